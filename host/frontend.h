@@ -1,0 +1,33 @@
+// What a front end gives the host: a clock, a way to wait, input, and the picture shown.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace host {
+
+class Frontend {
+public:
+    virtual ~Frontend() = default;
+    virtual std::int64_t now_ns() = 0;
+    // Waits until t; input that arrives meanwhile reaches the devices.
+    virtual void sleep_until_ns(std::int64_t t_ns) = 0;
+    // Takes input that has arrived; `idle` when the program is only polling and may yield.
+    virtual void pump(bool idle) = 0;
+    // A retrace start passed: show the screen through the DAC, as the display scans it out.
+    virtual void present() = 0;
+    virtual void mode_changed(std::uint8_t mode) = 0;
+    // A real display with a pointing device, for the mouse driver's presence.
+    virtual bool has_pointer_display() = 0;
+    virtual double time_of_day_s() = 0;
+    virtual void shutdown() = 0;
+};
+
+Frontend& frontend();
+std::unique_ptr<Frontend> make_headless_frontend();
+std::unique_ptr<Frontend> make_sdl_frontend();
+
+// The shown picture: the screen through the DAC with the pointer over it, 0xAARRGGBB.
+void compose_rgb(std::uint32_t* out);
+
+}  // namespace host

@@ -1,0 +1,201 @@
+// The headless front end: virtual time, scripted input, pictures on request. The same script
+// and settings always give the same run.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "../frontend.h"
+#include "../host.h"
+#include "../keyboard.h"
+#include "../mouse.h"
+#include "../terminal.h"
+#include "../video.h"
+#include "png.h"
+#include "script.h"
+
+namespace host {
+
+namespace {
+
+// A loop that only polls moves the clock on by this much per poll.
+constexpr std::int64_t poll_step_ns = 1'000'000;
+constexpr std::int64_t default_timeout_s = 3600;
+
+[[noreturn]] void fail(const std::string& message)
+{
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(stderr);
+    std::_Exit(2);
+}
+
+std::string setting(const char* name, const char* fallback)
+{
+    const char* value = std::getenv(name);
+    return value && *value ? value : fallback;
+}
+
+// HH:MM:SS as seconds since midnight.
+double parse_clock(const std::string& text)
+{
+    int h = 0, m = 0, s = 0;
+    char extra = 0;
+    if (std::sscanf(text.c_str(), "%d:%d:%d%c", &h, &m, &s, &extra) != 3 || h < 0 || h > 23 || m < 0 ||
+        m > 59 || s < 0 || s > 59)
+        fail("RUCKON_CLOCK must be HH:MM:SS, not '" + text + "'");
+    return (h * 60 + m) * 60 + s;
+}
+
+class HeadlessFrontend final : public Frontend {
+public:
+    HeadlessFrontend()
+    {
+        clock_s_ = parse_clock(setting("RUCKON_CLOCK", "12:00:00"));
+        const std::string timeout = setting("RUCKON_TIMEOUT", "");
+        timeout_s_ = default_timeout_s;
+        if (!timeout.empty()) {
+            char* end = nullptr;
+            timeout_s_ = std::strtoll(timeout.c_str(), &end, 10);
+            if (*end != '\0' || timeout_s_ <= 0) fail("RUCKON_TIMEOUT must be a number of seconds, not '" + timeout + "'");
+        }
+        shots_ = setting("RUCKON_SHOTS", ".");
+        const std::string script = setting("RUCKON_SCRIPT", "");
+        if (!script.empty()) load_script(script);
+    }
+
+    std::int64_t now_ns() override { return now_ns_; }
+
+    void sleep_until_ns(std::int64_t t_ns) override { advance_to(t_ns); }
+
+    void pump(bool idle) override
+    {
+        if (idle)
+            advance_to(now_ns_ + poll_step_ns);
+        else
+            fire_due_events();
+    }
+
+    void present() override {}
+    void mode_changed(std::uint8_t) override {}
+    bool has_pointer_display() override { return true; }
+
+    double time_of_day_s() override
+    {
+        double t = clock_s_ + static_cast<double>(now_ns_) / 1e9;
+        while (t >= 86400.0) t -= 86400.0;
+        return t;
+    }
+
+    void shutdown() override {}
+
+private:
+    void load_script(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) fail(path + ": cannot read the script");
+        std::ostringstream text;
+        text << in.rdbuf();
+        ScriptResult parsed = parse_script(text.str(), path, program_name());
+        if (!parsed.error.empty()) fail(parsed.error);
+        for (const ScriptEvent& ev : parsed.events) {
+            if (ev.kind == ScriptEvent::Kind::shot && access(shots_.c_str(), W_OK) != 0)
+                fail(path + ":" + std::to_string(ev.line) + ": cannot write shots into '" + shots_ + "'");
+        }
+        events_ = std::move(parsed.events);
+        script_path_ = path;
+    }
+
+    void advance_to(std::int64_t t_ns)
+    {
+        const std::int64_t limit_ns = timeout_s_ * 1'000'000'000;
+        if (t_ns > limit_ns) {
+            now_ns_ = limit_ns;
+            fire_due_events();
+            std::fprintf(stderr, "%s: virtual time limit of %lld s reached (RUCKON_TIMEOUT)\n",
+                         program_name().c_str(), static_cast<long long>(timeout_s_));
+            exit_program(124);
+        }
+        if (t_ns > now_ns_) now_ns_ = t_ns;
+        fire_due_events();
+    }
+
+    void fire_due_events()
+    {
+        while (next_ < events_.size() && events_[next_].time_ms * 1'000'000 <= now_ns_) fire(events_[next_++]);
+    }
+
+    void fire(const ScriptEvent& ev)
+    {
+        switch (ev.kind) {
+        case ScriptEvent::Kind::key:
+            if (ev.down)
+                press_key(static_cast<std::uint8_t>(ev.code));
+            else
+                key_up(static_cast<std::uint8_t>(ev.code));
+            break;
+        case ScriptEvent::Kind::type: type_text(ev.text); break;
+        case ScriptEvent::Kind::mouse: mouse_place(ev.code, ev.y); break;
+        case ScriptEvent::Kind::button: mouse_button(ev.code, ev.down); break;
+        case ScriptEvent::Kind::shot: take_shot(ev); break;
+        }
+    }
+
+    static void type_text(const std::string& text)
+    {
+        std::u32string chars;
+        decode_utf8(text, chars);
+        for (char32_t c : chars) {
+            const std::uint8_t chr = unicode_to_cp437(c);
+            if (chr == 0) continue;
+            bool shifted = false;
+            const std::uint8_t key = key_for_character(chr, shifted);
+            if (key != 0) {
+                key_down(key);
+                key_up(key);
+            }
+            queue_keystroke(chr, key);
+        }
+    }
+
+    void take_shot(const ScriptEvent& ev)
+    {
+        const std::string base = shots_ + "/" + ev.text;
+        bool ok = false;
+        if (video().mode == 19) {
+            std::vector<std::uint32_t> rgb(screen_bytes);
+            compose_rgb(rgb.data());
+            ok = write_png(base + ".png", rgb.data(), screen_width, screen_height);
+        } else {
+            std::ofstream out(base + ".txt", std::ios::binary);
+            const Video& v = video();
+            for (int row = 0; row < text_rows; ++row) {
+                for (int col = 0; col < text_columns; ++col) out << terminal::cp437_to_utf8(v.text[row * text_columns + col].chr);
+                out << '\n';
+            }
+            ok = static_cast<bool>(out);
+        }
+        if (!ok) fail(script_path_ + ":" + std::to_string(ev.line) + ": cannot write the shot " + base);
+    }
+
+    std::int64_t now_ns_ = 0;
+    double clock_s_ = 0;
+    std::int64_t timeout_s_ = default_timeout_s;
+    std::string shots_;
+    std::string script_path_;
+    std::vector<ScriptEvent> events_;
+    std::size_t next_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Frontend> make_headless_frontend()
+{
+    return std::make_unique<HeadlessFrontend>();
+}
+
+}  // namespace host

@@ -1,0 +1,159 @@
+// Parsing the headless host's input script.
+#include "script.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <sstream>
+
+namespace host {
+
+namespace {
+
+bool parse_int(const std::string& word, long long min, long long max, long long& value)
+{
+    if (word.empty()) return false;
+    const bool hex = word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X');
+    const char* start = word.c_str() + (hex ? 2 : 0);
+    if (*start == '\0' || *start == '-' || *start == '+') {
+        if (hex || *start != '-') return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(start, &end, hex ? 16 : 10);
+    if (errno != 0 || *end != '\0' || v < min || v > max) return false;
+    value = v;
+    return true;
+}
+
+std::vector<std::string> split_words(const std::string& line)
+{
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+// A shot's name is one plain file name: no folders, nothing hidden.
+bool valid_shot_name(const std::string& name)
+{
+    if (name.empty() || name[0] == '.') return false;
+    for (char c : name)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.')) return false;
+    return true;
+}
+
+std::string parse_event(const std::string& body, ScriptEvent& ev)
+{
+    std::vector<std::string> words = split_words(body);
+    if (words.size() < 2) return "expected a time and an event";
+    long long t = 0;
+    if (!parse_int(words[0], 0, 1LL << 40, t)) return "bad time '" + words[0] + "'";
+    ev.time_ms = t;
+    const std::string& what = words[1];
+    if (what == "key") {
+        long long code = 0;
+        if (words.size() != 4) return "key takes CODE and down or up";
+        if (!parse_int(words[2], 1, 127, code)) return "bad key code '" + words[2] + "'";
+        if (words[3] != "down" && words[3] != "up") return "key must be down or up";
+        ev.kind = ScriptEvent::Kind::key;
+        ev.code = static_cast<int>(code);
+        ev.down = words[3] == "down";
+        return {};
+    }
+    if (what == "type") {
+        // The text is the rest of the line after the single blank that follows "type".
+        const std::size_t at = body.find("type") + 4;
+        if (at >= body.size()) return "type needs text";
+        ev.kind = ScriptEvent::Kind::type;
+        ev.text = body.substr(at + 1);
+        std::u32string decoded;
+        if (!decode_utf8(ev.text, decoded)) return "type text is not UTF-8";
+        return {};
+    }
+    if (what == "mouse") {
+        long long x = 0, y = 0;
+        if (words.size() != 4 || !parse_int(words[2], -32768, 32767, x) || !parse_int(words[3], -32768, 32767, y))
+            return "mouse takes X and Y";
+        ev.kind = ScriptEvent::Kind::mouse;
+        ev.code = static_cast<int>(x);
+        ev.y = static_cast<int>(y);
+        return {};
+    }
+    if (what == "button") {
+        if (words.size() != 4 || (words[2] != "left" && words[2] != "right") ||
+            (words[3] != "down" && words[3] != "up"))
+            return "button takes left or right, and down or up";
+        ev.kind = ScriptEvent::Kind::button;
+        ev.code = words[2] == "left" ? 0 : 1;
+        ev.down = words[3] == "down";
+        return {};
+    }
+    if (what == "shot") {
+        if (words.size() != 3 || !valid_shot_name(words[2])) return "shot takes one plain file name";
+        ev.kind = ScriptEvent::Kind::shot;
+        ev.text = words[2];
+        return {};
+    }
+    return "unknown event '" + what + "'";
+}
+
+}  // namespace
+
+bool decode_utf8(const std::string& text, std::u32string& out)
+{
+    out.clear();
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        int extra = 0;
+        char32_t cp = 0;
+        if (c < 0x80) { cp = c; }
+        else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; extra = 1; }
+        else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; extra = 2; }
+        else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; extra = 3; }
+        else return false;
+        for (int k = 1; k <= extra; ++k) {
+            if (i + k >= text.size()) return false;
+            const unsigned char cc = static_cast<unsigned char>(text[i + k]);
+            if ((cc & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        out += cp;
+        i += 1 + extra;
+    }
+    return true;
+}
+
+ScriptResult parse_script(const std::string& text, const std::string& name, const std::string& program)
+{
+    ScriptResult result;
+    std::istringstream in(text);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#') continue;
+        std::string body = line.substr(first);
+        // "ruckon: 100 key 1 down" is for ruckon alone.
+        std::string only_for;
+        const std::size_t space = body.find_first_of(" \t");
+        const std::string head = body.substr(0, space);
+        if (head.size() > 1 && head.back() == ':') {
+            only_for = head.substr(0, head.size() - 1);
+            const std::size_t rest = body.find_first_not_of(" \t", space);
+            body = rest == std::string::npos ? std::string() : body.substr(rest);
+        }
+        ScriptEvent ev;
+        ev.line = number;
+        const std::string problem = parse_event(body, ev);
+        if (!problem.empty()) {
+            result.error = name + ":" + std::to_string(number) + ": " + problem;
+            result.events.clear();
+            return result;
+        }
+        if (only_for.empty() || only_for == program) result.events.push_back(ev);
+    }
+    return result;
+}
+
+}  // namespace host

@@ -1,0 +1,125 @@
+// Start-up and end of a program on the host, its front end, and the picture it shows.
+#include "host.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include "dac.h"
+#include "frontend.h"
+#include "mouse.h"
+#include "pointer.h"
+#include "terminal.h"
+#include "video.h"
+
+namespace host {
+
+namespace {
+
+struct HostState {
+    bool booted = false;
+    bool exiting = false;
+    std::string program = "ruckon";
+    std::unique_ptr<Frontend> frontend;
+};
+
+HostState& state()
+{
+    static HostState s;
+    return s;
+}
+
+// The terminal is left usable however the program is stopped.
+void on_signal(int sig)
+{
+    static const char reset[] = "\x1b[0m\x1b[?25h";
+    if (isatty(STDOUT_FILENO)) {
+        const ssize_t written = ::write(STDOUT_FILENO, reset, sizeof reset - 1);
+        (void)written;
+    }
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+}  // namespace
+
+void boot(const char* program)
+{
+    HostState& s = state();
+    if (s.booted) return;
+    s.booted = true;
+    s.program = program;
+    const char* kind = std::getenv("RUCKON_HOST");
+    if (kind && std::strcmp(kind, "headless") == 0)
+        s.frontend = make_headless_frontend();
+    else
+        s.frontend = make_sdl_frontend();
+    const char* mouse_setting = std::getenv("RUCKON_MOUSE");
+    const bool mouse_refused = mouse_setting && std::strcmp(mouse_setting, "none") == 0;
+    mouse().installed = !mouse_refused && s.frontend->has_pointer_display();
+    std::signal(SIGINT, on_signal);
+    std::signal(SIGTERM, on_signal);
+    load_default_palette(video().mode);
+}
+
+bool booted()
+{
+    return state().booted;
+}
+
+const std::string& program_name()
+{
+    return state().program;
+}
+
+Frontend& frontend()
+{
+    HostState& s = state();
+    if (!s.frontend) boot(s.program.c_str());
+    return *s.frontend;
+}
+
+void exit_program(int code)
+{
+    HostState& s = state();
+    if (!s.exiting) {
+        s.exiting = true;
+        if (s.frontend) s.frontend->shutdown();
+        terminal::finish();
+        terminal::restore();
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::exit(code);
+}
+
+void warn(const std::string& message)
+{
+    std::fprintf(stderr, "%s: %s\n", state().program.c_str(), message.c_str());
+}
+
+void compose_rgb(std::uint32_t* out)
+{
+    const Video& v = video();
+    const Dac& d = dac();
+    std::uint32_t colour[256];
+    for (int i = 0; i < 256; ++i)
+        colour[i] = 0xFF000000u | std::uint32_t(dac_to_8bit(d.rgb[i][0])) << 16 |
+                    std::uint32_t(dac_to_8bit(d.rgb[i][1])) << 8 | dac_to_8bit(d.rgb[i][2]);
+    for (int i = 0; i < screen_bytes; ++i) out[i] = colour[v.mem[i]];
+    if (!pointer_shown()) return;
+    const int px = pointer_pixel_x();
+    const int py = pointer_pixel_y();
+    for (int y = 0; y < pointer_height; ++y) {
+        for (int x = 0; x < pointer_width; ++x) {
+            const char c = pointer_shape[y][x];
+            const int sx = px + x, sy = py + y;
+            if (c == ' ' || sx < 0 || sx >= screen_width || sy < 0 || sy >= screen_height) continue;
+            out[sy * screen_width + sx] = c == '#' ? 0xFF000000u : 0xFFFFFFFFu;
+        }
+    }
+}
+
+}  // namespace host

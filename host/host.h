@@ -1,0 +1,29 @@
+// The host PC: start-up and end of a program, and the settings read from the environment.
+//
+// The host stands in for the hardware, the BIOS and the drivers of the PC that the system was
+// written for. Its devices each have a header of their own (video.h, dac.h, keyboard.h,
+// mouse.h, mixer.h, timing.h); a front end (frontend.h) shows the screen and supplies input
+// and time.
+#pragma once
+
+#include <string>
+
+namespace host {
+
+// Reads the settings, picks the front end (SDL2 by default, headless under
+// RUCKON_HOST=headless) and, headless, reads the input script. A malformed script ends the
+// program here with one line on standard error.
+void boot(const char* program);
+bool booted();
+
+// The program's own name, as given to boot(); it titles the window.
+const std::string& program_name();
+
+// Ends the program: the window closes, a text screen that was written goes to the terminal,
+// standard output is flushed. Safe to call from anywhere, once.
+[[noreturn]] void exit_program(int code);
+
+// One line on standard error, prefixed with the program's name.
+void warn(const std::string& message);
+
+}  // namespace host

@@ -1,0 +1,62 @@
+// The keyboard: the controller's data port (the last set-1 scan code) and the BIOS queue of
+// typed keys, filled by the front ends as the keyboard interrupt would.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+
+namespace host {
+
+inline constexpr std::uint16_t keyboard_data_port = 0x60;
+// The BIOS type-ahead buffer holds 15 keystrokes; further keys are dropped (the PC beeps).
+inline constexpr std::size_t key_queue_depth = 15;
+
+struct Keystroke {
+    std::uint8_t chr = 0;   // code page 437, 0 for keys without a character
+    std::uint8_t scan = 0;  // set-1 make code
+};
+
+struct Keyboard {
+    std::uint8_t data_port = 0;
+    std::deque<Keystroke> queue;
+    bool held[128]{};
+};
+
+Keyboard& keyboard();
+
+// A key went down (or repeated): the port shows its make code.
+void key_down(std::uint8_t make_code);
+// A key went up: the port shows its break code, make + 128.
+void key_up(std::uint8_t make_code);
+// Every held key goes up, as when the window loses the keyboard.
+void release_all_keys();
+void queue_keystroke(std::uint8_t chr, std::uint8_t scan);
+// Shift, Ctrl, Alt and the lock keys change the port but queue nothing.
+bool is_modifier_key(std::uint8_t make_code);
+// A key pressed on the US keyboard: the port shows it and, unless it is a modifier, the
+// BIOS queues its character (0 for keys without one).
+void press_key(std::uint8_t make_code);
+
+namespace bios {
+
+// INT 16h function 01h: a keystroke is waiting. An input poll.
+bool key_available();
+// INT 16h function 00h: the next keystroke, waiting for one.
+Keystroke read_key();
+
+}  // namespace bios
+
+// The character a key gives on a US keyboard without Shift, or 0 (Enter 13, Esc 27, Space 32,
+// Backspace 8, Tab 9, letters in lower case, digits, punctuation).
+std::uint8_t key_character(std::uint8_t make_code);
+// The make code of the key that types a code page 437 character on a US keyboard, or 0 when
+// no key has it (å, Ö, ...). Capitals and shifted characters give their key.
+std::uint8_t key_for_character(std::uint8_t chr, bool& shifted);
+
+inline constexpr std::uint8_t scan_lshift = 42;
+
+// Unicode to code page 437, 0 when it has no such character.
+std::uint8_t unicode_to_cp437(char32_t c);
+char32_t cp437_to_unicode(std::uint8_t c);
+
+}  // namespace host

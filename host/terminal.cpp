@@ -1,0 +1,180 @@
+// The text screen drawn into the terminal, through the DAC where the terminal has 24-bit colour.
+#include "terminal.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "dac.h"
+#include "keyboard.h"
+#include "video.h"
+
+namespace host::terminal {
+
+namespace {
+
+// The DAC entries that show the 16 text colours.
+constexpr std::uint8_t text_colour_entry[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+// ANSI colour numbers of the 16 text colours (ANSI counts red as 1, the PC blue as 1).
+constexpr int ansi_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+constexpr char16_t control_glyphs[32] = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
+    0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
+    0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+};
+
+struct TerminalState {
+    bool drawn = false;  // the text screen has been drawn since the last mode set
+};
+
+TerminalState& state()
+{
+    static TerminalState s;
+    return s;
+}
+
+void append_utf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+std::string truecolor_attribute(std::uint8_t attr)
+{
+    const Dac& d = dac();
+    const auto& fg = d.rgb[text_colour_entry[attr & 15]];
+    const auto& bg = d.rgb[text_colour_entry[(attr >> 4) & 7]];
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "\x1b[38;2;%d;%d;%d;48;2;%d;%d;%dm", dac_to_8bit(fg[0]),
+                  dac_to_8bit(fg[1]), dac_to_8bit(fg[2]), dac_to_8bit(bg[0]), dac_to_8bit(bg[1]),
+                  dac_to_8bit(bg[2]));
+    return buf;
+}
+
+int last_written_row()
+{
+    const Video& v = video();
+    for (int row = text_rows - 1; row >= 0; --row)
+        for (int col = 0; col < text_columns; ++col)
+            if (v.text[row * text_columns + col].chr != ' ' && v.text[row * text_columns + col].chr != 0)
+                return row;
+    return -1;
+}
+
+void write_out(const std::string& s)
+{
+    std::fwrite(s.data(), 1, s.size(), stdout);
+    std::fflush(stdout);
+}
+
+// The rows down to the last that holds text, each drawn in full.
+void draw_colour_page()
+{
+    const Video& v = video();
+    const bool through_dac = has_truecolor();
+    std::string out = "\x1b[?25l\x1b[H";
+    const int rows = last_written_row() + 1;
+    for (int row = 0; row < rows; ++row) {
+        int attr = -1;
+        for (int col = 0; col < text_columns; ++col) {
+            const TextCell& cell = v.text[row * text_columns + col];
+            if (cell.attr != attr) {
+                attr = cell.attr;
+                out += through_dac ? truecolor_attribute(cell.attr) : ansi_attribute(cell.attr);
+            }
+            out += cp437_to_utf8(cell.chr);
+        }
+        out += "\x1b[0m\r\n";
+    }
+    write_out(out);
+    state().drawn = true;
+}
+
+}  // namespace
+
+bool is_tty()
+{
+    static const bool tty = isatty(STDOUT_FILENO) == 1;
+    return tty;
+}
+
+bool has_truecolor()
+{
+    const char* colorterm = std::getenv("COLORTERM");
+    return colorterm && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0);
+}
+
+std::string cp437_to_utf8(std::uint8_t chr)
+{
+    std::string out;
+    if (chr < 32)
+        append_utf8(out, control_glyphs[chr]);
+    else if (chr == 127)
+        append_utf8(out, 0x2302);
+    else
+        append_utf8(out, cp437_to_unicode(chr));
+    return out;
+}
+
+std::string ansi_attribute(std::uint8_t attr)
+{
+    const int fg = attr & 15;
+    const int bg = (attr >> 4) & 7;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "\x1b[0;%d;%dm", (fg & 8 ? 90 : 30) + ansi_colour[fg & 7],
+                  40 + ansi_colour[bg]);
+    return buf;
+}
+
+void mode_set(std::uint8_t mode)
+{
+    state().drawn = false;
+    if (mode == 3 && is_tty()) write_out("\x1b[0m\x1b[2J\x1b[H");
+}
+
+void present()
+{
+    if (video().mode != 3 || !video().text_written || !is_tty()) return;
+    draw_colour_page();
+}
+
+void finish()
+{
+    const Video& v = video();
+    if (v.mode != 3 || !v.text_written) return;
+    if (!is_tty()) {
+        // Plain lines without trailing blanks, so that logs and tests read them as text.
+        std::string out;
+        for (int row = 0; row <= last_written_row(); ++row) {
+            std::string line;
+            for (int col = 0; col < text_columns; ++col)
+                line += cp437_to_utf8(v.text[row * text_columns + col].chr);
+            line.erase(line.find_last_not_of(' ') + 1);
+            out += line + "\n";
+        }
+        write_out(out);
+        return;
+    }
+    draw_colour_page();
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "\x1b[%d;%dH", v.cursor_row + 1, v.cursor_column + 1);
+    write_out(buf);
+}
+
+void restore()
+{
+    if (is_tty()) write_out("\x1b[0m\x1b[?25h");
+}
+
+}  // namespace host::terminal

@@ -1,0 +1,111 @@
+// The retrace clock and the waits: the screen is presented at every retrace start that passes
+// while the program waits, as a VGA scans it out.
+#include "timing.h"
+
+#include <algorithm>
+
+#include "frontend.h"
+#include "terminal.h"
+#include "video.h"
+
+namespace host {
+
+namespace {
+
+// Polls right after a wait are free: a frame loop that reads the mouse and the keys once a
+// pass keeps its exact pace. A longer run of polls is a program waiting for input.
+constexpr int free_polls = 8;
+
+struct Clock {
+    int consecutive_polls = 0;
+    std::int64_t presented = 0;
+};
+
+Clock& clock_state()
+{
+    static Clock state;
+    return state;
+}
+
+// Retrace starts in (t0, t1]: present once if any passed.
+void present_crossed(std::int64_t t0_ns, std::int64_t t1_ns)
+{
+    if (t1_ns <= t0_ns) return;
+    if (next_retrace_after_ns(t0_ns) > t1_ns) return;
+    std::int64_t crossed = 0;
+    for (std::int64_t t = next_retrace_after_ns(t0_ns); t <= t1_ns; t = next_retrace_after_ns(t))
+        ++crossed;
+    clock_state().presented += crossed;
+    if (video().mode == 3)
+        terminal::present();
+    else
+        frontend().present();
+}
+
+// Sleeps to the first retrace start in the wait, presents, sleeps the rest.
+void wait_until(std::int64_t target_ns)
+{
+    Frontend& fe = frontend();
+    std::int64_t t0 = fe.now_ns();
+    clock_state().consecutive_polls = 0;
+    while (t0 < target_ns) {
+        const std::int64_t step = std::min(next_retrace_after_ns(t0), target_ns);
+        fe.sleep_until_ns(step);
+        const std::int64_t t1 = fe.now_ns();
+        present_crossed(t0, t1);
+        t0 = t1;
+    }
+}
+
+}  // namespace
+
+std::int64_t next_retrace_after_ns(std::int64_t t_ns)
+{
+    if (t_ns < 0) return 0;
+    auto k = static_cast<std::int64_t>(static_cast<double>(t_ns) * retrace_rate_hz / 1e9);
+    while (retrace_start_ns(k) <= t_ns) ++k;
+    while (k > 0 && retrace_start_ns(k - 1) > t_ns) --k;
+    return retrace_start_ns(k);
+}
+
+std::int64_t now_ns()
+{
+    return frontend().now_ns();
+}
+
+void wait_retrace()
+{
+    wait_until(next_retrace_after_ns(frontend().now_ns()));
+}
+
+void delay_ms(std::uint32_t ms)
+{
+    if (ms == 0) return;
+    wait_until(frontend().now_ns() + static_cast<std::int64_t>(ms) * 1'000'000);
+}
+
+void input_poll()
+{
+    Clock& c = clock_state();
+    Frontend& fe = frontend();
+    if (c.consecutive_polls < free_polls) {
+        ++c.consecutive_polls;
+        fe.pump(false);
+        return;
+    }
+    const std::int64_t t0 = fe.now_ns();
+    fe.pump(true);
+    present_crossed(t0, fe.now_ns());
+}
+
+double time_of_day_s()
+{
+    return frontend().time_of_day_s();
+}
+
+std::int64_t frames_presented()
+{
+    return clock_state().presented;
+}
+
+}  // namespace host

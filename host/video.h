@@ -1,0 +1,58 @@
+// The video adapter and its BIOS: mode 19 screen memory, the 80x25 text screen, the cursor,
+// and the 8x8 character set that the BIOS draws text from in graphics modes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace host {
+
+inline constexpr int screen_width = 320;
+inline constexpr int screen_height = 200;
+inline constexpr int screen_bytes = screen_width * screen_height;
+inline constexpr int text_columns = 80;
+inline constexpr int text_rows = 25;
+
+struct TextCell {
+    std::uint8_t chr = ' ';
+    std::uint8_t attr = 7;
+};
+
+struct Video {
+    std::uint8_t mode = 3;
+    // Exactly the 64 000 visible bytes, allocated on their own so that a sanitizer sees any
+    // access past them.
+    std::uint8_t* mem = nullptr;
+    std::array<TextCell, text_columns * text_rows> text{};
+    // Something was written to the text screen since the last mode set.
+    bool text_written = false;
+    // BIOS cursor of page 0, counted from 0.
+    int cursor_column = 0;
+    int cursor_row = 0;
+    // Cursor shape in scan lines; a start above 15 hides it.
+    int cursor_start = 6;
+    int cursor_end = 7;
+};
+
+Video& video();
+
+// The code page 437 glyphs of the VGA's 8x8 character set; bit 7 of a row is its left pixel.
+extern const std::uint8_t vga_font_8x8[256][8];
+
+namespace bios {
+
+// INT 10h function 00h: sets the mode, clears its memory, loads its default palette.
+void set_mode(std::uint8_t mode);
+// INT 10h function 0Fh.
+std::uint8_t get_mode();
+// INT 10h function 02h (page 0); column and row from 0.
+void set_cursor(int column, int row);
+// INT 10h function 01h.
+void set_cursor_shape(int start_line, int end_line);
+// INT 10h function 09h, once, at the cursor: in mode 19 the glyph's pixels in `color` and the
+// rest of the 8x8 cell index 0; in mode 3 the character and its attribute.
+void write_char(std::uint8_t chr, std::uint8_t color);
+
+}  // namespace bios
+
+}  // namespace host

@@ -1,0 +1,68 @@
+// Program start and end, run-time errors and the heap.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/host.h"
+#include "tarvo.h"
+
+namespace {
+
+// Conventional memory left to the program's heap, as on a DOS machine with 640 KiB.
+constexpr std::uint32_t default_heap_bytes = 512 * 1024;
+
+struct Heap {
+    bool configured = false;
+    std::uint32_t limit = default_heap_bytes;
+    std::uint32_t used = 0;
+};
+
+Heap& heap()
+{
+    static Heap h;
+    if (!h.configured) {
+        h.configured = true;
+        // RUCKON_HEAP sets the heap's size in bytes, to try the game on a smaller machine.
+        if (const char* setting = std::getenv("RUCKON_HEAP"); setting && *setting) {
+            char* end = nullptr;
+            const unsigned long value = std::strtoul(setting, &end, 10);
+            if (*end == '\0') h.limit = static_cast<std::uint32_t>(value);
+        }
+    }
+    return h;
+}
+
+}  // namespace
+
+void Kit_Boot(const char* program)
+{
+    host::boot(program);
+}
+
+void Halt(int code)
+{
+    host::exit_program(code);
+}
+
+void Run_Error(int code)
+{
+    std::printf("Runtime error %d\n", code);
+    host::exit_program(code);
+}
+
+byte* Get_Mem(std::uint32_t size)
+{
+    Heap& h = heap();
+    if (size > h.limit - h.used) Run_Error(203);
+    h.used += size;
+    // Each block is its own allocation, so that a sanitizer sees a step past its end.
+    return new byte[size == 0 ? 1 : size]();
+}
+
+void Free_Mem(byte* block, std::uint32_t size)
+{
+    if (!block) return;
+    Heap& h = heap();
+    h.used -= size <= h.used ? size : h.used;
+    delete[] block;
+}

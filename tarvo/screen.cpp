@@ -1,0 +1,83 @@
+// Screen, pixels, lines, block moves, BIOS text and timing.
+#include <cstring>
+
+#include "host/timing.h"
+#include "host/video.h"
+#include "tarvo.h"
+
+void Screen(byte scrmod)
+{
+    host::bios::set_mode(scrmod);
+}
+
+void Clr_Scr()
+{
+    host::bios::set_mode(host::bios::get_mode());
+}
+
+byte* Scr_Mem()
+{
+    return host::video().mem;
+}
+
+// Coordinates off the screen touch nothing; on the PC they reached other bytes of the video
+// window.
+void Put_Pixel(integer px, integer py, byte pc)
+{
+    if (px < 0 || px >= host::screen_width || py < 0 || py >= host::screen_height) return;
+    host::video().mem[(py << 8) + (py << 6) + px] = pc;
+}
+
+byte Get_Pixel(integer gx, integer gy)
+{
+    if (gx < 0 || gx >= host::screen_width || gy < 0 || gy >= host::screen_height) return 0;
+    return host::video().mem[gy * host::screen_width + gx];
+}
+
+void X_Line(integer xl1, integer yl, integer xl2, integer cl)
+{
+    for (int x = xl1; x <= xl2; ++x) Put_Pixel(static_cast<integer>(x), yl, static_cast<byte>(cl));
+}
+
+void Y_Line(integer xl, integer yl1, integer yl2, integer cl)
+{
+    for (int y = yl1; y <= yl2; ++y) Put_Pixel(xl, static_cast<integer>(y), static_cast<byte>(cl));
+}
+
+void F_Move(const void* source, void* dest, word numToMove)
+{
+    if (numToMove != 0) std::memmove(dest, source, numToMove);
+}
+
+void VRetrace()
+{
+    host::wait_retrace();
+}
+
+void Delay(word ms)
+{
+    host::delay_ms(ms);
+}
+
+void Goto_XY(word x, word y)
+{
+    host::bios::set_cursor(static_cast<byte>(x - 1), static_cast<byte>(y - 1));
+}
+
+// Start line 20 is below the character cell: the adapter shows no cursor.
+void Cur_Off()
+{
+    host::bios::set_cursor_shape(0x14, 0x00);
+}
+
+void Write_Chr(byte chr, byte chx, byte chy, byte chc)
+{
+    host::bios::set_cursor(static_cast<byte>(chx - 1), static_cast<byte>(chy - 1));
+    host::bios::write_char(chr, chc);
+}
+
+void Write_Txt(const std::string& txp, byte txx, byte txy, byte txc)
+{
+    for (std::size_t i = 0; i < txp.size(); ++i)
+        Write_Chr(static_cast<byte>(txp[i]), static_cast<byte>(txx + i), txy, txc);
+}

@@ -1,0 +1,97 @@
+// Tarvo: the display, input and mixer kit that the game and the volume keepers are built on.
+//
+// Every routine is a thin layer over one facility of the PC (video BIOS, VGA ports, the BIOS
+// keyboard, the mouse driver, the Sound Blaster mixer), reached through the host. None of them
+// checks its arguments or reports an error; the few failures that end the program are in the
+// comments. Integers are 16-bit signed, words 16-bit unsigned, bytes 8-bit unsigned; strings
+// are code page 437 bytes, at most 255 of them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+using integer = std::int16_t;
+using word = std::uint16_t;
+using byte = std::uint8_t;
+using longint = std::int32_t;
+
+// --- Program start and end --------------------------------------------------------------------
+
+// Starts the PC for this program; the first call of every program's main. `program` names the
+// window and the program's lines in a test script.
+void Kit_Boot(const char* program);
+// Ends the program with `code`, as DOS's terminate does: the window closes, the text screen
+// stays in the terminal.
+[[noreturn]] void Halt(int code);
+// The run-time error report: "Runtime error N" on standard output, exit code N.
+[[noreturn]] void Run_Error(int code);
+
+// --- Heap -------------------------------------------------------------------------------------
+
+// A heap block of `size` bytes, zero-filled. When the heap cannot supply it the program ends
+// with run-time error 203 (heap overflow).
+byte* Get_Mem(std::uint32_t size);
+// Gives a block back; `size` is the size it was taken with.
+void Free_Mem(byte* block, std::uint32_t size);
+
+// --- Screen, pixels, lines, block moves and timing --------------------------------------------
+
+void Screen(byte scrmod);
+void Clr_Scr();
+// The start of the 320x200 screen: pixel (x, y) is the byte at y*320 + x.
+byte* Scr_Mem();
+// Accesses outside the 320x200 screen are ignored; a read there gives 0.
+void Put_Pixel(integer px, integer py, byte pc);
+byte Get_Pixel(integer gx, integer gy);
+void X_Line(integer xl1, integer yl, integer xl2, integer cl);
+void Y_Line(integer xl, integer yl1, integer yl2, integer cl);
+// Copies `numToMove` bytes; overlapping ranges come out as through a temporary buffer.
+void F_Move(const void* source, void* dest, word numToMove);
+void VRetrace();
+void Delay(word ms);
+void Goto_XY(word x, word y);
+void Cur_Off();
+void Write_Chr(byte chr, byte chx, byte chy, byte chc);
+void Write_Txt(const std::string& txp, byte txx, byte txy, byte txc);
+
+// --- Palette control and fades ----------------------------------------------------------------
+
+void RGB(integer attr, integer red, integer green, integer blue);
+void RGB_All(integer ared, integer agreen, integer ablue);
+void Get_RGB(byte aattr, byte& red, byte& green, byte& blue);
+void Save_Pal();
+void Fade_Down(integer s);
+void Fade_Back(integer s);
+// A missing file ends the program: text screen, "NAME not found", exit code 0.
+void Load_PalFile(const std::string& palname);
+
+// --- Picture file loader ----------------------------------------------------------------------
+
+// A missing file ends the program as Load_PalFile does.
+void Load_QBM(const std::string& qbmlname, integer pall);
+
+// --- Mouse, keyboard and small utilities ------------------------------------------------------
+
+bool Init_Mouse();
+void Mouse_On();
+void Mouse_Off();
+void Set_MouseRange(integer x1, integer y1, integer x2, integer y2);
+void Get_Mouse(integer& x, integer& y, bool& lb, bool& rb);
+void Set_Mouse(integer x, integer y);
+bool Left_Button();
+byte ReadKeyChar();
+bool Key_Pressed();
+void Read_Key(byte& keychr);
+void Clr_KbBuf();
+byte Get_ScanCode();
+byte Up_Chr(byte c);
+std::string Up_Str(const std::string& st);
+// Names are matched regardless of case, as on DOS.
+bool File_Exist(const std::string& fil);
+
+// --- Sound-card mixer volume ------------------------------------------------------------------
+
+void Set_SBPort(integer sbp);
+void Set_Vol(integer sevol);
+void Get_Vol(integer& ovol);
+void Fade_Vol(integer dela);

@@ -138,6 +138,7 @@ Run run_match(const std::string& name, const std::vector<int>& settings, const R
     Run run;
     run.dir = make_temp_dir(name);
     if (options.pictures) write_pictures(run.dir);
+    if (!options.missing.empty()) unlink((run.dir + "/" + options.missing).c_str());
     const std::string script = run.dir + "/script.txt";
     std::ofstream(script) << options.script;
     const std::string trace = options.trace_path.empty() ? run.dir + "/trace.txt" : options.trace_path;
@@ -177,7 +178,8 @@ Run run_match(const std::string& name, const std::vector<int>& settings, const R
     run.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.out = slurp(run.dir + "/stdout.txt");
     run.err = slurp(run.dir + "/stderr.txt");
-    run.trace = read_trace(trace);
+    struct stat info{};
+    if (stat(trace.c_str(), &info) == 0 && S_ISREG(info.st_mode)) run.trace = read_trace(trace);
     return run;
 }
 

@@ -61,9 +61,9 @@ Picture make_credits()
     paint_sky(pic, style, 4711, credits_calm);
     sunken_panel(pic, upper_pane, style.glass, style.cyan);
     sunken_panel(pic, lower_pane, style.glass, style.cyan);
-    Lettering title{"RUCKON", 0, 50, 5, 7, 6, 0.25};
-    Lettering year{"'97", 0, 50, 5, 7, 6, 0.25};
-    const int gap = 14;
+    Lettering title{"RUCKON", 0, 49, 4.8, 7, 3, 0.22, 4.0};
+    Lettering year{"'97", 0, 49, 4.8, 7, 3, 0.22, 4.0};
+    const int gap = 10;
     const int total = lettering_width(title) + gap + lettering_width(year);
     title.x = (width - total) / 2;
     year.x = title.x + lettering_width(title) + gap;

@@ -17,7 +17,7 @@ constexpr Plate score1_glass{29, 180, 143, 196, 2};
 constexpr Plate level_glass{257, 180, 291, 196, 2};
 
 // The walls' area, where the banners and the level's walls appear.
-constexpr Plate message_pane{96, 46, 224, 154, 7};
+constexpr Plate message_pane{88, 41, 232, 159, 8};
 
 void set_roles(Picture& pic)
 {
@@ -93,6 +93,37 @@ void paint_hud(Picture& pic, const Style& style)
     small_text(pic, 295, 186, "LV", style.gold.index(20), style.steel.index(3));
 }
 
+// A ringed planet far off in the left half, lit from the upper right and kept dim so the ball
+// stays the brightest thing in play.
+void paint_planet(Picture& pic, const Style& style, double cx, double cy, double r)
+{
+    const Noise bands(77);
+    const auto ring = [&](int x, int y) {
+        const double u = (x + 0.5 - cx) / (r * 1.75);
+        const double v = (y + 0.5 - cy - (x + 0.5 - cx) * 0.18) / (r * 0.36);
+        return u * u + v * v;
+    };
+    for (int y = static_cast<int>(cy - 2 * r); y <= static_cast<int>(cy + 2 * r); ++y) {
+        for (int x = static_cast<int>(cx - 2 * r); x <= static_cast<int>(cx + 2 * r); ++x) {
+            const double nx = (x + 0.5 - cx) / r;
+            const double ny = (y + 0.5 - cy) / r;
+            const double d2 = nx * nx + ny * ny;
+            const double e = ring(x, y);
+            const bool on_ring = e > 0.78 && e < 1.0;
+            const bool front = (y + 0.5 - cy - (x + 0.5 - cx) * 0.18) > 0;
+            if (d2 < 1 && !(on_ring && front)) {
+                const double nz = std::sqrt(1 - d2);
+                const double light = std::max(0.0, 0.62 * nx - 0.48 * ny + 0.62 * nz);
+                const double stripe = bands.fbm(1.5, (ny + 0.3 * nx) * 5, 3) - 0.5;
+                shade(pic, style.sky, x, y, 0.05 + 0.50 * light * light + 0.12 * stripe * light);
+            } else if (on_ring) {
+                const double shadow = (d2 < 1.25 && !front) ? 0.4 : 1.0;
+                shade(pic, style.steel, x, y, (0.10 + 0.22 * (1 - std::abs(e - 0.89) * 8)) * shadow);
+            }
+        }
+    }
+}
+
 // The pane is darker than the sky around it, with a faint reflection at its top and rivets in
 // its corners; its rim glows dimly so the walls, far brighter, stand out against it.
 void paint_message_pane(Picture& pic, const Style& style)
@@ -113,8 +144,8 @@ void paint_message_pane(Picture& pic, const Style& style)
             shade(pic, style.glass, x, y, 0.10 + reflection + glow);
         }
     }
-    for (const auto& [x, y] : {std::pair{p.x0 + 4, p.y0 + 4}, std::pair{p.x1 - 4, p.y0 + 4},
-                              std::pair{p.x0 + 4, p.y1 - 4}, std::pair{p.x1 - 4, p.y1 - 4}}) {
+    for (const auto& [x, y] : {std::pair{p.x0 + 5, p.y0 + 5}, std::pair{p.x1 - 6, p.y0 + 5},
+                               std::pair{p.x0 + 5, p.y1 - 6}, std::pair{p.x1 - 6, p.y1 - 6}}) {
         pic.put(x, y, style.steel.index(22));
         pic.put(x + 1, y, style.steel.index(9));
         pic.put(x, y + 1, style.steel.index(9));
@@ -130,6 +161,7 @@ Picture make_field()
     const Style style = make_style(pic);
     set_roles(pic);
     paint_sky(pic, style, 1997, field_calm);
+    paint_planet(pic, style, 46, 124, 17);
     paint_message_pane(pic, style);
     paint_frame_and_lanes(pic, style);
     paint_hud(pic, style);

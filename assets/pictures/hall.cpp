@@ -30,7 +30,7 @@ void paint_bars(Picture& pic, const Style& style)
 {
     for (int n = 0; n < entries; ++n) {
         const int top = first_row + row_step * n;
-        sunken_panel(pic, {14, top - 2, 311, top + 14, 4}, style.glass, style.cyan);
+        sunken_panel(pic, {14, top - 2, 311, top + 14, 4}, style.glass, style.cyan, 0.30);
         for (int x = 164; x <= 190; x += 4) pic.put(x, top + 9, style.steel.index(9));
     }
 }

@@ -10,10 +10,11 @@ namespace pictures {
 
 namespace {
 
-// Where the match draws its numbers: the clock and the scores are 13 rows high.
+// Where the match draws its numbers, 13 rows high. The score windows are long enough to hold
+// the menu's first and last lines, which share their rows.
 constexpr Plate clock_glass{29, 2, 79, 18, 2};
-constexpr Plate score2_glass{177, 2, 291, 18, 2};
-constexpr Plate score1_glass{29, 180, 143, 196, 2};
+constexpr Plate score2_glass{116, 2, 291, 18, 2};
+constexpr Plate score1_glass{28, 180, 203, 196, 2};
 constexpr Plate level_glass{257, 180, 291, 196, 2};
 
 // The walls' area, where the banners and the level's walls appear.
@@ -82,8 +83,8 @@ void paint_hud(Picture& pic, const Style& style)
     chrome_bar(pic, style, 13, 306, 0, 3);
     chrome_bar(pic, style, 13, 306, 197, 3);
     raised_plate(pic, {14, -9, 85, 21, 8}, style.steel, 3, 0.28, 11);
-    raised_plate(pic, {171, -9, 305, 21, 8}, style.steel, 3, 0.28, 12);
-    raised_plate(pic, {14, 178, 150, 208, 8}, style.steel, 3, 0.28, 13);
+    raised_plate(pic, {110, -9, 305, 21, 8}, style.steel, 3, 0.28, 12);
+    raised_plate(pic, {14, 178, 209, 208, 8}, style.steel, 3, 0.28, 13);
     raised_plate(pic, {251, 178, 305, 208, 8}, style.steel, 3, 0.28, 14);
     for (const Plate& glass : {clock_glass, score2_glass, score1_glass, level_glass})
         sunken_panel(pic, glass, style.glass, style.cyan);
@@ -115,7 +116,7 @@ void paint_planet(Picture& pic, const Style& style, double cx, double cy, double
                 const double nz = std::sqrt(1 - d2);
                 const double light = std::max(0.0, 0.62 * nx - 0.48 * ny + 0.62 * nz);
                 const double stripe = bands.fbm(1.5, (ny + 0.3 * nx) * 5, 3) - 0.5;
-                shade(pic, style.sky, x, y, 0.05 + 0.50 * light * light + 0.12 * stripe * light);
+                shade(pic, style.sky, x, y, 0.05 + 0.62 * light * light + 0.14 * stripe * light);
             } else if (on_ring) {
                 const double shadow = (d2 < 1.25 && !front) ? 0.4 : 1.0;
                 shade(pic, style.steel, x, y, (0.10 + 0.22 * (1 - std::abs(e - 0.89) * 8)) * shadow);

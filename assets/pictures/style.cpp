@@ -40,7 +40,7 @@ void paint_sky(Picture& pic, const Style& style, std::uint32_t seed, const Calm&
             const double glow = 0.07 + 0.09 * (1 - across * across);
             const double n = cloud.fbm(x / 72.0, y / 52.0, 5);
             const double w = wisp.fbm(x / 30.0 + 3, y / 90.0, 3);
-            const double nebula = smoothstep(0.42, 0.80, n) * (0.30 + 0.25 * w);
+            const double nebula = smoothstep(0.40, 0.78, n) * (0.34 + 0.30 * w);
             shade(pic, style.sky, x, y, glow * (1 - 0.35 * c) + nebula * (1 - 0.85 * c));
         }
     }

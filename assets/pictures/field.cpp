@@ -14,8 +14,8 @@ namespace {
 // the menu's first and last lines, which share their rows.
 constexpr Plate clock_glass{29, 2, 79, 18, 2};
 constexpr Plate score2_glass{116, 2, 291, 18, 2};
-constexpr Plate score1_glass{28, 180, 203, 196, 2};
-constexpr Plate level_glass{257, 180, 291, 196, 2};
+constexpr Plate score1_glass{28, 180, 203, 197, 2};
+constexpr Plate level_glass{257, 180, 291, 197, 2};
 
 // The walls' area, where the banners and the level's walls appear.
 constexpr Plate message_pane{88, 41, 232, 159, 8};

@@ -145,13 +145,7 @@ void paint_message_pane(Picture& pic, const Style& style)
             shade(pic, style.glass, x, y, 0.10 + reflection + glow);
         }
     }
-    for (const auto& [x, y] : {std::pair{p.x0 + 5, p.y0 + 5}, std::pair{p.x1 - 6, p.y0 + 5},
-                               std::pair{p.x0 + 5, p.y1 - 6}, std::pair{p.x1 - 6, p.y1 - 6}}) {
-        pic.put(x, y, style.steel.index(22));
-        pic.put(x + 1, y, style.steel.index(9));
-        pic.put(x, y + 1, style.steel.index(9));
-        pic.put(x + 1, y + 1, style.steel.index(4));
-    }
+    corner_rivets(pic, style, p, 5);
 }
 
 }  // namespace

@@ -71,6 +71,38 @@ void chrome_bar(Picture& pic, const Style& style, int x0, int x1, int y, int row
     }
 }
 
+void corner_rivets(Picture& pic, const Style& style, const Plate& plate, int inset)
+{
+    const int left = plate.x0 + inset;
+    const int right = plate.x1 - inset - 1;
+    const int top = plate.y0 + inset;
+    const int bottom = plate.y1 - inset - 1;
+    for (const int x : {left, right})
+        for (const int y : {top, bottom}) {
+            pic.put(x, y, style.steel.index(22));
+            pic.put(x + 1, y, style.steel.index(9));
+            pic.put(x, y + 1, style.steel.index(9));
+            pic.put(x + 1, y + 1, style.steel.index(4));
+        }
+}
+
+void sparkle(Picture& pic, const Ramp& light, int x, int y, int arm)
+{
+    const int top = light.count - 1;
+    pic.put(x, y, light.index(top));
+    for (int i = 1; i <= arm; ++i) {
+        const int level = top - (top * i) / (arm + 1);
+        pic.put(x - i, y, light.index(level));
+        pic.put(x + i, y, light.index(level));
+        if (i < arm) {
+            pic.put(x, y - i, light.index(level));
+            pic.put(x, y + i, light.index(level));
+        }
+    }
+    for (const int dx : {-1, 1})
+        for (const int dy : {-1, 1}) pic.put(x + dx, y + dy, light.index(top / 2));
+}
+
 namespace {
 
 struct Stroke {

@@ -32,6 +32,12 @@ void paint_sky(Picture& pic, const Style& style, std::uint32_t seed, const Calm&
 // A chrome bar, `rows` high, across columns x0..x1 from row y: lit along its top, shaded below.
 void chrome_bar(Picture& pic, const Style& style, int x0, int x1, int y, int rows);
 
+// Small domed rivets, `inset` pixels in from the corners of a plate.
+void corner_rivets(Picture& pic, const Style& style, const Plate& plate, int inset);
+
+// A four-pointed glint of light centred on (x, y), its arms `arm` pixels long.
+void sparkle(Picture& pic, const Ramp& light, int x, int y, int arm);
+
 // Big lettering of round-ended strokes, bevelled and shaded like polished metal.
 struct Lettering {
     const char* text;

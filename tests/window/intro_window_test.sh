@@ -30,6 +30,8 @@ xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset RUCKON_HOST RUCKON_SCRIPT SDL_VIDEODRIVER
+# The X and GL libraries keep memory to the end; a sanitizer build checks them for errors, not leaks.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 # The picture stands still from the end of the fade-in (0.5 s) to 3.5 s.
 (cd "$game_dir" && printf '2000 shot headless\n' >"$work/script" &&

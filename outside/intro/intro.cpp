@@ -18,7 +18,6 @@ constexpr int gold_first = 96, gold_count = 16;   // title letters, light to dar
 constexpr int star_first = 120, star_count = 4;   // stars, faint to bright
 constexpr int shadow = 130;
 constexpr int floor_first = 140, floor_count = 32;  // perspective floor
-constexpr int text_colour = 200;
 constexpr int dim_text_colour = 201;
 
 void set_palette()
@@ -43,7 +42,6 @@ void set_palette()
         RGB(static_cast<integer>(floor_first + i), static_cast<integer>(30 * t), static_cast<integer>(6 + 10 * t),
             static_cast<integer>(20 + 30 * t));
     }
-    RGB(text_colour, 63, 63, 63);
     RGB(dim_text_colour, 40, 44, 58);
 }
 
@@ -141,7 +139,7 @@ void draw_title()
 {
     // The glyphs are taken from the top-left cell, which the backdrop then covers again.
     draw_big_text("RUCKON", 36, 5);
-    draw_small_text("'97", 82, text_colour);
+    draw_big_text("'97", 80, 2);
     draw_small_text("The Ruckon '97 Team presents", 104, dim_text_colour);
     draw_small_text("a bat-and-ball game for two", 116, dim_text_colour);
     // Restore the cell that the text routines used.

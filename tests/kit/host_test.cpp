@@ -217,3 +217,23 @@ TEST(IntroTest, RefusesWithoutTheTokenAndIsSkippedByAKeyOrTheButton)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TerminalTest, TheTextScreenIsDrawnInColourWithTheCursorLeftAtItsPlace)
+{
+    const std::string probe_path = testing_support::test_bin_dir() + "/kit_probe";
+    const RunResult truecolor = testing_support::run_in_pty({probe_path, "text"}, {{"RUCKON_HOST", "headless"}, {"COLORTERM", "truecolor"}});
+    EXPECT_EQ(truecolor.code, 0);
+    EXPECT_NE(truecolor.out.find("\x1b[2J"), std::string::npos) << "entering mode 3 clears the terminal";
+    EXPECT_NE(truecolor.out.find("\x1b[38;2;85;255;85;48;2;0;0;0mClosing page"), std::string::npos)
+        << "bright green through the text palette";
+    const std::size_t cursor = truecolor.out.rfind("\x1b[21;1H");
+    ASSERT_NE(cursor, std::string::npos);
+    EXPECT_EQ(truecolor.out.substr(cursor), "\x1b[21;1H\x1b[0m\x1b[?25h") << "cursor at row 21, terminal restored";
+    const RunResult plain = testing_support::run_in_pty({probe_path, "text"}, {{"RUCKON_HOST", "headless"}, {"COLORTERM", ""}});
+    EXPECT_NE(plain.out.find("\x1b[0;92;40mClosing page"), std::string::npos) << "ANSI bright green";
+    EXPECT_EQ(plain.out.find("38;2;"), std::string::npos);
+}
+
+}  // namespace

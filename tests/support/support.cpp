@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -87,6 +88,56 @@ RunResult run_program(const std::vector<std::string>& argv, const std::map<std::
             }
         }
     }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+RunResult run_in_pty(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+                     const std::vector<std::pair<int, std::string>>& keys, const std::string& cwd)
+{
+    int master = -1;
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    if (pid < 0) throw std::runtime_error("forkpty failed");
+    if (pid == 0) {
+        for (const auto& [name, value] : env) {
+            if (value.empty())
+                unsetenv(name.c_str());
+            else
+                setenv(name.c_str(), value.c_str(), 1);
+        }
+        if (chdir(cwd.c_str()) != 0) _exit(126);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    RunResult result;
+    std::size_t next_key = 0;
+    int wait_ms = keys.empty() ? -1 : keys[0].first;
+    for (;;) {
+        pollfd fd{master, POLLIN, 0};
+        const int ready = poll(&fd, 1, wait_ms);
+        if (ready == 0 && next_key < keys.size()) {
+            const std::string& k = keys[next_key].second;
+            const ssize_t n = write(master, k.data(), k.size());
+            (void)n;
+            ++next_key;
+            wait_ms = next_key < keys.size() ? keys[next_key].first : -1;
+            continue;
+        }
+        if (ready < 0 && errno == EINTR) continue;
+        char buf[4096];
+        const ssize_t n = ready > 0 ? read(master, buf, sizeof buf) : -1;
+        if (n <= 0) break;
+        result.out.append(buf, static_cast<std::size_t>(n));
+    }
+    close(master);
     int status = 0;
     waitpid(pid, &status, 0);
     result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -34,6 +34,11 @@ struct RunResult {
 RunResult run_program(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {},
                       const std::string& cwd = ".", const std::string& input = "");
 
+// Runs argv[0] on a pseudo-terminal of 80x25, typing `keys` (each string sent after the
+// delay in milliseconds before it); returns what the terminal received.
+RunResult run_in_pty(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+                     const std::vector<std::pair<int, std::string>>& keys = {}, const std::string& cwd = ".");
+
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);

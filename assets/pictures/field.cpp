@@ -78,6 +78,25 @@ void paint_clock_icon(Picture& pic, const Style& style, int cx, int cy)
     pic.put(cx, cy - 5, style.gold.index(23));
 }
 
+// A round recess where a served ball waits, centred on the ball: columns 157 to 163, rows 17
+// to 23 at the top and 177 to 183 at the bottom.
+void paint_cradle(Picture& pic, const Style& style, double cx, double cy)
+{
+    constexpr double radius = 5.8;
+    for (int y = static_cast<int>(cy - radius) - 1; y <= static_cast<int>(cy + radius) + 1; ++y) {
+        for (int x = static_cast<int>(cx - radius) - 1; x <= static_cast<int>(cx + radius) + 1; ++x) {
+            const double dx = x + 0.5 - cx;
+            const double dy = y + 0.5 - cy;
+            const double d = std::sqrt(dx * dx + dy * dy);
+            if (d > radius) continue;
+            if (d > radius - 1.3)
+                shade(pic, style.steel, x, y, 0.06 + 0.30 * std::max(0.0, (dx + dy) / (1.41 * d)));
+            else
+                shade(pic, style.glass, x, y, 0.10 + 0.10 * (1 - d / radius));
+        }
+    }
+}
+
 void paint_hud(Picture& pic, const Style& style)
 {
     chrome_bar(pic, style, 13, 306, 0, 3);
@@ -88,6 +107,8 @@ void paint_hud(Picture& pic, const Style& style)
     raised_plate(pic, {251, 178, 305, 208, 8}, style.steel, 3, 0.28, 14);
     for (const Plate& glass : {clock_glass, score2_glass, score1_glass, level_glass})
         sunken_panel(pic, glass, style.glass, style.cyan);
+    paint_cradle(pic, style, 160.5, 20.5);
+    paint_cradle(pic, style, 160.5, 180.5);
     paint_clock_icon(pic, style, 21, 10);
     small_text(pic, 295, 8, "P2", style.red.index(17), style.steel.index(3));
     small_text(pic, 18, 186, "P1", style.cyan.index(17), style.steel.index(3));

@@ -136,6 +136,7 @@ void match_views(const Screen& field, const Screen& sheet, const std::string& ou
     digits(b, 260, 182, "03");
     digits(b, 32, 4, "000");
     dotted(b, 90, 94, "GAME OVER", 255);
+    ball(b, sheet, 157, 180);
     paddle(b, sheet, 0, 5, 180);
     paddle(b, sheet, 6, 309, 100);
     extra(b, out, "banner");

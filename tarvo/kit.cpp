@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/host.h"
+#include "host/timing.h"
 #include "tarvo.h"
 
 namespace {
@@ -65,4 +66,13 @@ void Free_Mem(byte* block, std::uint32_t size)
     Heap& h = heap();
     h.used -= size <= h.used ? size : h.used;
     delete[] block;
+}
+
+void Get_Time(word& hour, word& minute, word& second, word& sec100)
+{
+    const auto hundredths = static_cast<std::uint32_t>(host::time_of_day_s() * 100.0) % 8'640'000u;
+    hour = static_cast<word>(hundredths / 360'000);
+    minute = static_cast<word>(hundredths / 6'000 % 60);
+    second = static_cast<word>(hundredths / 100 % 60);
+    sec100 = static_cast<word>(hundredths % 100);
 }

@@ -63,6 +63,7 @@ MatchSettings settings_of(const Game& g)
     s.skillsp = g.skillsp;
     s.ks = g.ks;
     s.levtim = g.levtim;
+    s.skill = g.skill;
     return s;
 }
 

@@ -117,7 +117,7 @@ Script& Script::click()
 
 Script& Script::shot(const std::string& name) { return line("shot " + name); }
 
-Run run_program(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+Outcome run_program(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
                 const std::string& script, const std::string& runtime_dir,
                 const std::map<std::string, std::string>& env)
 {
@@ -161,7 +161,7 @@ Run run_program(const std::string& program, const std::vector<std::string>& args
         execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
-    Run run;
+    Outcome run;
     int status = 0;
     waitpid(pid, &status, 0);
     run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -52,14 +52,14 @@ private:
     std::string text_;
 };
 
-struct Run {
+struct Outcome {
     int exit_code = -1;
     std::string out;
     std::string err;
 };
 
 // Runs `program` headless in `cwd` with the script, its own runtime folder and these settings.
-Run run_program(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+Outcome run_program(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
                 const std::string& script, const std::string& runtime_dir,
                 const std::map<std::string, std::string>& env = {});
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <functional>
 
 #include "support.h"
@@ -52,6 +53,12 @@ protected:
 std::string entry(const std::string& name, const std::string& score)
 {
     return name + "\r\n" + score + "\r\n";
+}
+
+// The pointer's driver row over the middle of menu line k.
+int line_y(int k)
+{
+    return 4 + 20 * (k - 1) + 6;
 }
 
 // The script starts on a screen that has faded in.
@@ -427,3 +434,41 @@ TEST_F(ProgramTest, UnwritableHiscoresAreLeftAsTheyAre)
     struct stat st {};
     EXPECT_TRUE(stat(game.file("hiscores.dat").c_str(), &st) == 0 && S_ISDIR(st.st_mode));
 }
+
+#ifdef RUCKON_PROGRAM
+// The whole game as a new user meets it: the menu, a one-player match played with the mouse at
+// the easy setting, a name typed into the hall of fame, the credits page and the exit.
+TEST(WholeGame, OnePlayerMatchIntoTheHallOfFame)
+{
+    TempDir game, runtime;
+    for (const char* name : {"ruckon.qbm", "sprites.qbm", "credits.qbm", "hall.qbm"})
+        fronttest::write_file(game.file(name), fronttest::read_file(std::string(RUCKON_GAME_DIR) + "/" + name));
+    Script s = ready();
+    for (int k : {down, down, down, enter, enter, up, up, up}) s.key(k);  // EASY
+    s.mouse(2 * 160, line_y(1)).wait(300).click();                      // START with the mouse
+    // Paddle 1 follows the pointer up and down; this sweep wins points off the computer.
+    std::string sweep;
+    for (int t = s.now_ms() + 200; t < 80000; t += 30) {
+        const int y = static_cast<int>(100 + 60 * std::sin((t - s.now_ms() - 200) / 250.0));
+        sweep += std::to_string(t) + " mouse 100 " + std::to_string(y) + "\n";
+    }
+    Script after;
+    after.wait(85000).type("ace").key(enter).wait(screen_change_ms).key(space).wait(screen_change_ms);
+    after.key(up).key(enter).wait(screen_change_ms).click().wait(screen_change_ms).key(esc);
+    const std::string trace = runtime.file("trace.txt");
+    const Outcome run = fronttest::run_program(RUCKON_PROGRAM, {"Rk97"}, game.path(), s.text() + sweep + after.text(),
+                                               runtime.path(), {{"RUCKON_TRACE", trace}, {"RUCKON_TIMEOUT", "200"}});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_NE(run.out.find("Press ESC"), std::string::npos);
+    const std::string tail = fronttest::read_file(trace);
+    long sc1 = -1;
+    const std::size_t end = tail.rfind("end sc1=");
+    ASSERT_NE(end, std::string::npos);
+    sc1 = std::stol(tail.substr(end + 8));
+    ASSERT_GT(sc1, 0) << "the sweep no longer wins points; the hall of fame was not reached";
+    std::string digits = "0000000" + std::to_string(sc1);
+    std::string expected = entry("ACE      ", digits.substr(digits.size() - 7));
+    for (int n = 1; n < 10; ++n) expected += blank_entry;
+    EXPECT_EQ(fronttest::read_file(game.file("hiscores.dat")), expected);
+}
+#endif

@@ -35,10 +35,10 @@ void closing_page()
     Write_Txt("                                    Credits", 1, 7, page_attr);
     Write_Txt(centred(std::string("Program code by ") + team), 1, 9, page_attr);
     Write_Txt(centred(std::string("Additional code by ") + team), 1, 10, page_attr);
-    Write_Txt(centred(std::string("Graphics by ") + team + " artists"), 1, 11, page_attr);
+    Write_Txt(centred(std::string("Graphics by ") + team), 1, 11, page_attr);
     Write_Txt(centred(std::string("Music by ") + team), 1, 12, page_attr);
     Write_Txt("                                Special thanx to", 1, 15, page_attr);
-    Write_Txt(centred(std::string("the makers of DMP, the module player: ") + team), 1, 17, page_attr);
+    Write_Txt(centred(team + std::string(" for DMP, the module player")), 1, 17, page_attr);
     Write_Txt("                                   Press ESC", 1, 20, page_attr);
 }
 

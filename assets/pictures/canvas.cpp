@@ -203,7 +203,8 @@ void raised_plate(Picture& pic, const Plate& plate, const Ramp& metal, int bevel
     }
 }
 
-void sunken_panel(Picture& pic, const Plate& plate, const Ramp& glass, const Ramp& rim)
+void sunken_panel(Picture& pic, const Plate& plate, const Ramp& glass, const Ramp& rim,
+                  double rim_light)
 {
     const double h = plate.y1 - plate.y0 + 1;
     for (int y = plate.y0; y <= plate.y1; ++y) {
@@ -212,7 +213,7 @@ void sunken_panel(Picture& pic, const Plate& plate, const Ramp& glass, const Ram
             const double d = plate.depth(x, y, &facing);
             if (d <= 0) continue;
             if (d < 1) {
-                shade(pic, rim, x, y, facing > 0.1 ? 0.05 : 0.55);
+                shade(pic, rim, x, y, facing > 0.1 ? 0.05 : rim_light);
                 continue;
             }
             const double t = (y - plate.y0) / h;

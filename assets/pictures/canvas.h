@@ -94,7 +94,8 @@ struct Plate {
 void raised_plate(Picture& pic, const Plate& plate, const Ramp& metal, int bevel, double face,
                   std::uint32_t seed);
 // A recessed panel: a dark inner bevel around a face of glass, lit a little at its top.
-void sunken_panel(Picture& pic, const Plate& plate, const Ramp& glass, const Ramp& rim);
+void sunken_panel(Picture& pic, const Plate& plate, const Ramp& glass, const Ramp& rim,
+                  double rim_light = 0.55);
 
 // A tiny 3x5 font for the labels that the pictures carry themselves; `glyph` returns 5 rows of
 // 3 bits (bit 2 the left pixel), or nullptr for a character it lacks.

@@ -61,15 +61,22 @@ Picture make_credits()
     paint_sky(pic, style, 4711, credits_calm);
     sunken_panel(pic, upper_pane, style.glass, style.cyan);
     sunken_panel(pic, lower_pane, style.glass, style.cyan);
-    Lettering title{"RUCKON", 0, 50, 5, 7, 6, 0.25};
-    Lettering year{"'97", 0, 50, 5, 7, 6, 0.25};
-    const int gap = 14;
+    corner_rivets(pic, style, upper_pane, 2);
+    corner_rivets(pic, style, lower_pane, 2);
+    Lettering title{"RUCKON", 0, 49, 4.8, 7, 3, 0.22, 4.0};
+    Lettering year{"'97", 0, 49, 4.8, 7, 3, 0.22, 4.0};
+    const int gap = 10;
     const int total = lettering_width(title) + gap + lettering_width(year);
-    title.x = (width - total) / 2;
-    year.x = title.x + lettering_width(title) + gap;
+    const int left = (width - total) / 2;
+    const int year_left = left + lettering_width(title) + gap;
+    title.x = left;
+    year.x = year_left;
     paint_lettering(pic, title, style.steel, style.sky, 0.02);
     paint_lettering(pic, year, style.gold, style.sky, 0.02);
     paint_rally(pic, style);
+    sparkle(pic, style.star, left + 9, 52, 6);
+    sparkle(pic, style.star, year_left + lettering_width(year) - 16, 54, 5);
+    sparkle(pic, style.star, left + 150, 95, 4);
     return pic;
 }
 

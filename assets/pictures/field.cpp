@@ -10,14 +10,15 @@ namespace pictures {
 
 namespace {
 
-// Where the match draws its numbers: the clock and the scores are 13 rows high.
+// Where the match draws its numbers, 13 rows high. The score windows are long enough to hold
+// the menu's first and last lines, which share their rows.
 constexpr Plate clock_glass{29, 2, 79, 18, 2};
-constexpr Plate score2_glass{177, 2, 291, 18, 2};
-constexpr Plate score1_glass{29, 180, 143, 196, 2};
-constexpr Plate level_glass{257, 180, 291, 196, 2};
+constexpr Plate score2_glass{116, 2, 291, 18, 2};
+constexpr Plate score1_glass{28, 180, 203, 197, 2};
+constexpr Plate level_glass{257, 180, 291, 197, 2};
 
 // The walls' area, where the banners and the level's walls appear.
-constexpr Plate message_pane{96, 46, 224, 154, 7};
+constexpr Plate message_pane{88, 41, 232, 159, 8};
 
 void set_roles(Picture& pic)
 {
@@ -77,20 +78,72 @@ void paint_clock_icon(Picture& pic, const Style& style, int cx, int cy)
     pic.put(cx, cy - 5, style.gold.index(23));
 }
 
+// A round recess where a served ball waits, centred on the ball: columns 157 to 163, rows 17
+// to 23 at the top and 177 to 183 at the bottom.
+void paint_cradle(Picture& pic, const Style& style, double cx, double cy)
+{
+    constexpr double radius = 5.8;
+    for (int y = static_cast<int>(cy - radius) - 1; y <= static_cast<int>(cy + radius) + 1; ++y) {
+        for (int x = static_cast<int>(cx - radius) - 1; x <= static_cast<int>(cx + radius) + 1; ++x) {
+            const double dx = x + 0.5 - cx;
+            const double dy = y + 0.5 - cy;
+            const double d = std::sqrt(dx * dx + dy * dy);
+            if (d > radius) continue;
+            if (d > radius - 1.3)
+                shade(pic, style.steel, x, y, 0.06 + 0.30 * std::max(0.0, (dx + dy) / (1.41 * d)));
+            else
+                shade(pic, style.glass, x, y, 0.10 + 0.10 * (1 - d / radius));
+        }
+    }
+}
+
 void paint_hud(Picture& pic, const Style& style)
 {
     chrome_bar(pic, style, 13, 306, 0, 3);
     chrome_bar(pic, style, 13, 306, 197, 3);
     raised_plate(pic, {14, -9, 85, 21, 8}, style.steel, 3, 0.28, 11);
-    raised_plate(pic, {171, -9, 305, 21, 8}, style.steel, 3, 0.28, 12);
-    raised_plate(pic, {14, 178, 150, 208, 8}, style.steel, 3, 0.28, 13);
+    raised_plate(pic, {110, -9, 305, 21, 8}, style.steel, 3, 0.28, 12);
+    raised_plate(pic, {14, 178, 209, 208, 8}, style.steel, 3, 0.28, 13);
     raised_plate(pic, {251, 178, 305, 208, 8}, style.steel, 3, 0.28, 14);
     for (const Plate& glass : {clock_glass, score2_glass, score1_glass, level_glass})
         sunken_panel(pic, glass, style.glass, style.cyan);
+    paint_cradle(pic, style, 160.5, 20.5);
+    paint_cradle(pic, style, 160.5, 180.5);
     paint_clock_icon(pic, style, 21, 10);
     small_text(pic, 295, 8, "P2", style.red.index(17), style.steel.index(3));
     small_text(pic, 18, 186, "P1", style.cyan.index(17), style.steel.index(3));
     small_text(pic, 295, 186, "LV", style.gold.index(20), style.steel.index(3));
+}
+
+// A ringed planet far off in the left half, lit from the upper right and kept dim so the ball
+// stays the brightest thing in play.
+void paint_planet(Picture& pic, const Style& style, double cx, double cy, double r)
+{
+    const Noise bands(77);
+    const auto ring = [&](int x, int y) {
+        const double u = (x + 0.5 - cx) / (r * 1.75);
+        const double v = (y + 0.5 - cy - (x + 0.5 - cx) * 0.18) / (r * 0.36);
+        return u * u + v * v;
+    };
+    for (int y = static_cast<int>(cy - 2 * r); y <= static_cast<int>(cy + 2 * r); ++y) {
+        for (int x = static_cast<int>(cx - 2 * r); x <= static_cast<int>(cx + 2 * r); ++x) {
+            const double nx = (x + 0.5 - cx) / r;
+            const double ny = (y + 0.5 - cy) / r;
+            const double d2 = nx * nx + ny * ny;
+            const double e = ring(x, y);
+            const bool on_ring = e > 0.78 && e < 1.0;
+            const bool front = (y + 0.5 - cy - (x + 0.5 - cx) * 0.18) > 0;
+            if (d2 < 1 && !(on_ring && front)) {
+                const double nz = std::sqrt(1 - d2);
+                const double light = std::max(0.0, 0.62 * nx - 0.48 * ny + 0.62 * nz);
+                const double stripe = bands.fbm(1.5, (ny + 0.3 * nx) * 5, 3) - 0.5;
+                shade(pic, style.sky, x, y, 0.05 + 0.62 * light * light + 0.14 * stripe * light);
+            } else if (on_ring) {
+                const double shadow = (d2 < 1.25 && !front) ? 0.4 : 1.0;
+                shade(pic, style.steel, x, y, (0.10 + 0.22 * (1 - std::abs(e - 0.89) * 8)) * shadow);
+            }
+        }
+    }
 }
 
 // The pane is darker than the sky around it, with a faint reflection at its top and rivets in
@@ -113,13 +166,7 @@ void paint_message_pane(Picture& pic, const Style& style)
             shade(pic, style.glass, x, y, 0.10 + reflection + glow);
         }
     }
-    for (const auto& [x, y] : {std::pair{p.x0 + 4, p.y0 + 4}, std::pair{p.x1 - 4, p.y0 + 4},
-                              std::pair{p.x0 + 4, p.y1 - 4}, std::pair{p.x1 - 4, p.y1 - 4}}) {
-        pic.put(x, y, style.steel.index(22));
-        pic.put(x + 1, y, style.steel.index(9));
-        pic.put(x, y + 1, style.steel.index(9));
-        pic.put(x + 1, y + 1, style.steel.index(4));
-    }
+    corner_rivets(pic, style, p, 5);
 }
 
 }  // namespace
@@ -130,6 +177,7 @@ Picture make_field()
     const Style style = make_style(pic);
     set_roles(pic);
     paint_sky(pic, style, 1997, field_calm);
+    paint_planet(pic, style, 46, 124, 17);
     paint_message_pane(pic, style);
     paint_frame_and_lanes(pic, style);
     paint_hud(pic, style);

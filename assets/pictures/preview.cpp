@@ -2,6 +2,7 @@
 // them (walls, numbers, paddles, ball, banner, menu lines, page text), to judge how they read.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -61,6 +62,22 @@ void save(const Screen& s, const std::string& path, int scale, int x0 = 0, int y
         std::fprintf(stderr, "picturepreview: cannot write %s\n", path.c_str());
 }
 
+// How many times larger the zoomed copies are; 0 writes none.
+int zoom = 0;
+
+// A view for the documentation, and its zoomed copy for a closer look.
+void view(const Screen& s, const std::string& out, const std::string& name)
+{
+    save(s, out + "/" + name + ".png", 1);
+    if (zoom > 0) save(s, out + "/" + name + "@" + std::to_string(zoom) + ".png", zoom);
+}
+
+// A view only for a closer look.
+void extra(const Screen& s, const std::string& out, const std::string& name)
+{
+    if (zoom > 0) save(s, out + "/" + name + "@" + std::to_string(zoom) + ".png", zoom);
+}
+
 // Text as the game draws it: the top seven rows of each 8x8 glyph, one screen pixel on every
 // other column and row.
 void dotted(Screen& s, int x0, int y0, const std::string& text, int colour, int columns = 8)
@@ -111,8 +128,7 @@ void match_views(const Screen& field, const Screen& sheet, const std::string& ou
     paddle(m, sheet, 0, 5, 64);
     paddle(m, sheet, 6, 309, 131);
     ball(m, sheet, 236, 77);
-    save(m, out + "/field.png", 1);
-    save(m, out + "/field@3.png", 3);
+    view(m, out, "field");
 
     Screen b = field;
     digits(b, 32, 182, "0031500");
@@ -120,9 +136,10 @@ void match_views(const Screen& field, const Screen& sheet, const std::string& ou
     digits(b, 260, 182, "03");
     digits(b, 32, 4, "000");
     dotted(b, 90, 94, "GAME OVER", 255);
+    ball(b, sheet, 157, 180);
     paddle(b, sheet, 0, 5, 180);
     paddle(b, sheet, 6, 309, 100);
-    save(b, out + "/banner@3.png", 3);
+    extra(b, out, "banner");
 
     Screen sprites = field;
     for (int y = 0; y < 40; ++y)
@@ -143,8 +160,7 @@ void menu_view(const Screen& field, const std::string& out)
     }
     m.set_entry(248, 32, 32, 32);
     m.set_entry(245, 47, 47, 47);
-    save(m, out + "/menu.png", 1);
-    save(m, out + "/menu@3.png", 3);
+    view(m, out, "menu");
 }
 
 void credits_view(const Screen& credits, const std::string& out)
@@ -156,8 +172,7 @@ void credits_view(const Screen& credits, const std::string& out)
     dotted(c, 18, 4, lines[0], 250);
     dotted(c, 18, 24, lines[1], 250);
     for (int n = 2; n < 6; ++n) dotted(c, 10, 84 + 20 * n, lines[n], 250);
-    save(c, out + "/credits.png", 1);
-    save(c, out + "/credits@3.png", 3);
+    view(c, out, "credits");
 }
 
 void hall_views(const Screen& hall, const std::string& out)
@@ -170,34 +185,36 @@ void hall_views(const Screen& hall, const std::string& out)
         dotted(t, 15, 4 + 20 * n, names[n], 250);
         dotted(t, 196, 4 + 20 * n, "00" + std::to_string(98000 - 9000 * n), 250);
     }
-    save(t, out + "/hall.png", 1);
-    save(t, out + "/hall@3.png", 3);
+    view(t, out, "hall");
 
     Screen e = hall;
     e.set_entry(250, 63, 63, 63);
     dotted(e, 16, 4, "ENTER YOUR NAME P1", 250);
     dotted(e, 90, 94, "RUCK", 250);
     for (int x = 0; x < 7; ++x) e.put(90 + 16 * 4 + 2 * x, 94 + 12, 251);
-    save(e, out + "/hall_entry@3.png", 3);
+    extra(e, out, "hall_entry");
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: picturepreview GAME_DIR OUT_DIR\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: picturepreview GAME_DIR OUT_DIR [ZOOM]\n");
         return 2;
     }
     const std::string dir = argv[1];
     const std::string out = argv[2];
+    zoom = argc == 4 ? std::atoi(argv[3]) : 0;
     Screen field, sheet, credits, hall;
     if (!load(dir + "/ruckon.qbm", field) || !load(dir + "/sprites.qbm", sheet) ||
         !load(dir + "/credits.qbm", credits) || !load(dir + "/hall.qbm", hall)) {
         std::fprintf(stderr, "picturepreview: the picture files in %s are missing or short\n", dir.c_str());
         return 1;
     }
-    save(field, out + "/field_plain@3.png", 3);
+    extra(field, out, "field_plain");
+    extra(hall, out, "hall_plain");
+    extra(credits, out, "credits_plain");
     match_views(field, sheet, out);
     menu_view(field, out);
     credits_view(credits, out);

@@ -40,7 +40,7 @@ void paint_sky(Picture& pic, const Style& style, std::uint32_t seed, const Calm&
             const double glow = 0.07 + 0.09 * (1 - across * across);
             const double n = cloud.fbm(x / 72.0, y / 52.0, 5);
             const double w = wisp.fbm(x / 30.0 + 3, y / 90.0, 3);
-            const double nebula = smoothstep(0.42, 0.80, n) * (0.30 + 0.25 * w);
+            const double nebula = smoothstep(0.40, 0.78, n) * (0.34 + 0.30 * w);
             shade(pic, style.sky, x, y, glow * (1 - 0.35 * c) + nebula * (1 - 0.85 * c));
         }
     }
@@ -71,144 +71,169 @@ void chrome_bar(Picture& pic, const Style& style, int x0, int x1, int y, int row
     }
 }
 
+void corner_rivets(Picture& pic, const Style& style, const Plate& plate, int inset)
+{
+    const int left = plate.x0 + inset;
+    const int right = plate.x1 - inset - 1;
+    const int top = plate.y0 + inset;
+    const int bottom = plate.y1 - inset - 1;
+    for (const int x : {left, right})
+        for (const int y : {top, bottom}) {
+            pic.put(x, y, style.steel.index(22));
+            pic.put(x + 1, y, style.steel.index(9));
+            pic.put(x, y + 1, style.steel.index(9));
+            pic.put(x + 1, y + 1, style.steel.index(4));
+        }
+}
+
+void sparkle(Picture& pic, const Ramp& light, int x, int y, int arm)
+{
+    const int top = light.count - 1;
+    pic.put(x, y, light.index(top));
+    for (int i = 1; i <= arm; ++i) {
+        const int level = top - (top * i) / (arm + 1);
+        pic.put(x - i, y, light.index(level));
+        pic.put(x + i, y, light.index(level));
+        if (i < arm) {
+            pic.put(x, y - i, light.index(level));
+            pic.put(x, y + i, light.index(level));
+        }
+    }
+    for (const int dx : {-1, 1})
+        for (const int dy : {-1, 1}) pic.put(x + dx, y + dy, light.index(top / 2));
+}
+
 namespace {
+
+struct Stroke {
+    double x0, y0, x1, y1;
+};
 
 struct BigGlyph {
     char c;
-    std::uint8_t rows[7];
+    double units;                 // width in font units
+    std::vector<Stroke> strokes;  // in font units: 0..units across, 0..6 down
 };
 
-// Five columns a row, bit 4 the left one.
-constexpr BigGlyph big_font[] = {
-    {'R', {0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11}},
-    {'U', {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}},
-    {'C', {0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E}},
-    {'K', {0x11, 0x12, 0x14, 0x18, 0x14, 0x12, 0x11}},
-    {'O', {0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}},
-    {'N', {0x11, 0x19, 0x15, 0x13, 0x11, 0x11, 0x11}},
-    {'9', {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C}},
-    {'7', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08}},
-    {'\'', {0x04, 0x04, 0x08, 0x00, 0x00, 0x00, 0x00}},
-    {' ', {0, 0, 0, 0, 0, 0, 0}},
-};
+const std::vector<BigGlyph>& big_font()
+{
+    static const std::vector<BigGlyph> font = {
+        {'R', 4, {{0, 6, 0, 0}, {0, 0, 3, 0}, {3, 0, 4, 1}, {4, 1, 4, 2}, {4, 2, 3, 3}, {3, 3, 0, 3},
+               {2, 3, 4, 6}}},
+        {'U', 4, {{0, 0, 0, 5}, {0, 5, 1, 6}, {1, 6, 3, 6}, {3, 6, 4, 5}, {4, 5, 4, 0}}},
+        {'C', 4, {{4, 1, 3, 0}, {3, 0, 1, 0}, {1, 0, 0, 1}, {0, 1, 0, 5}, {0, 5, 1, 6}, {1, 6, 3, 6},
+               {3, 6, 4, 5}}},
+        {'K', 4, {{0, 0, 0, 6}, {4, 0, 0.4, 3.6}, {1.4, 2.6, 4, 6}}},
+        {'O', 4, {{1, 0, 3, 0}, {3, 0, 4, 1}, {4, 1, 4, 5}, {4, 5, 3, 6}, {3, 6, 1, 6}, {1, 6, 0, 5},
+               {0, 5, 0, 1}, {0, 1, 1, 0}}},
+        {'N', 4, {{0, 6, 0, 0}, {0, 0, 4, 6}, {4, 6, 4, 0}}},
+        {'9', 4, {{4, 2, 3, 3}, {3, 3, 1, 3}, {1, 3, 0, 2}, {0, 2, 0, 1}, {0, 1, 1, 0}, {1, 0, 3, 0},
+               {3, 0, 4, 1}, {4, 1, 4, 4}, {4, 4, 2.5, 6}}},
+        {'7', 4, {{0, 0, 4, 0}, {4, 0, 1.5, 6}}},
+        {'\'', 1.2, {{1.2, 0, 0.7, 1.6}}},
+        {' ', 2, {}},
+    };
+    return font;
+}
 
 const BigGlyph* big_glyph(char c)
 {
-    for (const BigGlyph& g : big_font)
+    for (const BigGlyph& g : big_font())
         if (g.c == c) return &g;
     return nullptr;
 }
 
-bool cell_on(const BigGlyph* g, int col, int row)
+double segment_distance(double px, double py, double ax, double ay, double bx, double by)
 {
-    if (!g || col < 0 || col > 4 || row < 0 || row > 6) return false;
-    return g->rows[row] & (0x10 >> col);
+    const double dx = bx - ax;
+    const double dy = by - ay;
+    const double len2 = dx * dx + dy * dy;
+    const double t = len2 > 0 ? clamp01(((px - ax) * dx + (py - ay) * dy) / len2) : 0.0;
+    const double ex = px - (ax + t * dx);
+    const double ey = py - (ay + t * dy);
+    return std::sqrt(ex * ex + ey * ey);
 }
 
-// Whether the point (u, v) of font cell (col, row), both in [0, 1), is metal: a set cell loses
-// its outer corners and an empty cell gains the inner corners between two set neighbours.
-bool glyph_covers(const BigGlyph* g, int col, int row, double u, double v)
+// How far inside the nearest stroke each pixel lies, in pixels (0 outside the letters).
+std::vector<double> lettering_depth(const Lettering& l)
 {
-    const bool up = cell_on(g, col, row - 1);
-    const bool down = cell_on(g, col, row + 1);
-    const bool left = cell_on(g, col - 1, row);
-    const bool right = cell_on(g, col + 1, row);
-    constexpr double cut = 0.55;
-    if (cell_on(g, col, row)) {
-        if (!up && !left && u + v < cut) return false;
-        if (!up && !right && (1 - u) + v < cut) return false;
-        if (!down && !left && u + (1 - v) < cut) return false;
-        if (!down && !right && (1 - u) + (1 - v) < cut) return false;
-        return true;
-    }
-    if (up && left && u + v < cut) return true;
-    if (up && right && (1 - u) + v < cut) return true;
-    if (down && left && u + (1 - v) < cut) return true;
-    if (down && right && (1 - u) + (1 - v) < cut) return true;
-    return false;
-}
-
-std::vector<bool> lettering_mask(const Lettering& l)
-{
-    std::vector<bool> mask(pixel_count, false);
-    const int h = 7 * l.cell_h;
-    const int advance = 5 * l.cell_w + l.gap;
-    int left = l.x;
-    for (const char* p = l.text; *p; ++p, left += advance) {
+    std::vector<double> depth(pixel_count, 0.0);
+    const double bottom = l.y + 2 * l.radius + 6 * l.cell_h;
+    double left = l.x;
+    for (const char* p = l.text; *p; ++p) {
         const BigGlyph* g = big_glyph(*p);
-        for (int y = l.y; y < l.y + h; ++y) {
-            const double shift = l.slant * (l.y + h - 1 - y);
-            for (int x = left - 2; x < left + 5 * l.cell_w + static_cast<int>(shift) + 3; ++x) {
-                const double fx = (x + 0.5 - left - shift) / l.cell_w;
-                const double fy = (y + 0.5 - l.y) / l.cell_h;
-                if (fx < 0 || fx >= 5) continue;
-                const int col = static_cast<int>(fx);
-                const int row = static_cast<int>(fy);
-                if (x >= 0 && x < width && y >= 0 && y < height &&
-                    glyph_covers(g, col, row, fx - col, fy - row))
-                    mask[y * width + x] = true;
-            }
+        if (!g) continue;
+        const double glyph_left = left;
+        left += g->units * l.cell_w + 2 * l.radius + l.gap;
+        for (const Stroke& s : g->strokes) {
+            const auto to_x = [&](double u, double v) {
+                const double y = l.y + l.radius + v * l.cell_h;
+                return glyph_left + l.radius + u * l.cell_w + l.slant * (bottom - y);
+            };
+            const auto to_y = [&](double v) { return l.y + l.radius + v * l.cell_h; };
+            const double ax = to_x(s.x0, s.y0);
+            const double ay = to_y(s.y0);
+            const double bx = to_x(s.x1, s.y1);
+            const double by = to_y(s.y1);
+            const int x0 = static_cast<int>(std::min(ax, bx) - l.radius - 1);
+            const int x1 = static_cast<int>(std::max(ax, bx) + l.radius + 1);
+            const int y0 = static_cast<int>(std::min(ay, by) - l.radius - 1);
+            const int y1 = static_cast<int>(std::max(ay, by) + l.radius + 1);
+            for (int y = std::max(0, y0); y <= std::min(height - 1, y1); ++y)
+                for (int x = std::max(0, x0); x <= std::min(width - 1, x1); ++x) {
+                    const double d = l.radius - segment_distance(x + 0.5, y + 0.5, ax, ay, bx, by);
+                    double& at = depth[y * width + x];
+                    at = std::max(at, d);
+                }
         }
     }
-    return mask;
+    return depth;
 }
 
 }  // namespace
 
 int lettering_width(const Lettering& l)
 {
-    int n = 0;
-    for (const char* p = l.text; *p; ++p) ++n;
-    return n * (5 * l.cell_w + l.gap) - l.gap + static_cast<int>(l.slant * 7 * l.cell_h);
+    double w = -l.gap + l.slant * 6 * l.cell_h;
+    for (const char* p = l.text; *p; ++p)
+        if (const BigGlyph* g = big_glyph(*p)) w += g->units * l.cell_w + 2 * l.radius + l.gap;
+    return static_cast<int>(w);
 }
 
 void paint_lettering(Picture& pic, const Lettering& l, const Ramp& metal, const Ramp& shadow,
                      double shadow_level)
 {
-    const std::vector<bool> mask = lettering_mask(l);
-    const auto on = [&mask](int x, int y) {
-        return x >= 0 && y >= 0 && x < width && y < height && mask[y * width + x];
+    const std::vector<double> depth = lettering_depth(l);
+    const auto at = [&depth](int x, int y) {
+        return x >= 0 && y >= 0 && x < width && y < height ? depth[y * width + x] : 0.0;
     };
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            if (!on(x, y) && (on(x - 3, y - 3) || on(x - 2, y - 2)))
+            if (at(x, y) <= 0 && (at(x - 3, y - 3) > 0 || at(x - 2, y - 2) > 0))
                 shade(pic, shadow, x, y, shadow_level);
 
-    constexpr int bevel = 3;
-    std::vector<double> lift(pixel_count, 0.0);
+    constexpr double bevel = 2.6;
+    const auto lift = [&](int x, int y) { return std::min(1.0, at(x, y) / bevel); };
+    const double top = l.y;
+    const double h = 2 * l.radius + 6 * l.cell_h;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            if (!on(x, y)) continue;
-            double nearest = bevel;
-            for (int j = -bevel; j <= bevel; ++j)
-                for (int i = -bevel; i <= bevel; ++i)
-                    if (!on(x + i, y + j)) nearest = std::min(nearest, std::sqrt(double(i * i + j * j)));
-            lift[y * width + x] = nearest / bevel;
-        }
-    }
-    const auto lift_at = [&lift](int x, int y) {
-        return x >= 0 && y >= 0 && x < width && y < height ? lift[y * width + x] : 0.0;
-    };
-    const double h = 7.0 * l.cell_h;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            if (!on(x, y)) {
-                if (on(x + 1, y) || on(x - 1, y) || on(x, y + 1) || on(x, y - 1))
+            if (at(x, y) <= 0) {
+                if (at(x + 1, y) > 0 || at(x - 1, y) > 0 || at(x, y + 1) > 0 || at(x, y - 1) > 0)
                     pic.put(x, y, shadow.index(0));
                 continue;
             }
-            const double t = (y - l.y + 0.5) / h;
+            const double t = (y + 0.5 - top) / h;
             double chrome;
             if (t < 0.50)
-                chrome = 0.92 - 1.05 * t;
-            else if (t < 0.56)
-                chrome = 0.22;
+                chrome = 0.95 - 1.0 * t;
+            else if (t < 0.55)
+                chrome = 0.18;
             else
-                chrome = 0.82 - 0.75 * (t - 0.56);
-            const double gx = lift_at(x + 1, y) - lift_at(x - 1, y);
-            const double gy = lift_at(x, y + 1) - lift_at(x, y - 1);
-            const double light = (gx + gy) * 0.5;
-            shade(pic, metal, x, y, chrome + 0.45 * light);
+                chrome = 0.80 - 0.70 * (t - 0.55);
+            const double gx = lift(x + 1, y) - lift(x - 1, y);
+            const double gy = lift(x, y + 1) - lift(x, y - 1);
+            shade(pic, metal, x, y, chrome + 0.40 * (gx + gy));
         }
     }
 }

@@ -32,15 +32,22 @@ void paint_sky(Picture& pic, const Style& style, std::uint32_t seed, const Calm&
 // A chrome bar, `rows` high, across columns x0..x1 from row y: lit along its top, shaded below.
 void chrome_bar(Picture& pic, const Style& style, int x0, int x1, int y, int rows);
 
-// A big five-by-seven lettering with rounded corners, bevelled and shaded like polished metal.
+// Small domed rivets, `inset` pixels in from the corners of a plate.
+void corner_rivets(Picture& pic, const Style& style, const Plate& plate, int inset);
+
+// A four-pointed glint of light centred on (x, y), its arms `arm` pixels long.
+void sparkle(Picture& pic, const Ramp& light, int x, int y, int arm);
+
+// Big lettering of round-ended strokes, bevelled and shaded like polished metal.
 struct Lettering {
     const char* text;
-    int x;          // left edge of the first letter
-    int y;          // top of the letters
-    int cell_w;     // pixels per font column
-    int cell_h;     // pixels per font row
-    int gap;        // pixels between letters
+    double x;       // left edge of the first letter
+    double y;       // top of the letters
+    double cell_w;  // pixels per font unit across (a letter is 4 units wide)
+    double cell_h;  // pixels per font unit down (a letter is 6 units high)
+    double gap;     // pixels between letters
     double slant;   // columns moved right per row up
+    double radius;  // half the thickness of a stroke
 };
 int lettering_width(const Lettering& l);
 void paint_lettering(Picture& pic, const Lettering& l, const Ramp& metal, const Ramp& shadow,

@@ -28,7 +28,7 @@ cat > menu.script <<'END'
 2040 key 72 up
 2200 key 28 down
 2240 key 28 up
-3000 shot credits
+3000 shot credits-page
 3100 key 57 down
 3140 key 57 up
 3900 key 1 down

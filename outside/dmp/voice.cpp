@@ -31,22 +31,15 @@ void VoiceVolume::apply(float* stereo, int frames, std::uint8_t reg)
         right_ = right_target;
         started_ = true;
     }
-    const double left_step = (left_target - left_) / ramp_frames_;
-    const double right_step = (right_target - right_) / ramp_frames_;
+    const double left_start = left_, right_start = right_;
     for (int i = 0; i < frames; ++i) {
         if (i < ramp_frames_) {
-            left_ += left_step;
-            right_ += right_step;
-        } else {
-            left_ = left_target;
-            right_ = right_target;
+            const double along = static_cast<double>(i + 1) / ramp_frames_;
+            left_ = left_start + (left_target - left_start) * along;
+            right_ = right_start + (right_target - right_start) * along;
         }
         stereo[2 * i] = static_cast<float>(stereo[2 * i] * left_);
         stereo[2 * i + 1] = static_cast<float>(stereo[2 * i + 1] * right_);
-    }
-    if (frames >= ramp_frames_) {
-        left_ = left_target;
-        right_ = right_target;
     }
 }
 

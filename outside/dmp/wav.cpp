@@ -66,14 +66,17 @@ private:
         if (::pwrite(fd_, h, sizeof h, 0) != static_cast<ssize_t>(sizeof h)) failed_ = true;
     }
 
+    // Each block is rendered when the frames before it have had their time, counted in
+    // frames so that the file keeps the real pace at any rate.
     void run()
     {
         using clock = std::chrono::steady_clock;
-        const int frames = music_.rate_hz() * block_ms / 1000;
+        const int rate = music_.rate_hz();
+        const int frames = rate * block_ms / 1000;
         std::vector<std::int16_t> block(static_cast<std::size_t>(frames) * 2);
         const auto start = clock::now();
-        for (long long n = 0; !stopping_ && !failed_; ++n) {
-            std::this_thread::sleep_until(start + std::chrono::milliseconds(n * block_ms));
+        for (long long done = 0; !stopping_ && !failed_; done += frames) {
+            std::this_thread::sleep_until(start + std::chrono::nanoseconds(done * 1'000'000'000LL / rate));
             music_.render(block.data(), frames);
             const std::size_t bytes = block.size() * sizeof(std::int16_t);
             if (::pwrite(fd_, block.data(), bytes, 44 + data_bytes_) != static_cast<ssize_t>(bytes)) break;

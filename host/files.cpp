@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace host::files {
 
@@ -38,6 +39,35 @@ int missing_error(const std::string& path)
 bool read_only(const struct stat& st)
 {
     return (st.st_mode & S_IWUSR) == 0;
+}
+
+bool write_all(int fd, const std::string& data)
+{
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The permissions a newly created file gets: rw-r--r-- under the user's umask.
+mode_t new_file_mode()
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0644 & ~mask;
+}
+
+// The rename itself is made durable by flushing the folder that holds the entry.
+void sync_folder(const std::string& folder)
+{
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
 }
 
 }  // namespace
@@ -83,6 +113,35 @@ int create(const std::string& dos_name)
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd >= 0) return fd;
     return errno == ENOENT ? -missing_error(path) : -dos_error(errno);
+}
+
+int replace(const std::string& dos_name, const std::string& contents)
+{
+    const std::string path = resolve(dos_name);
+    struct stat st {};
+    mode_t mode = new_file_mode();
+    if (stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode) || read_only(st)) return -dos_access_denied;
+        mode = st.st_mode & 07777;
+    } else if (errno != ENOENT) {
+        return -dos_error(errno);
+    } else if (missing_error(path) == dos_path_not_found) {
+        return -dos_path_not_found;
+    }
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    std::string temp = folder + "/.replace-XXXXXX";
+    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return -dos_error(errno);
+    const bool written = fchmod(fd, mode) == 0 && write_all(fd, contents) && fsync(fd) == 0;
+    const int err = errno;
+    if (close(fd) != 0 || !written || rename(temp.c_str(), path.c_str()) != 0) {
+        const int fail = written ? errno : err;
+        unlink(temp.c_str());
+        return -dos_error(fail);
+    }
+    sync_folder(folder);
+    return 0;
 }
 
 }  // namespace host::files

@@ -27,4 +27,11 @@ int open_existing(const std::string& dos_name, Access access);
 // access denied. Returns a descriptor, or minus the DOS error code.
 int create(const std::string& dos_name);
 
+// Replaces the file's contents whole, or creates it: the new contents go to a temporary file of
+// the same folder, are flushed to the disk and renamed over the old file, so a crash, a kill or
+// a full disk leaves either the old file or the new one, never a part. A read-only file or a
+// directory of that name is access denied, as create() would say. Returns 0, or minus the DOS
+// error code; on failure the old file is untouched.
+int replace(const std::string& dos_name, const std::string& contents);
+
 }  // namespace host::files

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 #include "dac.h"
 #include "frontend.h"
@@ -34,11 +33,7 @@ HostState& state()
 // The terminal is left usable however the program is stopped.
 void on_signal(int sig)
 {
-    static const char reset[] = "\x1b[0m\x1b[?25h";
-    if (isatty(STDOUT_FILENO)) {
-        const ssize_t written = ::write(STDOUT_FILENO, reset, sizeof reset - 1);
-        (void)written;
-    }
+    terminal::restore_from_signal();
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }

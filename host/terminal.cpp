@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,9 @@ constexpr char16_t control_glyphs[32] = {
 struct TerminalState {
     bool drawn = false;  // the text screen has been drawn since the last mode set
 };
+
+// The cursor's shape was changed; read by the signal handler.
+volatile std::sig_atomic_t shape_changed = 0;
 
 TerminalState& state()
 {
@@ -174,7 +178,28 @@ void finish()
 
 void restore()
 {
-    if (is_tty()) write_out("\x1b[0m\x1b[?25h");
+    if (!is_tty()) return;
+    write_out(shape_changed ? "\x1b[0m\x1b[?25h\x1b[0 q" : "\x1b[0m\x1b[?25h");
+    shape_changed = 0;
+}
+
+void restore_from_signal()
+{
+    static const char reset[] = "\x1b[0m\x1b[?25h";
+    static const char default_shape[] = "\x1b[0 q";
+    if (isatty(STDOUT_FILENO) != 1) return;
+    ssize_t written = ::write(STDOUT_FILENO, reset, sizeof reset - 1);
+    if (shape_changed) written = ::write(STDOUT_FILENO, default_shape, sizeof default_shape - 1);
+    (void)written;
+}
+
+void cursor_shape(int start_line, int end_line)
+{
+    if (!is_tty()) return;
+    constexpr int underline_from_line = 12;
+    // DECSCUSR 3 and 1: the blinking underline and block, as the PC's cursor blinks.
+    write_out(start_line >= underline_from_line && end_line >= start_line ? "\x1b[?25h\x1b[3 q" : "\x1b[?25h\x1b[1 q");
+    shape_changed = 1;
 }
 
 }  // namespace host::terminal

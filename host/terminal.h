@@ -19,8 +19,17 @@ void present();
 // The program ends: a written text screen is left in the terminal (on a terminal with the
 // cursor where the BIOS cursor is; otherwise as plain lines).
 void finish();
-// Colours back to normal and the cursor visible, after anything.
+// Colours back to normal and the cursor visible, after anything; a cursor shape that was set
+// goes back to the terminal's own.
 void restore();
+// restore() for a signal handler: async-signal-safe.
+void restore_from_signal();
+
+// The BIOS cursor shape (INT 10h function 01h), scan lines `start_line`..`end_line` of the
+// 16-line cell, and the cursor shown: lines in the bottom quarter of the cell only are the
+// terminal's underline cursor, others its block. Nothing happens when standard output is not a
+// terminal.
+void cursor_shape(int start_line, int end_line);
 
 // A code page 437 character as UTF-8, with the glyphs of the control codes.
 std::string cp437_to_utf8(std::uint8_t chr);

@@ -2,8 +2,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 
 #include "host/host.h"
+#include "host/timing.h"
 #include "tarvo.h"
 
 namespace {
@@ -15,11 +17,14 @@ struct Heap {
     bool configured = false;
     std::uint32_t limit = default_heap_bytes;
     std::uint32_t used = 0;
+    // The blocks not given back yet: the heap holds them until the program ends, as DOS's did.
+    std::unordered_set<byte*> live;
 };
 
 Heap& heap()
 {
-    static Heap h;
+    // Never destroyed, so that the blocks it holds stay reachable to the very end.
+    static Heap& h = *new Heap;
     if (!h.configured) {
         h.configured = true;
         // RUCKON_HEAP sets the heap's size in bytes, to try the game on a smaller machine.
@@ -56,13 +61,25 @@ byte* Get_Mem(std::uint32_t size)
     if (size > h.limit - h.used) Run_Error(203);
     h.used += size;
     // Each block is its own allocation, so that a sanitizer sees a step past its end.
-    return new byte[size == 0 ? 1 : size]();
+    byte* block = new byte[size == 0 ? 1 : size]();
+    h.live.insert(block);
+    return block;
 }
 
 void Free_Mem(byte* block, std::uint32_t size)
 {
     if (!block) return;
     Heap& h = heap();
+    if (h.live.erase(block) == 0) return;
     h.used -= size <= h.used ? size : h.used;
     delete[] block;
+}
+
+void Get_Time(word& hour, word& minute, word& second, word& sec100)
+{
+    const auto hundredths = static_cast<std::uint32_t>(host::time_of_day_s() * 100.0) % 8'640'000u;
+    hour = static_cast<word>(hundredths / 360'000);
+    minute = static_cast<word>(hundredths / 6'000 % 60);
+    second = static_cast<word>(hundredths / 100 % 60);
+    sec100 = static_cast<word>(hundredths % 100);
 }

@@ -34,6 +34,11 @@ byte* Get_Mem(std::uint32_t size);
 // Gives a block back; `size` is the size it was taken with.
 void Free_Mem(byte* block, std::uint32_t size);
 
+// --- Time of day ------------------------------------------------------------------------------
+
+// DOS's time of day: hours, minutes, seconds and hundredths since midnight.
+void Get_Time(word& hour, word& minute, word& second, word& sec100);
+
 // --- Screen, pixels, lines, block moves and timing --------------------------------------------
 
 void Screen(byte scrmod);

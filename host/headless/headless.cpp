@@ -40,15 +40,20 @@ std::string setting(const char* name, const char* fallback)
     return value && *value ? value : fallback;
 }
 
-// HH:MM:SS as seconds since midnight.
+// HH:MM:SS, optionally with a fraction of a second (23:59:59.8), as seconds since midnight.
 double parse_clock(const std::string& text)
 {
-    int h = 0, m = 0, s = 0;
-    char extra = 0;
-    if (std::sscanf(text.c_str(), "%d:%d:%d%c", &h, &m, &s, &extra) != 3 || h < 0 || h > 23 || m < 0 ||
-        m > 59 || s < 0 || s > 59)
-        fail("RUCKON_CLOCK must be HH:MM:SS, not '" + text + "'");
-    return (h * 60 + m) * 60 + s;
+    int h = 0, m = 0, s = 0, used = 0;
+    const bool fields = std::sscanf(text.c_str(), "%2d:%2d:%2d%n", &h, &m, &s, &used) == 3;
+    double fraction = 0.0;
+    bool sound = fields && h >= 0 && h <= 23 && m >= 0 && m <= 59 && s >= 0 && s <= 59;
+    if (sound && text[used] != '\0') {
+        const std::string rest = text.substr(used);
+        sound = rest.size() > 1 && rest[0] == '.' && rest.find_first_not_of("0123456789", 1) == std::string::npos;
+        if (sound) fraction = std::strtod(("0" + rest).c_str(), nullptr);
+    }
+    if (!sound) fail("RUCKON_CLOCK must be HH:MM:SS or HH:MM:SS.FF, not '" + text + "'");
+    return (h * 60 + m) * 60 + s + fraction;
 }
 
 class HeadlessFrontend final : public Frontend {

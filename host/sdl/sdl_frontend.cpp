@@ -11,6 +11,7 @@
 #include <ctime>
 #include <vector>
 
+#include "../dac.h"
 #include "../frontend.h"
 #include "../host.h"
 #include "../keyboard.h"
@@ -73,9 +74,10 @@ public:
         if (idle) sleep_until_monotonic(to_timespec(now_ns() + idle_poll_sleep_ns));
     }
 
+    // An unchanged picture is not drawn again: a still screen costs next to nothing.
     void present() override
     {
-        if (!window_) return;
+        if (!window_ || !picture_changed()) return;
         compose_rgb(frame_.data());
         SDL_UpdateTexture(texture_, nullptr, frame_.data(), screen_width * 4);
         draw();
@@ -140,6 +142,8 @@ private:
         SDL_ShowCursor(SDL_DISABLE);
         SDL_StartTextInput();
         frame_.assign(screen_bytes, 0xFF000000u);
+        shown_mem_.assign(screen_bytes, 0);
+        have_shown_ = false;
         SDL_UpdateTexture(texture_, nullptr, frame_.data(), screen_width * 4);
         draw();
     }
@@ -157,6 +161,22 @@ private:
         window_ = nullptr;
         // Let the window manager take the window away before the terminal is written.
         SDL_PumpEvents();
+    }
+
+    bool picture_changed()
+    {
+        const Video& v = video();
+        const Dac& d = dac();
+        const int pointer[3] = {pointer_shown() ? 1 : 0, pointer_pixel_x(), pointer_pixel_y()};
+        const bool same = have_shown_ && std::memcmp(shown_mem_.data(), v.mem, screen_bytes) == 0 &&
+                          std::memcmp(shown_dac_, d.rgb, sizeof shown_dac_) == 0 &&
+                          std::memcmp(shown_pointer_, pointer, sizeof shown_pointer_) == 0;
+        if (same) return false;
+        std::memcpy(shown_mem_.data(), v.mem, screen_bytes);
+        std::memcpy(shown_dac_, d.rgb, sizeof shown_dac_);
+        std::memcpy(shown_pointer_, pointer, sizeof shown_pointer_);
+        have_shown_ = true;
+        return true;
     }
 
     // The largest integer multiple of 320x240 that fits, centred; smaller windows get a fit.
@@ -293,6 +313,10 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     std::vector<std::uint32_t> frame_;
+    std::vector<std::uint8_t> shown_mem_;
+    std::uint8_t shown_dac_[256][3]{};
+    int shown_pointer_[3]{};
+    bool have_shown_ = false;
     std::uint8_t last_key_ = 0;
 };
 

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# 10 seconds of VRetrace in a window under Xvfb, and 5 seconds of a poll loop: frame period,
+# its spread and the CPU share of a core. Usage: window_bench.sh PROBE
+set -euo pipefail
+probe=$1
+display=""
+for n in $(seq 150 190); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null || true' EXIT
+export DISPLAY=$display
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+unset RUCKON_HOST
+"$probe" retrace 10
+"$probe" draw 10
+"$probe" poll 5

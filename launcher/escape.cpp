@@ -1,0 +1,24 @@
+// The closing wait of the no-sound path: the game's page stays in the terminal until Esc.
+#include <algorithm>
+
+#include "host/tty_keys.h"
+#include "launcher.h"
+
+namespace launcher {
+
+// Keys typed while the game ran, Esc included, are dropped first. The wait blocks in the read,
+// so it takes no time while nothing is typed.
+void wait_for_escape()
+{
+    using host::tty_keys::Key;
+    host::tty_keys::enter_raw();
+    host::tty_keys::drop_pending();
+    for (;;) {
+        bool end_of_input = false;
+        const std::vector<Key> keys = host::tty_keys::read_keys(end_of_input);
+        if (end_of_input || std::find(keys.begin(), keys.end(), Key::escape) != keys.end()) break;
+    }
+    host::tty_keys::leave_raw();
+}
+
+}  // namespace launcher

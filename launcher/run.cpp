@@ -1,0 +1,80 @@
+// run, the program the user starts: the title bar, the settings left by SETUP, the mouse
+// check, the sound report, and then every other program of the system.
+#include <string>
+
+#include "host/host.h"
+#include "launcher.h"
+#include "screen.h"
+
+namespace {
+
+using namespace launcher;
+
+constexpr std::size_t title_width = 80;
+
+// " Ruckon '97 Startup" in columns 1 to 19, the maker's notice ending in column 79.
+std::string title_bar()
+{
+    const std::string title = " Ruckon '97 Startup";
+    const std::string notice = "(C) 1997 The Ruckon '97 Team";
+    std::string bar = title;
+    bar.append(title_width - 1 - title.size() - notice.size(), ' ');
+    return bar + notice + " ";
+}
+
+void start_screen()
+{
+    screen::colours(screen::light_green, screen::black);
+    screen::clear();
+    screen::cursor(14, 15);
+    screen::colours(screen::bright_white, screen::blue);
+    screen::text(title_bar());
+    // The colours change before the bar's line break, so that a scrolling terminal does not
+    // paint the next row blue.
+    screen::colours(screen::light_green, screen::black);
+    screen::line("");
+    screen::line("");
+}
+
+[[noreturn]] void setup_missing_exit()
+{
+    screen::colours(screen::light_red, screen::black);
+    screen::line("Run SETUP first!");
+    screen::text_colour(screen::light_grey);
+    host::exit_program(0);
+}
+
+[[noreturn]] void no_mouse_exit()
+{
+    screen::text_colour(screen::light_red);
+    screen::line("No mouse driver installed!");
+    screen::text_colour(screen::light_grey);
+    host::exit_program(0);
+}
+
+void check_mouse(Launcher& l)
+{
+    MouseReset(l.buttons);
+    if (l.buttons == 0) no_mouse_exit();
+    screen::line("Mouse driver installed");
+    screen::line("");
+}
+
+}  // namespace
+
+int main()
+{
+    host::boot("run");
+    Launcher l;
+    start_screen();
+    // The error trap: from here on every run-time failure ends in the setup-missing exit.
+    try {
+        read_settings(l);
+        check_mouse(l);
+        for (const std::string& report : sound_report(l)) screen::line(report);
+        launch_sequence(l);
+    } catch (const RuntimeFailure&) {
+        setup_missing_exit();
+    }
+    host::exit_program(0);
+}

@@ -1,0 +1,75 @@
+// run's text screen in the terminal.
+#include "screen.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "host/terminal.h"
+
+namespace launcher::screen {
+
+namespace {
+
+struct ScreenState {
+    int foreground = light_grey;
+    int background = black;
+};
+
+ScreenState& state()
+{
+    static ScreenState s;
+    return s;
+}
+
+void write_out(std::string_view chars)
+{
+    std::fwrite(chars.data(), 1, chars.size(), stdout);
+}
+
+std::string current_attribute()
+{
+    const ScreenState& s = state();
+    return host::terminal::ansi_attribute(static_cast<std::uint8_t>(s.background << 4 | s.foreground));
+}
+
+}  // namespace
+
+void colours(int foreground, int background)
+{
+    ScreenState& s = state();
+    s.foreground = foreground;
+    s.background = background;
+    if (host::terminal::is_tty()) write_out(current_attribute());
+}
+
+void text_colour(int foreground)
+{
+    colours(foreground, state().background);
+}
+
+// The erase takes the current background, as the BIOS scroll fills with the attribute.
+void clear()
+{
+    if (host::terminal::is_tty()) write_out("\x1b[2J\x1b[H");
+}
+
+void cursor(int start_line, int end_line)
+{
+    std::fflush(stdout);
+    host::terminal::cursor_shape(start_line, end_line);
+}
+
+void text(std::string_view chars)
+{
+    write_out(chars);
+}
+
+void line(std::string_view chars)
+{
+    write_out(chars);
+    write_out("\n");
+    std::fflush(stdout);
+}
+
+}  // namespace launcher::screen

@@ -1,0 +1,68 @@
+// SETUP, the program a user runs first: it writes the sound settings that run reads from
+// ruckon.cfg, chosen in the terminal or given as five characters (setup 52513).
+#include <cstdio>
+#include <string>
+
+#include "host/tty_keys.h"
+#include "host/terminal.h"
+#include "menu.h"
+#include "settings.h"
+
+namespace {
+
+constexpr int exit_written = 0;
+constexpr int exit_left = 1;
+constexpr int exit_refused = 2;
+
+int save(const std::string& item)
+{
+    if (const auto error = setup::write_settings(item)) {
+        std::fprintf(stderr, "setup: %s\n", error->c_str());
+        return exit_left;
+    }
+    std::printf("Sound settings saved in ruckon.cfg: %s.\n", setup::describe(item).c_str());
+    return exit_written;
+}
+
+int from_parameter(const std::string& item)
+{
+    if (const auto why = setup::refusal(item)) {
+        std::fprintf(stderr, "setup: %s\n", why->c_str());
+        return exit_refused;
+    }
+    return save(item);
+}
+
+int in_terminal()
+{
+    if (!host::tty_keys::stdin_is_tty() || !host::terminal::is_tty()) {
+        std::fprintf(stderr, "setup: no terminal to choose the settings in; give them as one parameter\n%s",
+                     setup::usage().c_str());
+        return exit_refused;
+    }
+    std::string item = setup::current_or_usual();
+    if (!setup::choose_settings(item)) {
+        std::printf("Nothing saved.\n");
+        return exit_left;
+    }
+    return save(item);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2) {
+        const std::string arg = argv[1];
+        if (arg == "-h" || arg == "--help") {
+            std::fputs(setup::usage().c_str(), stdout);
+            return exit_written;
+        }
+        return from_parameter(arg);
+    }
+    if (argc > 2) {
+        std::fputs(setup::usage().c_str(), stderr);
+        return exit_refused;
+    }
+    return in_terminal();
+}

@@ -1,0 +1,52 @@
+#!/bin/sh
+# Renders the front end's pictures for the README into docs/pictures/, headless, from the game
+# folder of a build: sh tests/front/render_pictures.sh [BUILD]
+set -eu
+build=${1:-build}
+out=$(pwd)/docs/pictures
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -m 700 "$work/runtime"
+cp "$build"/ruckon/*.qbm "$work/"
+mkdir -p "$out"
+cd "$work"
+
+cat > menu.script <<'END'
+700 shot menu-first-call
+800 key 80 down
+840 key 80 up
+1000 key 28 down
+1040 key 28 up
+1200 key 28 down
+1240 key 28 up
+1500 shot menu-demo
+1600 key 72 down
+1640 key 72 up
+1800 key 72 down
+1840 key 72 up
+2000 key 72 down
+2040 key 72 up
+2200 key 28 down
+2240 key 28 up
+3000 shot credits-page
+3100 key 57 down
+3140 key 57 up
+3900 key 1 down
+3940 key 1 up
+END
+RUCKON_HOST=headless RUCKON_SCRIPT=menu.script RUCKON_SHOTS="$out" XDG_RUNTIME_DIR="$work/runtime" \
+    "$OLDPWD/$build/ruckon/ruckon" Rk97 -p220 > closing-page.txt
+cp closing-page.txt "$out/closing-page.txt"
+
+cat > hall.script <<'END'
+700 type ace
+900 shot name-entry
+1000 key 28 down
+1040 key 28 up
+1700 shot hall-of-fame
+1800 key 57 down
+1840 key 57 up
+END
+RUCKON_HOST=headless RUCKON_SCRIPT=hall.script RUCKON_SHOTS="$out" XDG_RUNTIME_DIR="$work/runtime" \
+    "$OLDPWD/$build/tests/front/front_probe" hall 1250 -1 > /dev/null
+echo "pictures in $out"

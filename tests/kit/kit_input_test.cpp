@@ -1,0 +1,127 @@
+// Keyboard, mouse and the small utilities, driven through the host's devices as the keyboard
+// interrupt and the mouse would.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "host/keyboard.h"
+#include "host/mouse.h"
+#include "support.h"
+#include "tarvo.h"
+
+namespace {
+
+using testing_support::TempDir;
+using testing_support::write_file;
+
+TEST(KeyboardTest, ThePortShowsTheLastKeyEvent)
+{
+    host::press_key(25);
+    EXPECT_EQ(Get_ScanCode(), 25);
+    EXPECT_EQ(Get_ScanCode(), 25) << "reading the port takes nothing away";
+    host::key_up(25);
+    EXPECT_EQ(Get_ScanCode(), 153);
+    EXPECT_EQ(Get_ScanCode(), 153);
+    Clr_KbBuf();
+}
+
+TEST(KeyboardTest, TheQueueGivesCharactersAndZeroForCursorKeys)
+{
+    Clr_KbBuf();
+    EXPECT_FALSE(Key_Pressed());
+    byte k = 99;
+    Read_Key(k);
+    EXPECT_EQ(k, 0) << "an empty queue gives 0 at once";
+    host::press_key(72);  // cursor up: no character
+    host::press_key(30);  // a
+    host::press_key(28);  // Enter
+    host::press_key(42);  // Shift queues nothing
+    EXPECT_TRUE(Key_Pressed());
+    Read_Key(k);
+    EXPECT_EQ(k, 0);
+    Read_Key(k);
+    EXPECT_EQ(k, 'a');
+    Read_Key(k);
+    EXPECT_EQ(k, 13);
+    EXPECT_FALSE(Key_Pressed());
+    for (int i = 0; i < 3; ++i) host::press_key(57);
+    Clr_KbBuf();
+    EXPECT_FALSE(Key_Pressed());
+}
+
+TEST(KeyboardTest, CapitalsIncludeThreeLettersOfCodePage437)
+{
+    const std::pair<int, int> cases[] = {{'a', 'A'}, {'z', 'Z'}, {134, 143}, {132, 142}, {148, 153},
+                                         {129, 129}, {'1', '1'}, {'A', 'A'}, {130, 130}, {145, 145}};
+    for (auto [in, out] : cases) EXPECT_EQ(Up_Chr(static_cast<byte>(in)), out) << in;
+    EXPECT_EQ(Up_Str(""), "");
+    EXPECT_EQ(Up_Str("hall.qbm"), "HALL.QBM");
+    const std::string long_text(255, 'q');
+    EXPECT_EQ(Up_Str(long_text), std::string(255, 'Q'));
+}
+
+TEST(MouseTest, RangesHoldThePointerAndSetMouseIsHonoured)
+{
+    ASSERT_TRUE(Init_Mouse());
+    Set_MouseRange(0, 0, 639, 199);
+    integer x = 0, y = 0;
+    bool lb = true, rb = true;
+    Get_Mouse(x, y, lb, rb);
+    EXPECT_EQ(x, 320);
+    EXPECT_EQ(y, 100);
+    EXPECT_FALSE(lb || rb);
+    host::mouse_motion(-1000, -1000);
+    Get_Mouse(x, y, lb, rb);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    host::mouse_motion(5000, 5000);
+    Get_Mouse(x, y, lb, rb);
+    EXPECT_EQ(x, 639);
+    EXPECT_EQ(y, 199);
+    // Motion goes on from where the program put the pointer: one pixel is two units across.
+    Set_Mouse(100, 50);
+    host::mouse_motion(3, -2);
+    Get_Mouse(x, y, lb, rb);
+    EXPECT_EQ(x, 106);
+    EXPECT_EQ(y, 48);
+    host::mouse_button(0, true);
+    EXPECT_TRUE(Left_Button());
+    Get_Mouse(x, y, lb, rb);
+    EXPECT_TRUE(lb);
+    EXPECT_FALSE(rb);
+    host::mouse_button(0, false);
+    EXPECT_FALSE(Left_Button());
+    // The pointer is drawn only while the visibility counter is 0; a show never raises it past.
+    EXPECT_FALSE(host::pointer_shown());
+    Mouse_On();
+    Mouse_On();
+    EXPECT_TRUE(host::pointer_shown());
+    Mouse_Off();
+    EXPECT_FALSE(host::pointer_shown());
+}
+
+TEST(FileExistTest, OnlyFilesThatOpenForReadingAndWritingExist)
+{
+    TempDir dir;
+    write_file(dir / "rw.qbm", "x");
+    write_file(dir / "ro.qbm", "x");
+    chmod((dir / "ro.qbm").c_str(), 0444);
+    mkdir((dir / "folder.qbm").c_str(), 0755);
+    write_file(dir / "Mixed.QBM", "x");
+    EXPECT_TRUE(File_Exist(dir / "rw.qbm"));
+    EXPECT_FALSE(File_Exist(dir / "ro.qbm")) << "read-only counts as missing, even for root";
+    EXPECT_FALSE(File_Exist(dir / "folder.qbm"));
+    EXPECT_FALSE(File_Exist(dir / "none.qbm"));
+    EXPECT_TRUE(File_Exist(dir / "mixed.qbm")) << "names match regardless of case";
+    // The file is closed again: no descriptor is left behind.
+    const int probe = open("/dev/null", O_RDONLY);
+    for (int i = 0; i < 50; ++i) File_Exist(dir / "rw.qbm");
+    const int after = open("/dev/null", O_RDONLY);
+    EXPECT_EQ(after, probe + 1);
+    close(probe);
+    close(after);
+}
+
+}  // namespace

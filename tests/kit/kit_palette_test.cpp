@@ -1,0 +1,149 @@
+// The palette: entries, the DAC's six bits, fades, palette and picture files.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "host/dac.h"
+#include "host/ports.h"
+#include "host/timing.h"
+#include "support.h"
+#include "tarvo.h"
+
+namespace {
+
+using testing_support::TempDir;
+using testing_support::write_file;
+
+void read_entry(byte entry, byte rgb[3])
+{
+    Get_RGB(entry, rgb[0], rgb[1], rgb[2]);
+}
+
+// A picture whose palette entry i is (i/4, (i*7)/4 % 64, 63 - i/4) and pixel i is i % 251.
+std::string make_picture(std::size_t length = 64768)
+{
+    std::string data(64768, '\0');
+    for (int i = 0; i < 256; ++i) {
+        data[i * 3] = static_cast<char>(i / 4);
+        data[i * 3 + 1] = static_cast<char>((i * 7 / 4) % 64);
+        data[i * 3 + 2] = static_cast<char>(63 - i / 4);
+    }
+    for (int i = 0; i < 64000; ++i) data[768 + i] = static_cast<char>(i % 251);
+    data.resize(length);
+    return data;
+}
+
+TEST(PaletteTest, TheDacKeepsSixBitsAndMovesOnAfterBlue)
+{
+    RGB(5, 63, 32, 0);
+    byte rgb[3];
+    read_entry(5, rgb);
+    EXPECT_EQ(rgb[0], 63);
+    EXPECT_EQ(rgb[1], 32);
+    EXPECT_EQ(rgb[2], 0);
+    RGB(6, 64 + 5, 255, 128 + 1);
+    read_entry(6, rgb);
+    EXPECT_EQ(rgb[0], 5);
+    EXPECT_EQ(rgb[1], 63);
+    EXPECT_EQ(rgb[2], 1);
+    // Three data writes after one index fill one entry; the next three fill the next.
+    host::outb(host::dac_write_index_port, 10);
+    for (int v = 1; v <= 6; ++v) host::outb(host::dac_data_port, static_cast<byte>(v));
+    read_entry(11, rgb);
+    EXPECT_EQ(rgb[0], 4);
+    EXPECT_EQ(rgb[2], 6);
+}
+
+TEST(PaletteTest, SixBitColourScalesToEightBitsOverAllValues)
+{
+    for (int c = 0; c < 64; ++c) EXPECT_EQ(host::dac_to_8bit(static_cast<std::uint8_t>(c)), (c * 255 + 31) / 63);
+    EXPECT_EQ(host::dac_to_8bit(63), 255);
+    EXPECT_EQ(host::dac_to_8bit(32), 130);
+}
+
+TEST(PaletteTest, FadesTakeSixtyFourStepsAndReachTheirTargets)
+{
+    Screen(19);
+    RGB_All(0, 0, 0);
+    // Fading a black palette still takes 64 pauses.
+    std::int64_t t0 = host::now_ns();
+    Fade_Down(3);
+    EXPECT_EQ(host::now_ns() - t0, 64 * 3'000'000);
+
+    RGB(7, 63, 10, 0);
+    RGB(8, 1, 2, 3);
+    Save_Pal();
+    RGB_All(0, 0, 0);
+    t0 = host::now_ns();
+    Fade_Back(3);
+    EXPECT_EQ(host::now_ns() - t0, 64 * 3'000'000);
+    byte rgb[3];
+    read_entry(7, rgb);
+    EXPECT_EQ(rgb[0], 63);
+    EXPECT_EQ(rgb[1], 10);
+    EXPECT_EQ(rgb[2], 0);
+    read_entry(8, rgb);
+    EXPECT_EQ(rgb[2], 3);
+    Fade_Down(0);
+    read_entry(7, rgb);
+    EXPECT_EQ(rgb[0] + rgb[1] + rgb[2], 0);
+}
+
+TEST(PaletteTest, LoadingAPictureWithAndWithoutItsPalette)
+{
+    TempDir dir;
+    write_file(dir / "pic.qbm", make_picture());
+    for (integer pall = 0; pall <= 2; ++pall) {
+        Screen(19);
+        RGB(100, 9, 9, 9);
+        Load_QBM(dir / "pic.qbm", pall);
+        EXPECT_EQ(Get_Pixel(0, 0), 0);
+        EXPECT_EQ(Get_Pixel(319, 199), 63999 % 251);
+        byte rgb[3];
+        read_entry(100, rgb);
+        if (pall == 1) {
+            EXPECT_EQ(rgb[0], 25);
+            EXPECT_EQ(rgb[1], (100 * 7 / 4) % 64);
+            EXPECT_EQ(rgb[2], 63 - 25);
+        } else {
+            EXPECT_EQ(rgb[0], 9) << "pall " << pall << " leaves the palette alone";
+        }
+    }
+}
+
+TEST(PaletteTest, AShortPictureReplacesOnlyThePixelsItHolds)
+{
+    TempDir dir;
+    write_file(dir / "short.qbm", make_picture(768 + 1000));
+    Screen(19);
+    for (int i = 0; i < 64000; ++i) Scr_Mem()[i] = 200;
+    Load_QBM(dir / "short.qbm", 0);
+    EXPECT_EQ(Scr_Mem()[999], 999 % 251);
+    EXPECT_EQ(Scr_Mem()[1000], 200);
+}
+
+TEST(PaletteTest, PaletteFilesSetEveryEntryTheyHold)
+{
+    TempDir dir;
+    write_file(dir / "full.qbm", make_picture());
+    std::string pal = make_picture().substr(0, 768);
+    pal[3 * 3] = static_cast<char>(64 + 17);  // above 63: the low six bits count
+    write_file(dir / "exact.pal", pal);
+    write_file(dir / "half.pal", pal.substr(0, 384 + 1));
+    Load_PalFile(dir / "full.qbm");
+    byte rgb[3];
+    read_entry(255, rgb);
+    EXPECT_EQ(rgb[0], 63);
+    EXPECT_EQ(rgb[2], 0);
+    Load_PalFile(dir / "exact.pal");
+    read_entry(3, rgb);
+    EXPECT_EQ(rgb[0], 17);
+    RGB(200, 1, 1, 1);
+    Load_PalFile(dir / "half.pal");
+    read_entry(127, rgb);
+    EXPECT_EQ(rgb[0], 127 / 4);
+    read_entry(200, rgb);
+    EXPECT_EQ(rgb[0], 1) << "entries past the end of a short file keep their colour";
+}
+
+}  // namespace

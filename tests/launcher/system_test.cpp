@@ -1,0 +1,117 @@
+// The whole system started from run, headless, in a copy of the game directory: the report,
+// the intro, the volume keepers around the music player and the game, a demo started from
+// the menu and left, the exit with its closing page, and the voice volume back where it was.
+#include <gtest/gtest.h>
+#include <strings.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "harness.h"
+#include "host/mixer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const needed[] = {"intro.exe", "mixstow", "DMP", "mixback", "ruckon", "MUSIC.S3M",
+                              "sprites.qbm", "ruckon.qbm", "credits.qbm", "hall.qbm"};
+// What a run leaves in the game directory; the copy starts without them.
+const char* const left_by_a_run[] = {"ruckon.cfg", "voice.vol", "hiscores.dat"};
+
+bool named(const fs::path& p, const char* name)
+{
+    return strcasecmp(p.filename().c_str(), name) == 0;
+}
+
+std::string missing_programs()
+{
+    std::string missing;
+    for (const char* name : needed) {
+        bool found = false;
+        if (fs::is_directory(GAME_DIR))
+            for (const auto& entry : fs::directory_iterator(GAME_DIR)) found = found || named(entry.path(), name);
+        if (!found) missing += std::string(missing.empty() ? "" : ", ") + name;
+    }
+    return missing;
+}
+
+void copy_game_directory(const launcher_test::GameDir& dir)
+{
+    for (const auto& entry : fs::directory_iterator(GAME_DIR)) {
+        if (!entry.is_regular_file()) continue;
+        bool skip = false;
+        for (const char* name : left_by_a_run) skip = skip || named(entry.path(), name);
+        if (!skip) fs::copy_file(entry.path(), dir.path() / entry.path().filename());
+    }
+}
+
+// ruckon's times count from its own start, the intro's from its own. The menu: Down to line
+// 2, Enter twice (one player, two players, demo), Up to START, Enter. Esc leaves the demo, a
+// key leaves the hall of fame, Esc in the menu leaves the game.
+const char* const script = R"(intro: 300 shot intro
+intro: 2000 key 1 down
+intro: 2050 key 1 up
+ruckon: 1500 shot menu
+ruckon: 2000 key 80 down
+ruckon: 2050 key 80 up
+ruckon: 2300 key 28 down
+ruckon: 2350 key 28 up
+ruckon: 2600 key 28 down
+ruckon: 2650 key 28 up
+ruckon: 2900 key 72 down
+ruckon: 2950 key 72 up
+ruckon: 3200 key 28 down
+ruckon: 3250 key 28 up
+ruckon: 7000 shot demo
+ruckon: 9000 key 1 down
+ruckon: 9050 key 1 up
+ruckon: 13000 shot hall
+ruckon: 13500 key 57 down
+ruckon: 13550 key 57 up
+ruckon: 17000 shot menu_again
+ruckon: 17500 key 1 down
+ruckon: 17550 key 1 up
+)";
+
+constexpr std::uint8_t users_volume = 0x99;
+
+TEST(WholeSystem, FromRunToTheClosingPage)
+{
+    const std::string missing = missing_programs();
+    if (!missing.empty())
+        GTEST_SKIP() << "the game directory " << GAME_DIR << " lacks " << missing
+                     << "; this test runs once every program of the system is built";
+
+    launcher_test::GameDir dir;
+    copy_game_directory(dir);
+    dir.write("ruckon.cfg", "52513\r\n");
+    dir.write("script.txt", script);
+    fs::create_directory(dir.path() / "shots");
+    setenv("XDG_RUNTIME_DIR", dir.runtime().c_str(), 1);
+    volatile std::uint8_t* mixer = host::mixer_registers(0x220);
+    ASSERT_NE(mixer, nullptr);
+    mixer[host::mixer_voice_volume] = users_volume;
+
+    const launcher_test::Outcome o =
+        dir.run({"./run"},
+                {"RUCKON_SCRIPT=" + (dir.path() / "script.txt").string(),
+                 "RUCKON_SHOTS=" + (dir.path() / "shots").string(), "RUCKON_TIMEOUT=600"},
+                "", 240);
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+
+    const std::vector<std::string> lines = launcher_test::lines_of(o.out);
+    for (const char* report : {"Mouse driver installed", "SoundCard:       SoundBlaster 16", "Base I/O:        220h",
+                               "IRQ Line:        5", "DMA Channel:     1", "Sampling Rate:   32000 Hz"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), report), lines.end()) << report << "\n" << o.out;
+    EXPECT_NE(o.out.find("Press ESC"), std::string::npos) << "the game's closing page\n" << o.out;
+
+    for (const char* shot : {"intro", "menu", "demo", "hall", "menu_again"})
+        EXPECT_TRUE(fs::exists(dir.path() / "shots" / (std::string(shot) + ".png"))) << shot;
+    EXPECT_NE(dir.read("shots/menu.png"), dir.read("shots/demo.png")) << "the demo was under way";
+
+    EXPECT_EQ(dir.read("voice.vol"), std::string(1, static_cast<char>(users_volume))) << "saved before the game";
+    EXPECT_EQ(mixer[host::mixer_voice_volume], users_volume) << "given back after the game faded it out";
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The SDL front end in a real X server: the intro opens its window, shows the same picture as
+# the headless host does at the same moment, and a key sent to the window skips it.
+set -euo pipefail
+game_dir=$1
+work=$(mktemp -d)
+xvfb_pid=""
+intro_pid=""
+cleanup() {
+    [ -n "$intro_pid" ] && kill "$intro_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# A display number nobody uses.
+display=""
+for n in $(seq 90 140); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || fail "no free display number"
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset RUCKON_HOST RUCKON_SCRIPT SDL_VIDEODRIVER
+# The X and GL libraries keep memory to the end; a sanitizer build checks them for errors, not leaks.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+# The picture stands still from the end of the fade-in (0.5 s) to 3.5 s.
+(cd "$game_dir" && printf '2000 shot headless\n' >"$work/script" &&
+ RUCKON_HOST=headless RUCKON_SCRIPT="$work/script" RUCKON_SHOTS="$work" ./intro.exe Rk97)
+[ -f "$work/headless.png" ] || fail "no headless shot"
+
+(cd "$game_dir" && exec ./intro.exe Rk97) >"$work/intro.log" 2>&1 &
+intro_pid=$!
+window=$(timeout 10 xdotool search --sync --name '^intro$' | head -n 1) || fail "the intro opened no window"
+sleep 1.5
+import -window "$window" "$work/window.png" || fail "no screenshot of the window"
+geometry=$(identify -format '%wx%h' "$work/window.png")
+[ "$geometry" = "960x720" ] || fail "window is $geometry, expected 960x720 (320x240 at scale 3)"
+
+# Back to 320x200 by taking the middle of each shown pixel (3 wide, 3.6 high).
+convert "$work/window.png" -filter point -resize '320x200!' -depth 8 rgb:"$work/window.rgb"
+convert "$work/headless.png" -depth 8 rgb:"$work/headless.rgb"
+cmp -s "$work/window.rgb" "$work/headless.rgb" || {
+    differing=$(cmp -l "$work/window.rgb" "$work/headless.rgb" | wc -l)
+    fail "the window's picture differs from the headless shot in $differing bytes"
+}
+
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+xdotool key --clearmodifiers space
+for _ in $(seq 60); do kill -0 "$intro_pid" 2>/dev/null || break; sleep 0.05; done
+if kill -0 "$intro_pid" 2>/dev/null; then fail "a key did not skip the intro"; fi
+wait "$intro_pid" && code=0 || code=$?
+intro_pid=""
+[ "$code" -eq 0 ] || fail "the intro ended with $code: $(cat "$work/intro.log")"
+echo "intro window: opened, picture matches the headless shot, skipped by a key"

@@ -140,7 +140,7 @@ int main(int argc, char** argv)
     const std::string folder = temp_dir();
     std::printf("DMP playing MUSIC.S3M at 44 100 Hz for %d s, output to a WAV at the real pace:\n", seconds);
     std::printf("  linear resampling     : %5.2f %% of a core\n", 100 * cpu_share(folder, {"-s44", "-m"}, seconds));
-    std::printf("  8-tap sinc (-x)       : %5.2f %% of a core\n", 100 * cpu_share(folder, {"-s44", "-m", "-x"}, seconds));
+    std::printf("  cubic (-x)            : %5.2f %% of a core\n", 100 * cpu_share(folder, {"-s44", "-m", "-x"}, seconds));
     const Delays d = register_delays(folder);
     std::printf("Register 04h write to the change in the output (%d writes): mean %.1f ms, max %.1f ms\n", d.count,
                 d.mean_ms, d.max_ms);

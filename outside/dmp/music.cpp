@@ -3,7 +3,6 @@
 #include "music.h"
 
 #include <algorithm>
-#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <libopenmpt/libopenmpt.hpp>
@@ -23,7 +22,7 @@ Music::Music(const Options& options, volatile const std::uint8_t* voice_register
     : rate_hz_(options.rate_hz),
       mono_(options.mono()),
       loop_(options.loop),
-      sinc_(options.sinc),
+      cubic_(options.cubic),
       voice_register_(voice_register),
       voice_(options.rate_hz)
 {
@@ -57,7 +56,7 @@ bool Music::load_bytes(const std::vector<std::uint8_t>& bytes, std::string& erro
 void Music::configure()
 {
     module_->set_repeat_count(loop_ ? -1 : 0);
-    module_->set_render_param(openmpt::module::RENDER_INTERPOLATIONFILTER_LENGTH, sinc_ ? 8 : 2);
+    module_->set_render_param(openmpt::module::RENDER_INTERPOLATIONFILTER_LENGTH, cubic_ ? 4 : 2);
 }
 
 void Music::render(std::int16_t* stereo, int frames)
@@ -67,8 +66,11 @@ void Music::render(std::int16_t* stereo, int frames)
     if (mono_)
         for (int i = 0; i < frames; ++i) mix_[2 * i] = mix_[2 * i + 1] = 0.5f * (mix_[2 * i] + mix_[2 * i + 1]);
     voice_.apply(mix_.data(), frames, voice_register_ ? *voice_register_ : full_volume);
-    for (std::size_t i = 0; i < mix_.size(); ++i)
-        stereo[i] = static_cast<std::int16_t>(std::lround(std::clamp(mix_[i], -1.0f, 1.0f) * 32767.0f));
+    // Rounded to nearest without a library call: this runs for every sample.
+    for (std::size_t i = 0; i < mix_.size(); ++i) {
+        const float v = std::clamp(mix_[i], -1.0f, 1.0f) * 32767.0f;
+        stereo[i] = static_cast<std::int16_t>(v >= 0 ? v + 0.5f : v - 0.5f);
+    }
 }
 
 }  // namespace dmp

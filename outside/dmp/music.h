@@ -37,7 +37,7 @@ private:
     void configure();
 
     int rate_hz_;
-    bool mono_, loop_, sinc_;
+    bool mono_, loop_, cubic_;
     volatile const std::uint8_t* voice_register_;
     VoiceVolume voice_;
     // libopenmpt keeps writing its notes here for as long as the module lives.

@@ -47,7 +47,7 @@ bool apply(Options& o, char letter, const std::string& value)
     case 'd': return parse_number(value, 10, 0, 7, o.dma);
     case 's': return parse_rate(value, o.rate_hz);
     case 'm': o.loop = true; return value.empty();
-    case 'x': o.sinc = true; return value.empty();
+    case 'x': o.cubic = true; return value.empty();
     default: return false;
     }
 }

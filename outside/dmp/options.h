@@ -16,7 +16,7 @@ struct Options {
     int dma = 1;
     int rate_hz = 44100;            // -s: 16, 22, 32 or 44
     bool loop = false;              // -m: the module plays in an endless loop
-    bool sinc = false;              // -x: 8-tap sinc resampling instead of linear
+    bool cubic = false;             // -x: cubic (4-tap) resampling instead of linear
     std::string command;            // -w: run through the command interpreter while playing
 
     bool mono() const { return card == 1; }
@@ -29,6 +29,6 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
 inline constexpr const char* usage_text =
     "usage: DMP MODULE [-cCARD] [-pPORT] [-iIRQ] [-dDMA] [-sRATE] [-m] [-x] \"-w COMMAND\"\n"
     "  -c1 mono card, -c2 .. -c9 stereo; -p220, -p240, -p260 or -p280;\n"
-    "  -s16, -s22, -s32 or -s44 (kHz); -m loop for ever; -x 8-tap sinc resampling";
+    "  -s16, -s22, -s32 or -s44 (kHz); -m loop for ever; -x cubic resampling";
 
 }  // namespace dmp

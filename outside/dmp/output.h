@@ -22,7 +22,8 @@ std::unique_ptr<Output> open_speakers(Music& music, std::string& error);
 
 // A WAV file of 16-bit stereo, written at the real pace: every block is rendered when a sound
 // card would start to play it, so the register's changes land where they would be heard. The
-// header is kept up to date, so the file is whole at any moment.
+// header's sizes are brought up to date ten times a second, so the file is whole at any moment
+// but its last tenth of a second.
 std::unique_ptr<Output> open_wav(Music& music, const std::string& path, std::string& error);
 
 }  // namespace dmp

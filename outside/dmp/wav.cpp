@@ -14,7 +14,9 @@ namespace dmp {
 
 namespace {
 
-constexpr int block_ms = 5;
+constexpr int block_ms = 10;
+// The header's sizes are brought up to date every this many blocks, and at the end.
+constexpr long long header_every_blocks = 10;
 
 void put16(std::uint8_t* at, std::uint32_t v)
 {
@@ -43,6 +45,7 @@ public:
         if (!thread_.joinable()) return;
         stopping_ = true;
         thread_.join();
+        write_header();
         ::close(fd_);
     }
 
@@ -75,13 +78,13 @@ private:
         const int frames = rate * block_ms / 1000;
         std::vector<std::int16_t> block(static_cast<std::size_t>(frames) * 2);
         const auto start = clock::now();
-        for (long long done = 0; !stopping_ && !failed_; done += frames) {
+        for (long long done = 0, blocks = 1; !stopping_ && !failed_; done += frames, ++blocks) {
             std::this_thread::sleep_until(start + std::chrono::nanoseconds(done * 1'000'000'000LL / rate));
             music_.render(block.data(), frames);
             const std::size_t bytes = block.size() * sizeof(std::int16_t);
             if (::pwrite(fd_, block.data(), bytes, 44 + data_bytes_) != static_cast<ssize_t>(bytes)) break;
             data_bytes_ += static_cast<std::uint32_t>(bytes);
-            write_header();
+            if (blocks % header_every_blocks == 0) write_header();
         }
     }
 

@@ -48,7 +48,7 @@ TEST(DmpOptions, TakesTheLaunchersLine)
     EXPECT_EQ(o->dma, 1);
     EXPECT_EQ(o->rate_hz, 22050);
     EXPECT_TRUE(o->loop);
-    EXPECT_TRUE(o->sinc);
+    EXPECT_TRUE(o->cubic);
     EXPECT_EQ(o->command, "ruckon Rk97  -p240");
     EXPECT_FALSE(o->mono());
 }
@@ -69,7 +69,7 @@ TEST(DmpOptions, RatesAndDefaults)
     EXPECT_EQ(o->port, 0x220);
     EXPECT_EQ(o->rate_hz, 44100);
     EXPECT_FALSE(o->loop);
-    EXPECT_FALSE(o->sinc);
+    EXPECT_FALSE(o->cubic);
 }
 
 TEST(DmpOptions, RefusesWhatItDoesNotKnow)

@@ -1,0 +1,55 @@
+// DMP, the module player: plays the module through the speakers while it runs the command
+// after "-w", with the card's voice volume (mixer register 04h at the -p port) as its volume,
+// and ends with the command's exit code.
+#include <cstdio>
+#include <cstdlib>
+
+#include "child.h"
+#include "host/mixer.h"
+#include "music.h"
+#include "output.h"
+
+namespace {
+
+void say(const std::string& line)
+{
+    std::fprintf(stderr, "DMP: %s\n", line.c_str());
+}
+
+// The speakers, or under RUCKON_WAV=path a WAV file at the real pace; null when neither can
+// be had, and then the command runs in silence.
+std::unique_ptr<dmp::Output> start_music(dmp::Music& music, const dmp::Options& options)
+{
+    std::string error;
+    if (!music.load(options.module, error)) {
+        say("cannot play " + options.module + ": " + error + "; running without music");
+        return nullptr;
+    }
+    const char* wav = std::getenv("RUCKON_WAV");
+    auto out = wav && *wav ? dmp::open_wav(music, wav, error) : dmp::open_speakers(music, error);
+    if (!out) say(error + "; running without music");
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string error;
+    const auto options = dmp::parse_options({argv + 1, argv + argc}, error);
+    if (!options) {
+        say(error);
+        std::fprintf(stderr, "%s\n", dmp::usage_text);
+        return 2;
+    }
+    volatile std::uint8_t* registers = host::mixer_registers(options->port);
+    dmp::Music music(*options, registers ? registers + host::mixer_voice_volume : nullptr);
+    std::unique_ptr<dmp::Output> out = start_music(music, *options);
+    const int code = dmp::run_child(options->command, dmp::own_folder(), error);
+    if (out) out->stop();
+    if (code < 0) {
+        say(error);
+        return 127;
+    }
+    return code;
+}

@@ -1,0 +1,76 @@
+// Rendering the module: libopenmpt mixes it, a mono card folds it to one channel, and the
+// voice volume register scales what reaches the speakers.
+#include "music.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <libopenmpt/libopenmpt.hpp>
+
+#include "host/files.h"
+
+namespace dmp {
+
+namespace {
+
+// What the register holds when the card has none to read: full volume.
+constexpr std::uint8_t full_volume = 0xFF;
+
+}  // namespace
+
+Music::Music(const Options& options, volatile const std::uint8_t* voice_register)
+    : rate_hz_(options.rate_hz),
+      mono_(options.mono()),
+      loop_(options.loop),
+      cubic_(options.cubic),
+      voice_register_(voice_register),
+      voice_(options.rate_hz)
+{
+}
+
+Music::~Music() = default;
+
+bool Music::load(const std::string& path, std::string& error)
+{
+    std::ifstream in(host::files::resolve(path), std::ios::binary);
+    if (!in) {
+        error = path + " not found";
+        return false;
+    }
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return load_bytes(bytes, error);
+}
+
+bool Music::load_bytes(const std::vector<std::uint8_t>& bytes, std::string& error)
+{
+    try {
+        module_ = std::make_unique<openmpt::module>(bytes, log_);
+    } catch (const std::exception& e) {
+        error = std::string("not a module it can play (") + e.what() + ")";
+        return false;
+    }
+    configure();
+    return true;
+}
+
+void Music::configure()
+{
+    module_->set_repeat_count(loop_ ? -1 : 0);
+    module_->set_render_param(openmpt::module::RENDER_INTERPOLATIONFILTER_LENGTH, cubic_ ? 4 : 2);
+}
+
+void Music::render(std::int16_t* stereo, int frames)
+{
+    mix_.assign(static_cast<std::size_t>(frames) * 2, 0.0f);
+    if (module_) module_->read_interleaved_stereo(rate_hz_, static_cast<std::size_t>(frames), mix_.data());
+    if (mono_)
+        for (int i = 0; i < frames; ++i) mix_[2 * i] = mix_[2 * i + 1] = 0.5f * (mix_[2 * i] + mix_[2 * i + 1]);
+    voice_.apply(mix_.data(), frames, voice_register_ ? *voice_register_ : full_volume);
+    // Rounded to nearest without a library call: this runs for every sample.
+    for (std::size_t i = 0; i < mix_.size(); ++i) {
+        const float v = std::clamp(mix_[i], -1.0f, 1.0f) * 32767.0f;
+        stereo[i] = static_cast<std::int16_t>(v >= 0 ? v + 0.5f : v - 0.5f);
+    }
+}
+
+}  // namespace dmp

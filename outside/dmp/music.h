@@ -1,0 +1,49 @@
+// The module being played, rendered by libopenmpt, with the voice volume applied last.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "options.h"
+#include "voice.h"
+
+namespace openmpt {
+class module;
+}
+
+namespace dmp {
+
+class Music {
+public:
+    Music(const Options& options, volatile const std::uint8_t* voice_register);
+    ~Music();
+
+    // Loads the module file (its name matched regardless of case); false with `error` set when
+    // it is missing or no module.
+    bool load(const std::string& path, std::string& error);
+    // Takes the module from memory, for tests.
+    bool load_bytes(const std::vector<std::uint8_t>& bytes, std::string& error);
+
+    // The next `frames` stereo frames as 16-bit samples; silence once a module that does not
+    // loop has ended.
+    void render(std::int16_t* stereo, int frames);
+
+    int rate_hz() const { return rate_hz_; }
+
+private:
+    void configure();
+
+    int rate_hz_;
+    bool mono_, loop_, cubic_;
+    volatile const std::uint8_t* voice_register_;
+    VoiceVolume voice_;
+    // libopenmpt keeps writing its notes here for as long as the module lives.
+    std::ostringstream log_;
+    std::unique_ptr<openmpt::module> module_;
+    std::vector<float> mix_;
+};
+
+}  // namespace dmp

@@ -1,0 +1,121 @@
+// The speakers: SDL's audio device, fed from its callback with a buffer of about 10 ms, so a
+// change of the voice volume is heard within two buffers.
+#include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "output.h"
+
+namespace dmp {
+
+namespace {
+
+// The largest power of two of frames that lasts at most 12 ms at `rate_hz`.
+Uint16 buffer_frames(int rate_hz)
+{
+    Uint16 frames = 64;
+    while (frames * 2 * 1000 <= rate_hz * 12) frames = static_cast<Uint16>(frames * 2);
+    return frames;
+}
+
+// Drivers that take the sound and play it nowhere.
+bool plays_nowhere(const char* driver)
+{
+    return !driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "disk") == 0;
+}
+
+// The sound libraries below SDL write their own complaints to standard error while a device is
+// looked for; DMP reports the outcome in one line of its own, so they are kept quiet meanwhile.
+class QuietErrors {
+public:
+    QuietErrors()
+    {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null >= 0) {
+            ::dup2(null, STDERR_FILENO);
+            ::close(null);
+        }
+    }
+    ~QuietErrors()
+    {
+        if (saved_ < 0) return;
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    QuietErrors(const QuietErrors&) = delete;
+    QuietErrors& operator=(const QuietErrors&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+class Speakers final : public Output {
+public:
+    explicit Speakers(Music& music) : music_(music) {}
+
+    ~Speakers() override { stop(); }
+
+    bool open(std::string& error)
+    {
+        QuietErrors quiet;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            error = std::string("no sound device (") + SDL_GetError() + ")";
+            return false;
+        }
+        initialised_ = true;
+        if (plays_nowhere(SDL_GetCurrentAudioDriver())) {
+            error = std::string("no sound device (the ") + SDL_GetCurrentAudioDriver() + " driver)";
+            return false;
+        }
+        SDL_AudioSpec want{}, have{};
+        want.freq = music_.rate_hz();
+        want.format = AUDIO_S16SYS;
+        want.channels = 2;
+        want.samples = buffer_frames(music_.rate_hz());
+        want.callback = &Speakers::fill;
+        want.userdata = this;
+        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (device_ == 0) {
+            error = std::string("cannot open the sound device (") + SDL_GetError() + ")";
+            return false;
+        }
+        SDL_PauseAudioDevice(device_, 0);
+        return true;
+    }
+
+    void stop() override
+    {
+        if (device_ != 0) SDL_CloseAudioDevice(device_);
+        device_ = 0;
+        if (initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        initialised_ = false;
+    }
+
+private:
+    static void fill(void* self, Uint8* stream, int bytes)
+    {
+        auto* s = static_cast<Speakers*>(self);
+        s->music_.render(reinterpret_cast<std::int16_t*>(stream), bytes / 4);
+    }
+
+    Music& music_;
+    bool initialised_ = false;
+    SDL_AudioDeviceID device_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Output> open_speakers(Music& music, std::string& error)
+{
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    auto speakers = std::make_unique<Speakers>(music);
+    if (!speakers->open(error)) return nullptr;
+    return speakers;
+}
+
+}  // namespace dmp

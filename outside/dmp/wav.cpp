@@ -1,0 +1,111 @@
+// The WAV output: a thread renders one block every few milliseconds, on the clock, and
+// appends it to the file.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "output.h"
+
+namespace dmp {
+
+namespace {
+
+constexpr int block_ms = 10;
+// The header's sizes are brought up to date every this many blocks, and at the end.
+constexpr long long header_every_blocks = 10;
+
+void put16(std::uint8_t* at, std::uint32_t v)
+{
+    at[0] = v & 0xFF;
+    at[1] = (v >> 8) & 0xFF;
+}
+
+void put32(std::uint8_t* at, std::uint32_t v)
+{
+    put16(at, v & 0xFFFF);
+    put16(at + 2, v >> 16);
+}
+
+class WavOutput final : public Output {
+public:
+    WavOutput(Music& music, int fd) : music_(music), fd_(fd)
+    {
+        write_header();
+        thread_ = std::thread([this] { run(); });
+    }
+
+    ~WavOutput() override { stop(); }
+
+    void stop() override
+    {
+        if (!thread_.joinable()) return;
+        stopping_ = true;
+        thread_.join();
+        write_header();
+        ::close(fd_);
+    }
+
+private:
+    void write_header()
+    {
+        const std::uint32_t rate = static_cast<std::uint32_t>(music_.rate_hz());
+        std::uint8_t h[44] = {};
+        std::memcpy(h, "RIFF", 4);
+        put32(h + 4, 36 + data_bytes_);
+        std::memcpy(h + 8, "WAVEfmt ", 8);
+        put32(h + 16, 16);
+        put16(h + 20, 1);  // PCM
+        put16(h + 22, 2);
+        put32(h + 24, rate);
+        put32(h + 28, rate * 4);
+        put16(h + 32, 4);
+        put16(h + 34, 16);
+        std::memcpy(h + 36, "data", 4);
+        put32(h + 40, data_bytes_);
+        if (::pwrite(fd_, h, sizeof h, 0) != static_cast<ssize_t>(sizeof h)) failed_ = true;
+    }
+
+    // Each block is rendered when the frames before it have had their time, counted in
+    // frames so that the file keeps the real pace at any rate.
+    void run()
+    {
+        using clock = std::chrono::steady_clock;
+        const int rate = music_.rate_hz();
+        const int frames = rate * block_ms / 1000;
+        std::vector<std::int16_t> block(static_cast<std::size_t>(frames) * 2);
+        const auto start = clock::now();
+        for (long long done = 0, blocks = 1; !stopping_ && !failed_; done += frames, ++blocks) {
+            std::this_thread::sleep_until(start + std::chrono::nanoseconds(done * 1'000'000'000LL / rate));
+            music_.render(block.data(), frames);
+            const std::size_t bytes = block.size() * sizeof(std::int16_t);
+            if (::pwrite(fd_, block.data(), bytes, 44 + data_bytes_) != static_cast<ssize_t>(bytes)) break;
+            data_bytes_ += static_cast<std::uint32_t>(bytes);
+            if (blocks % header_every_blocks == 0) write_header();
+        }
+    }
+
+    Music& music_;
+    int fd_;
+    std::uint32_t data_bytes_ = 0;
+    std::atomic<bool> stopping_{false};
+    bool failed_ = false;
+    std::thread thread_;
+};
+
+}  // namespace
+
+std::unique_ptr<Output> open_wav(Music& music, const std::string& path, std::string& error)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    return std::make_unique<WavOutput>(music, fd);
+}
+
+}  // namespace dmp

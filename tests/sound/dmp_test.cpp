@@ -1,0 +1,278 @@
+// DMP: its options, the voice volume's curve and glide, what it renders, and the program with
+// its child: arguments, exit code, missing device or module, and the WAV that follows the card.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "music.h"
+#include "options.h"
+#include "support.h"
+#include "tone.h"
+#include "voice.h"
+
+using namespace sound_test;
+
+namespace {
+
+const std::string dmp_program = GAME_DIR "/DMP";
+const std::string module_name = "MUSIC.S3M";
+
+std::vector<std::string> words(std::initializer_list<const char*> list)
+{
+    return {list.begin(), list.end()};
+}
+
+double rms(const std::int16_t* stereo, int frames, int channel)
+{
+    double e = 0;
+    for (int i = 0; i < frames; ++i) e += double(stereo[2 * i + channel]) * stereo[2 * i + channel];
+    return std::sqrt(e / frames);
+}
+
+}  // namespace
+
+// --- Options ----------------------------------------------------------------------------------
+
+TEST(DmpOptions, TakesTheLaunchersLine)
+{
+    std::string error;
+    const auto o = dmp::parse_options(
+        words({"MUSIC.S3M", "-c5", "-p240", "-i10", "-d1", "-s22", "-m", "-x", "-w ruckon Rk97  -p240"}), error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->module, "MUSIC.S3M");
+    EXPECT_EQ(o->card, 5);
+    EXPECT_EQ(o->port, 0x240);
+    EXPECT_EQ(o->irq, 10);
+    EXPECT_EQ(o->dma, 1);
+    EXPECT_EQ(o->rate_hz, 22050);
+    EXPECT_TRUE(o->loop);
+    EXPECT_TRUE(o->cubic);
+    EXPECT_EQ(o->command, "ruckon Rk97  -p240");
+    EXPECT_FALSE(o->mono());
+}
+
+TEST(DmpOptions, RatesAndDefaults)
+{
+    const std::pair<const char*, int> rates[] = {{"-s16", 16000}, {"-s22", 22050}, {"-s32", 32000}, {"-s44", 44100}};
+    for (const auto& [option, hz] : rates) {
+        std::string error;
+        const auto o = dmp::parse_options(words({"M.S3M", option, "-w", "game"}), error);
+        ASSERT_TRUE(o) << option << error;
+        EXPECT_EQ(o->rate_hz, hz);
+        EXPECT_EQ(o->command, "game") << "-w and its command as two arguments";
+    }
+    std::string error;
+    const auto o = dmp::parse_options(words({"M.S3M", "-w ruckon Rk97 "}), error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->port, 0x220);
+    EXPECT_EQ(o->rate_hz, 44100);
+    EXPECT_FALSE(o->loop);
+    EXPECT_FALSE(o->cubic);
+}
+
+TEST(DmpOptions, RefusesWhatItDoesNotKnow)
+{
+    for (const auto& line : std::vector<std::vector<std::string>>{
+             words({"M.S3M", "-q", "-w x"}), words({"M.S3M", "-s11", "-w x"}), words({"M.S3M", "-p300", "-w x"}),
+             words({"M.S3M", "-cx", "-w x"}), words({"M.S3M", "-m1", "-w x"}), words({"M.S3M", "-c5"}),
+             words({"M.S3M", "-w"}), words({"M.S3M", "-w   "}), words({"-w x"}), words({"A.S3M", "B.S3M", "-w x"})}) {
+        std::string error;
+        EXPECT_FALSE(dmp::parse_options(line, error)) << line[1];
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+// --- The voice volume -------------------------------------------------------------------------
+
+TEST(DmpVoice, EachLevelIsFourDecibelsBelowTheNextAndZeroIsSilent)
+{
+    EXPECT_EQ(dmp::voice_gain(15), 1.0);
+    EXPECT_EQ(dmp::voice_gain(0), 0.0);
+    for (int level = 1; level < 15; ++level)
+        EXPECT_NEAR(20 * std::log10(dmp::voice_gain(level) / dmp::voice_gain(level + 1)), -4.0, 1e-9) << level;
+}
+
+TEST(DmpVoice, AChangeGlidesWithinTwoMillisecondsAndTakesEachChannelFromItsNibble)
+{
+    dmp::VoiceVolume voice(44100);
+    std::vector<float> block(2 * 512, 1.0f);
+    voice.apply(block.data(), 512, 0xFF);
+    EXPECT_EQ(block[0], 1.0f) << "the first block starts at the register's gain";
+    block.assign(block.size(), 1.0f);
+    voice.apply(block.data(), 512, 0x0F);
+    const int ramp = 44100 * 2 / 1000 + 1;
+    for (int i = 1; i < 512; ++i) {
+        EXPECT_LE(block[2 * i], block[2 * (i - 1)]) << "left falls steadily";
+        EXPECT_LT(block[2 * (i - 1)] - block[2 * i], 1.5f / ramp) << "no step at frame " << i;
+        EXPECT_FLOAT_EQ(block[2 * i + 1], 1.0f) << "right stays full";
+    }
+    EXPECT_EQ(block[2 * ramp], 0.0f) << "left silent once the glide is over";
+}
+
+TEST(DmpMusic, RendersTheModuleAtTheRegistersVolume)
+{
+    volatile std::uint8_t reg = 0xFF;
+    dmp::Options options;
+    options.rate_hz = 22050;
+    dmp::Music music(options, &reg);
+    std::string error;
+    ASSERT_TRUE(music.load_bytes(steady_tone_module(), error)) << error;
+    std::vector<std::int16_t> out(2 * 2048);
+    music.render(out.data(), 2048);
+    const double full = rms(out.data() + 2 * 1024, 1024, 0);
+    EXPECT_GT(full, 1000.0);
+    const std::pair<std::uint8_t, double> cases[] = {{0xEE, -4.0}, {0x88, -28.0}, {0x11, -56.0}};
+    for (const auto& [value, expected_db] : cases) {
+        reg = value;
+        music.render(out.data(), 2048);
+        EXPECT_NEAR(20 * std::log10(rms(out.data() + 2 * 1024, 1024, 0) / full), expected_db, 0.5) << int(value);
+    }
+    reg = 0x00;
+    music.render(out.data(), 2048);
+    EXPECT_EQ(rms(out.data() + 2 * 1024, 1024, 0), 0.0);
+}
+
+TEST(DmpMusic, AMonoCardPlaysTheSameOnBothSpeakers)
+{
+    volatile std::uint8_t reg = 0xFF;
+    for (int card : {1, 5}) {
+        dmp::Options options;
+        options.card = card;
+        options.rate_hz = 22050;
+        dmp::Music music(options, &reg);
+        std::string error;
+        ASSERT_TRUE(music.load_bytes(steady_tone_module(0), error)) << error;
+        std::vector<std::int16_t> out(2 * 2048);
+        music.render(out.data(), 2048);
+        const double left = rms(out.data(), 2048, 0), right = rms(out.data(), 2048, 1);
+        EXPECT_GT(left, 500.0);
+        if (card == 1) EXPECT_DOUBLE_EQ(left, right);
+        else EXPECT_LT(right, left / 10) << "a hard-left channel stays left in stereo";
+    }
+}
+
+TEST(DmpMusic, RefusesAFileThatIsNoModule)
+{
+    dmp::Options options;
+    dmp::Music music(options, nullptr);
+    std::string error;
+    EXPECT_FALSE(music.load_bytes({'n', 'o', 't', ' ', 'm', 'u', 's', 'i', 'c'}, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(music.load("/nonexistent/MUSIC.S3M", error));
+}
+
+// --- The program ------------------------------------------------------------------------------
+
+// The game's directory in miniature: a copy of DMP, and a `ruckon` that shows its arguments.
+class DmpProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::copy_file(dmp_program, box.path("DMP"));
+        write_file(box.path("ruckon"), "#!/bin/sh\nfor a in \"$@\"; do printf '<%s>' \"$a\"; done\nexit 7\n");
+        chmod(box.path("ruckon").c_str(), 0755);
+    }
+
+    Result dmp(const std::vector<std::string>& args, std::map<std::string, std::string> env = {})
+    {
+        env.emplace("PATH", "/usr/bin:/bin");
+        env.emplace("SDL_AUDIODRIVER", "dummy");
+        env.emplace("RUCKON_WAV", "");
+        return box.run(box.path("DMP"), args, env);
+    }
+
+    Sandbox box;
+};
+
+TEST_F(DmpProgram, RunsTheGameFromItsOwnFolderWithTheQuotedArgumentsAndItsExitCode)
+{
+    const Result r = dmp(words({"MUSIC.S3M", "-c5", "-p220", "-i5", "-d1", "-s32", "-m", "-x", "-w ruckon Rk97  -p220"}));
+    EXPECT_EQ(r.out, "<Rk97><-p220>") << "two blanks stay one separator";
+    EXPECT_EQ(r.code, 7);
+}
+
+TEST_F(DmpProgram, EndsWithTheChildsExitCode)
+{
+    for (int code : {0, 1, 100, 255}) {
+        const Result r = dmp({"MUSIC.S3M", "-m", "-x", "-w exit " + std::to_string(code)});
+        EXPECT_EQ(r.code, code);
+    }
+}
+
+TEST_F(DmpProgram, WithoutASoundDeviceOrAModuleTheChildStillRuns)
+{
+    const std::vector<std::uint8_t> tone = steady_tone_module();
+    struct Case {
+        const char* what;
+        std::string module_bytes;  // empty: no file
+    };
+    const Case cases[] = {
+        {"no device", std::string(tone.begin(), tone.end())},
+        {"no module", ""},
+        {"no module it can play", "this is not music"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(box.path(module_name));
+        if (!c.module_bytes.empty()) write_file(box.path(module_name), c.module_bytes);
+        const Result r = dmp(words({"MUSIC.S3M", "-p220", "-w ruckon Rk97  -p220"}));
+        EXPECT_EQ(r.out, "<Rk97><-p220>") << c.what;
+        EXPECT_EQ(r.code, 7) << c.what;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what << ": " << r.err;
+    }
+}
+
+TEST_F(DmpProgram, AnUnknownOptionOrNoCommandGivesTheUsageAndStartsNothing)
+{
+    for (const auto& line : std::vector<std::vector<std::string>>{
+             words({"MUSIC.S3M", "-z", "-w touch started"}), words({"MUSIC.S3M", "-s48", "-w touch started"}),
+             words({"MUSIC.S3M", "-c5", "-p220"}), words({})}) {
+        const Result r = dmp(line);
+        EXPECT_NE(r.code, 0);
+        EXPECT_NE(r.err.find("usage: DMP"), std::string::npos) << r.err;
+        EXPECT_FALSE(exists(box.path("started")));
+    }
+}
+
+// The WAV follows register 04h as the game writes it: full, off, full again, and the quitting
+// fade of sixteen steps 70 ms apart, each 4 dB below the one before, down to silence.
+TEST_F(DmpProgram, TheWavOutputFollowsTheVoiceVolume)
+{
+    const std::vector<std::uint8_t> tone = steady_tone_module();
+    write_file(box.path(module_name), std::string(tone.begin(), tone.end()));
+    box.set_voice_register(0x220, 0xFF);
+    const std::string writer = std::string(VOICEWRITER) + " Rk97 -p220 255 w300 0 w300 255 w300 fade w300";
+    const Result r = dmp({"MUSIC.S3M", "-p220", "-s22", "-m", "-w " + writer},
+                         {{"RUCKON_WAV", box.path("out.wav")}, {"RUCKON_HOST", ""}, {"SDL_VIDEODRIVER", "dummy"}});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto wav = read_wav(box.path("out.wav"));
+    ASSERT_TRUE(wav);
+    EXPECT_EQ(wav->rate_hz, 22050);
+    ASSERT_EQ(wav->channels, 2);
+    const int window = 4 * tone_period_frames_at_22050;
+    const int windows = static_cast<int>(wav->samples.size() / 2) / window;
+    ASSERT_GT(windows, 150) << "about two seconds at the real pace";
+    std::vector<double> level(windows);
+    double full = 0;
+    for (int w = 0; w < windows; ++w) full = std::max(full, level[w] = rms(&wav->samples[2 * w * window], window, 0));
+    // Levels as steps of 4 dB below full (level 15 is step 0, level 1 step 14), `silent` for
+    // none; windows that straddle a change are left out, and so are runs too short to be a step.
+    constexpr int silent = 99;
+    std::vector<int> steps;
+    int run = 0, current = -1;
+    for (double l : level) {
+        int step = silent;
+        if (l > 0) {
+            const double down_db = -20 * std::log10(l / full);
+            step = static_cast<int>(std::lround(down_db / 4));
+            if (std::abs(down_db - 4 * step) > 1.0 || step > 14) continue;
+        }
+        run = step == current ? run + 1 : 1;
+        current = step;
+        if (run == 2 && (steps.empty() || steps.back() != step)) steps.push_back(step);
+    }
+    // FFh, 00h, FFh, then the fade: FFh (as before), EEh, DDh ... 11h, 00h.
+    const std::vector<int> expected{0, silent, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, silent};
+    EXPECT_EQ(steps, expected);
+}

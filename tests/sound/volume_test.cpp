@@ -1,0 +1,185 @@
+// The volume keepers: mixstow saves register 04h in voice.vol, mixback writes it back; the
+// launch token, the port from parameter 2, and the run-time errors of the file operations.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support.h"
+
+using namespace sound_test;
+
+namespace {
+
+const std::string mixstow = GAME_DIR "/mixstow";
+const std::string mixback = GAME_DIR "/mixback";
+const std::string refusal = "This can only be run through Ruckon '97\n";
+const std::map<std::string, std::string> headless{{"RUCKON_HOST", "headless"}};
+constexpr unsigned cards[] = {0x220, 0x240, 0x260, 0x280};
+
+Result keeper(const Sandbox& box, const std::string& program, const std::vector<std::string>& args)
+{
+    return box.run(program, args, headless);
+}
+
+struct PortCase {
+    const char* param;
+    unsigned base;
+};
+
+// Only characters 3 to 5 of parameter 2 count.
+const PortCase port_cases[] = {{"-p220", 0x220}, {"-p240", 0x240}, {"xx260", 0x260}, {"-p2800", 0x280}};
+
+}  // namespace
+
+TEST(VolumeKeepers, RefuseToRunWithoutTheExactToken)
+{
+    for (const std::string& program : {mixstow, mixback}) {
+        for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+                 {}, {"rk97", "-p220"}, {"RK97", "-p220"}, {"Rk9", "-p220"}, {"Rk97 ", "-p220"}}) {
+            Sandbox box;
+            write_file(box.path("voice.vol"), "\x42");
+            const Result r = keeper(box, program, args);
+            EXPECT_EQ(r.code, 0) << program;
+            EXPECT_EQ(r.out, refusal) << program << " " << (args.empty() ? "" : args[0]);
+            EXPECT_EQ(read_file(box.path("voice.vol")), "\x42");
+            EXPECT_FALSE(box.voice_register(0x220).has_value()) << "the card was touched";
+        }
+    }
+}
+
+TEST(VolumeKeepers, MixstowSavesTheRegisterOfTheNamedCardAsOneByte)
+{
+    for (const PortCase& c : port_cases) {
+        Sandbox box;
+        box.set_voice_register(c.base, 0x5A);
+        const Result r = keeper(box, mixstow, {"Rk97", c.param});
+        EXPECT_EQ(r.code, 0) << c.param << r.out;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(read_file(box.path("voice.vol")), "\x5A") << c.param;
+        EXPECT_EQ(box.voice_register(c.base), 0x5A) << "reading changed the register";
+        for (unsigned other : cards) {
+            if (other == c.base) continue;
+            EXPECT_FALSE(box.voice_register(other).has_value()) << c.param;
+        }
+    }
+}
+
+TEST(VolumeKeepers, MixstowReplacesAnOlderVoiceVol)
+{
+    Sandbox box;
+    write_file(box.path("voice.vol"), "older contents");
+    // A card nobody has written reads 0CCh.
+    ASSERT_EQ(keeper(box, mixstow, {"Rk97", "-p220"}).code, 0);
+    EXPECT_EQ(read_file(box.path("voice.vol")), "\xCC");
+}
+
+TEST(VolumeKeepers, MixbackWritesTheSavedByteToTheNamedCard)
+{
+    for (const PortCase& c : port_cases) {
+        Sandbox box;
+        for (unsigned card : cards) box.set_voice_register(card, 0x11);
+        write_file(box.path("voice.vol"), "\x37");
+        const Result r = keeper(box, mixback, {"Rk97", c.param});
+        EXPECT_EQ(r.code, 0) << c.param << r.out;
+        EXPECT_EQ(r.out, "");
+        for (unsigned card : cards) EXPECT_EQ(box.voice_register(card), card == c.base ? 0x37 : 0x11) << c.param;
+        EXPECT_EQ(read_file(box.path("voice.vol")), "\x37");
+    }
+}
+
+// With no card's port the programs touch no card: mixstow keeps voice.vol as it is, mixback
+// reads it as always and writes nothing.
+TEST(VolumeKeepers, WithoutACardPortNothingIsTouched)
+{
+    for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+             {"Rk97"}, {"Rk97", "-p230"}, {"Rk97", "-p22"}, {"Rk97", ""}}) {
+        Sandbox box;
+        write_file(box.path("voice.vol"), "\x42");
+        for (const std::string& program : {mixstow, mixback}) {
+            const Result r = keeper(box, program, args);
+            EXPECT_EQ(r.code, 0) << program << r.out;
+            EXPECT_EQ(r.out, "");
+        }
+        EXPECT_EQ(read_file(box.path("voice.vol")), "\x42");
+        for (unsigned card : cards) EXPECT_FALSE(box.voice_register(card).has_value());
+    }
+    Sandbox box;
+    EXPECT_EQ(keeper(box, mixstow, {"Rk97"}).code, 0);
+    EXPECT_FALSE(exists(box.path("voice.vol")));
+}
+
+TEST(VolumeKeepers, FailedFileOperationsEndWithTheirRuntimeErrorAndLeaveTheMixer)
+{
+    struct Case {
+        const char* what;
+        const std::string& program;
+        void (*prepare)(const Sandbox&);
+        int error;
+    };
+    const Case cases[] = {
+        {"missing", mixback, [](const Sandbox&) {}, 2},
+        {"empty", mixback, [](const Sandbox& b) { write_file(b.path("voice.vol"), ""); }, 100},
+        {"read-only", mixback,
+         [](const Sandbox& b) {
+             write_file(b.path("voice.vol"), "\x42");
+             chmod(b.path("voice.vol").c_str(), 0444);
+         },
+         5},
+        {"read-only", mixstow,
+         [](const Sandbox& b) {
+             write_file(b.path("voice.vol"), "\x42");
+             chmod(b.path("voice.vol").c_str(), 0444);
+         },
+         5},
+        {"a folder", mixstow, [](const Sandbox& b) { mkdir(b.path("voice.vol").c_str(), 0755); }, 5},
+        {"on a full disk", mixstow, [](const Sandbox& b) { (void)symlink("/dev/full", b.path("voice.vol").c_str()); },
+         101},
+    };
+    for (const Case& c : cases) {
+        Sandbox box;
+        box.set_voice_register(0x220, 0x99);
+        c.prepare(box);
+        const std::string before = read_file(box.path("voice.vol"));
+        const Result r = keeper(box, c.program, {"Rk97", "-p220"});
+        EXPECT_EQ(r.code, c.error) << c.program << " with voice.vol " << c.what;
+        EXPECT_EQ(r.out, "Runtime error " + std::to_string(c.error) + "\n") << c.what;
+        EXPECT_EQ(box.voice_register(0x220), 0x99) << c.what;
+        EXPECT_EQ(read_file(box.path("voice.vol")), before) << c.what;
+    }
+}
+
+TEST(VolumeKeepers, VoiceVolNameIsMatchedRegardlessOfCase)
+{
+    Sandbox box;
+    box.set_voice_register(0x260, 0x10);
+    write_file(box.path("VOICE.VOL"), "\x77");
+    ASSERT_EQ(keeper(box, mixback, {"Rk97", "-p260"}).code, 0);
+    EXPECT_EQ(box.voice_register(0x260), 0x77);
+}
+
+TEST(VolumeKeepers, MixbackTwiceWritesTheSameValueAndKeepsVoiceVol)
+{
+    Sandbox box;
+    write_file(box.path("voice.vol"), "\xA5");
+    for (int run = 0; run < 2; ++run) {
+        box.set_voice_register(0x240, static_cast<std::uint8_t>(run == 0 ? 0xFF : 0x00));
+        ASSERT_EQ(keeper(box, mixback, {"Rk97", "-p240"}).code, 0);
+        EXPECT_EQ(box.voice_register(0x240), 0xA5) << "run " << run;
+    }
+    EXPECT_EQ(read_file(box.path("voice.vol")), "\xA5");
+}
+
+// The sound path's bracket: the user's volume is saved, the game turns it up, switches the
+// music off and on and fades it out, and the user's volume comes back.
+TEST(VolumeKeepers, BracketAroundAGameLikeWriterRestoresTheRegister)
+{
+    Sandbox box;
+    box.set_voice_register(0x220, 0x9B);
+    ASSERT_EQ(keeper(box, mixstow, {"Rk97", "-p220"}).code, 0);
+    const Result game = box.run(VOICEWRITER, {"Rk97", "-p220", "255", "w100", "0", "w100", "255", "fade"}, headless);
+    ASSERT_EQ(game.code, 0) << game.err;
+    EXPECT_EQ(box.voice_register(0x220), 0x00) << "the fade ends silent";
+    ASSERT_EQ(keeper(box, mixback, {"Rk97", "-p220"}).code, 0);
+    EXPECT_EQ(box.voice_register(0x220), 0x9B);
+    EXPECT_EQ(read_file(box.path("voice.vol")), "\x9B");
+}

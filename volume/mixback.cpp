@@ -1,0 +1,39 @@
+// mixback: writes the voice volume kept in voice.vol back to the card after the game has ended.
+#include <unistd.h>
+
+#include "host/files.h"
+#include "keepers.h"
+
+namespace {
+
+struct Mixback {
+    integer basadd = 0;
+    byte v = 0;
+    int f = -1;
+};
+
+// The file is opened for writing too, so a read-only voice.vol fails here (access denied).
+void open_and_read(Mixback& s)
+{
+    s.f = host::files::open_existing(keepers::voice_file, host::files::Access::read_write);
+    if (s.f < 0) Run_Error(-s.f);
+    if (::read(s.f, &s.v, 1) != 1) Run_Error(keepers::disk_read_error);
+}
+
+}  // namespace
+
+// The file is read before the port is looked at, so a missing or empty voice.vol stops the
+// program before the mixer is touched; it is closed only after the mixer is written.
+int main(int argc, char** argv)
+{
+    Kit_Boot("mixback");
+    keepers::refuse_unless_launched(argc, argv);
+    Mixback s;
+    open_and_read(s);
+    s.basadd = keepers::take_basadd(argc, argv);
+    // With no card's port (0) Set_Vol touches nothing.
+    Set_SBPort(s.basadd);
+    Set_Vol(s.v);
+    keepers::close_or_fail(s.f);
+    Halt(0);
+}

@@ -44,6 +44,9 @@ public:
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        // Relative motion from warping the host pointer, which every X server and remote
+        // desktop delivers, rather than from raw device events.
+        SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_MODE_WARP, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
             video_ready_ = true;
             const char* driver = SDL_GetCurrentVideoDriver();

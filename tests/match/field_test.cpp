@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "host/keyboard.h"
 #include "host/video.h"
 #include "procedures.h"
 
@@ -147,6 +148,43 @@ INSTANTIATE_TEST_SUITE_P(
                     BannerCase{"two_players_p1", 0, 900, 100, false, " P1 WINS "},
                     BannerCase{"two_players_p2", 0, 100, 900, false, " P2 WINS "}),
     [](const auto& tc) { return std::string(tc.param.name); });
+
+// Frame after frame of a rally over level 8's walls, the screen is the background with only the
+// paddles, the ball through its mask and the clock on it: nothing is left behind.
+TEST_F(Procedures, EachFrameShowsTheBackgroundWithPaddlesBallAndClock)
+{
+    host::release_all_keys();
+    m.cpu = 2;
+    m.skillsp = 12;
+    m.level = 8;
+    m.levtim = 30;
+    m.tim = 30;
+    m.getready();
+    m.fadeupanddown();
+    constexpr int first[7] = {2, 1, 0, 0, 1, 1, 2}, last[7] = {3, 5, 6, 6, 6, 5, 3};
+    int checked = 0;
+    for (int frame = 0; frame < 1500 && m.endprog == 0; ++frame) {
+        m.frame();
+        // Where the old ball box reaches the clock or a paddle, its erase shows there until the
+        // next frame redraws it; those frames are left out.
+        const bool clear = m.rbx > 12 && m.rbx < 300 && m.obx > 12 && m.obx < 300 && m.rby > 20 && m.oby > 20;
+        if (m.bmm == 0 || !clear) continue;
+        ++checked;
+        std::vector<int> want(m.bg, m.bg + 64000);
+        for (int x = 0; x < 6; ++x)
+            for (int r = 0; r < 40; ++r) {
+                want[(m.p1y - 20 + r) * 320 + 5 + x] = m.p1[x * 40 + r];
+                want[(m.p2y - 20 + r) * 320 + 309 + x] = m.p2[x * 40 + r];
+            }
+        for (int c = 0; c < 7; ++c)
+            for (int j = first[c]; j <= last[c]; ++j) want[(m.rby + j - 3) * 320 + m.rbx + c] = m.ball[c * 7 + j];
+        char clock[8];
+        std::snprintf(clock, sizeof clock, "%03d", m.tim);
+        put_digits(want, clock, 32, 4);
+        for (int i = 0; i < 64000; ++i) ASSERT_EQ(Scr_Mem()[i], want[i]) << "frame " << frame << " at " << i % 320 << "," << i / 320;
+    }
+    EXPECT_GT(checked, 500);
+}
 
 // A one-player match of ten levels too short for a serve: equal scores carry it to the win.
 TEST(Matches, TwoInARowStartAlike)

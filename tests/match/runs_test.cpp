@@ -240,6 +240,27 @@ TEST(Pause, EscKeepsTheScores)
     EXPECT_EQ(run.trace.back().i("terminat"), 0);
 }
 
+// Esc counts only while the pause waits for P to be pressed again: pressed while P is still
+// held, or before P is let go the second time, it changes nothing.
+TEST(Pause, EscWhileAWaitForPsReleaseIsIgnored)
+{
+    const std::vector<int> settings = {demo, 1, 12, 7, 30};
+    const auto starts = starts_of("pause-held-probe", settings, 20000);
+    const long long t = fixture::after_pass_ms(starts, 100);
+    RunOptions o;
+    o.script = key(t, key_p, true) + key(t + 200, key_esc, true) + key(t + 300, key_esc, false) +
+               key(t + 400, key_p, false) + key(t + 1000, key_p, true) + key(t + 1100, key_esc, true) +
+               key(t + 1200, key_esc, false) + key(t + 1300, key_p, false) + key(t + 2300, key_esc, true);
+    const fixture::Run run = fixture::run_match("pause-held", settings, o);
+    const auto passes = run.passes();
+    ASSERT_GT(passes.size(), 101u);
+    EXPECT_EQ(passes[100].i("ch"), key_p);
+    EXPECT_EQ(passes[100].i("endprog"), 0);
+    EXPECT_NEAR(static_cast<double>(passes.size()) - 101, 1000 / 14.268, 1.5);
+    EXPECT_EQ(passes.back().i("ch"), key_esc);
+    EXPECT_EQ(passes.back().i("terminat"), 1);
+}
+
 struct MouseCase {
     const char* name;
     int cpu, tan;

@@ -36,10 +36,19 @@ inline constexpr byte key_down = 80;
 
 // The serve's random source: a 32-bit linear congruential generator (multiplier 1664525,
 // increment 1013904223); a draw of 0 or 1 is the top bit of the next state, which has the
-// generator's full period.
+// generator's full period. The seed is scrambled first, so that matches started a moment
+// apart do not serve alike.
 struct Coin {
     std::uint32_t state = 0;
-    void seed(std::uint32_t s) { state = s; }
+    void seed(std::uint32_t s)
+    {
+        s ^= s >> 16;
+        s *= 0x85EBCA6Bu;
+        s ^= s >> 13;
+        s *= 0xC2B2AE35u;
+        s ^= s >> 16;
+        state = s;
+    }
     integer draw()
     {
         state = state * 1664525u + 1013904223u;

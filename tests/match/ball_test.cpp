@@ -202,3 +202,19 @@ TEST_F(Procedures, MissScoresForTheOtherSideAndServesAgain)
 }
 
 }  // namespace
+
+// Matches started a moment apart must not serve alike: over 200 neighbouring hundredths of a
+// second, the first draw comes out 1 about half the time.
+TEST(Coin, NeighbouringSeedsGiveUnrelatedFirstDraws)
+{
+    for (std::uint32_t start : {0u, 4'320'000u, 8'639'800u}) {
+        int ones = 0;
+        for (std::uint32_t s = start; s < start + 200; ++s) {
+            Coin coin;
+            coin.seed(s);
+            ones += coin.draw();
+        }
+        EXPECT_GT(ones, 70) << start;
+        EXPECT_LT(ones, 130) << start;
+    }
+}

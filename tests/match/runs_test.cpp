@@ -22,9 +22,11 @@ std::string key(long long t, int code, bool down)
 }
 
 // A first run tells when the passes start; the same clock gives the same match again.
-std::vector<double> starts_of(const std::string& name, const std::vector<int>& settings, long long esc_ms)
+std::vector<double> starts_of(const std::string& name, const std::vector<int>& settings, long long esc_ms,
+                              const std::string& clock = "12:00:00")
 {
     RunOptions o;
+    o.clock = clock;
     o.script = key(esc_ms, key_esc, true);
     return fixture::pass_start_ms(fixture::run_match(name, settings, o).passes());
 }
@@ -134,8 +136,11 @@ TEST(Runs, MissScoresItsPointsAndRestartsTheSecond)
 TEST(Runs, OnePlayerBehindAfterLevelOneLoses)
 {
     const std::vector<int> settings = {one_player, 2, 12, 7, 3};
-    const auto starts = starts_of("lose-probe", settings, 60000);
+    // At this time of day the player, who never moves, is behind when level 1 ends.
+    const std::string clock = "12:00:01";
+    const auto starts = starts_of("lose-probe", settings, 60000, clock);
     RunOptions o;
+    o.clock = clock;
     const fixture::Run probe = fixture::run_match("lose-count", settings, o);
     const auto passes = probe.passes();
     ASSERT_FALSE(passes.empty());

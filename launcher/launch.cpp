@@ -1,21 +1,16 @@
 // The launch sequence: the pause, the cleared screen, and the programs of the system started
 // one after another through the command interpreter with the command lines that tie them
 // together.
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/shell.h"
 #include "host/timing.h"
 #include "launcher.h"
 #include "screen.h"
 #include "tarvo/protocol.h"
-
-extern char** environ;
 
 namespace launcher {
 
@@ -23,8 +18,6 @@ namespace {
 
 constexpr double seconds_per_day = 86400.0;
 constexpr double pause_s = 0.5;
-// On this host the command interpreter is the POSIX shell, run as `sh -c LINE`.
-constexpr const char* interpreter = "/bin/sh";
 
 const std::string token(protocol::launch_token);
 
@@ -33,37 +26,6 @@ double clock_elapsed_s(double from, double to)
 {
     const double elapsed = to - from;
     return elapsed < 0.0 ? elapsed + seconds_per_day : elapsed;
-}
-
-// Ctrl+C and Ctrl+\ go to the program that runs, as with system(); run goes on afterwards.
-class InterruptsToChild {
-public:
-    InterruptsToChild()
-    {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        sigaction(SIGINT, &ignore, &old_int_);
-        sigaction(SIGQUIT, &ignore, &old_quit_);
-    }
-    ~InterruptsToChild()
-    {
-        sigaction(SIGINT, &old_int_, nullptr);
-        sigaction(SIGQUIT, &old_quit_, nullptr);
-    }
-    InterruptsToChild(const InterruptsToChild&) = delete;
-    InterruptsToChild& operator=(const InterruptsToChild&) = delete;
-
-private:
-    struct sigaction old_int_ {};
-    struct sigaction old_quit_ {};
-};
-
-void wait_for(pid_t child)
-{
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
 }
 
 }  // namespace
@@ -119,22 +81,8 @@ void run_command(const std::string& line)
     if (line.size() > max_command_line) throw RuntimeFailure{};
     std::fflush(stdout);
     std::fflush(stderr);
-    const InterruptsToChild interrupts;
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGQUIT);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
-    std::string sh = "sh", dash_c = "-c", command = line;
-    char* argv[] = {sh.data(), dash_c.data(), command.data(), nullptr};
-    pid_t child = 0;
-    const int failed = posix_spawn(&child, interpreter, nullptr, &attr, argv, environ);
-    posix_spawnattr_destroy(&attr);
-    if (failed) throw RuntimeFailure{};
-    wait_for(child);
+    std::string error;
+    if (host::run_command_line(line, "", error) < 0) throw RuntimeFailure{};
 }
 
 void launch_sequence(Launcher& l)

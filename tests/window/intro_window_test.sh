@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The SDL front end in a real X server: the intro opens its window, shows the same picture as
-# the headless host does at the same moment, and a key sent to the window skips it.
+# the headless host does at the same moment, a key sent to the window skips it, and closing
+# the window ends the program at once with exit code 0.
 set -euo pipefail
 game_dir=$1
+xclose=$2
 work=$(mktemp -d)
 xvfb_pid=""
 intro_pid=""
@@ -61,4 +63,15 @@ if kill -0 "$intro_pid" 2>/dev/null; then fail "a key did not skip the intro"; f
 wait "$intro_pid" && code=0 || code=$?
 intro_pid=""
 [ "$code" -eq 0 ] || fail "the intro ended with $code: $(cat "$work/intro.log")"
-echo "intro window: opened, picture matches the headless shot, skipped by a key"
+# Closing the window ends the program at once, with exit code 0.
+(cd "$game_dir" && exec ./intro.exe Rk97) >"$work/intro2.log" 2>&1 &
+intro_pid=$!
+window=$(timeout 10 xdotool search --sync --name '^intro$' | head -n 1) || fail "the intro opened no window"
+sleep 0.3
+"$xclose" "$window"
+for _ in $(seq 20); do kill -0 "$intro_pid" 2>/dev/null || break; sleep 0.05; done
+if kill -0 "$intro_pid" 2>/dev/null; then fail "closing the window did not end the intro"; fi
+wait "$intro_pid" && code=0 || code=$?
+intro_pid=""
+[ "$code" -eq 0 ] || fail "closing the window ended the intro with $code: $(cat "$work/intro2.log")"
+echo "intro window: opened, picture matches the headless shot, skipped by a key, closed at once"

@@ -51,6 +51,19 @@ TEST(KeyboardTest, TheQueueGivesCharactersAndZeroForCursorKeys)
     EXPECT_FALSE(Key_Pressed());
 }
 
+TEST(KeyboardTest, LosingTheKeyboardReleasesEveryHeldKey)
+{
+    host::press_key(72);
+    host::press_key(25);
+    host::key_up(25);
+    host::press_key(80);
+    host::release_all_keys();
+    EXPECT_FALSE(host::keyboard().held[72]);
+    EXPECT_FALSE(host::keyboard().held[80]);
+    EXPECT_GE(Get_ScanCode(), 128) << "the port shows a break code, not a held key";
+    Clr_KbBuf();
+}
+
 TEST(KeyboardTest, CapitalsIncludeThreeLettersOfCodePage437)
 {
     const std::pair<int, int> cases[] = {{'a', 'A'}, {'z', 'Z'}, {134, 143}, {132, 142}, {148, 153},

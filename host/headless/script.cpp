@@ -26,6 +26,18 @@ bool parse_int(const std::string& word, long long min, long long max, long long&
     return true;
 }
 
+// A note after an event starts with a # that follows a blank; it and the blanks before it are
+// dropped, so "a#b" is still typed whole.
+std::string without_note(const std::string& body)
+{
+    for (std::size_t at = body.find('#'); at != std::string::npos; at = body.find('#', at + 1)) {
+        if (at == 0 || (body[at - 1] != ' ' && body[at - 1] != '\t')) continue;
+        const std::size_t end = body.find_last_not_of(" \t", at - 1);
+        return end == std::string::npos ? std::string() : body.substr(0, end + 1);
+    }
+    return body;
+}
+
 std::vector<std::string> split_words(const std::string& line)
 {
     std::vector<std::string> words;
@@ -145,7 +157,7 @@ ScriptResult parse_script(const std::string& text, const std::string& name, cons
         }
         ScriptEvent ev;
         ev.line = number;
-        const std::string problem = parse_event(body, ev);
+        const std::string problem = parse_event(without_note(body), ev);
         if (!problem.empty()) {
             result.error = name + ":" + std::to_string(number) + ": " + problem;
             result.events.clear();

@@ -7,7 +7,8 @@
 //   [PROGRAM:] T button left|right down|up
 //   [PROGRAM:] T shot NAME             NAME.png in mode 19, NAME.txt in mode 3
 //
-// T is in milliseconds since the program started. A line that starts with "PROGRAM:" is only
+// A # after a blank starts a note that runs to the end of the line; a line that starts with #
+// is all note. T is in milliseconds since the program started. A line that starts with "PROGRAM:" is only
 // for the program of that name (ruckon, intro, ...); others are for every program.
 #pragma once
 

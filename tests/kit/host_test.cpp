@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "host/dac.h"
+#include "host/headless/script.h"
 #include "host/mixer.h"
 #include "support.h"
 
@@ -93,6 +94,27 @@ TEST(HostProgramTest, AMalformedScriptEndsTheProgramBeforeAnythingElse)
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
+}
+
+TEST(ScriptTest, ANoteAfterAnEventIsNotPartOfIt)
+{
+    const std::string text =
+        "100 key 28 down          # the port shows it\n"
+        "200 type Hello \xc3\x85sa       # typed\n"
+        "300 mouse 320 100\t# driver units\n"
+        "500 shot menu            # a picture\n"
+        "ruckon: 600 key 1 down   # for ruckon only\n"
+        "700 type a#b\n";
+    const host::ScriptResult r = host::parse_script(text, "s.txt", "ruckon");
+    ASSERT_EQ(r.error, "");
+    ASSERT_EQ(r.events.size(), 6u);
+    EXPECT_EQ(r.events[0].code, 28);
+    EXPECT_TRUE(r.events[0].down);
+    EXPECT_EQ(r.events[1].text, "Hello \xc3\x85sa");
+    EXPECT_EQ(r.events[2].y, 100);
+    EXPECT_EQ(r.events[3].text, "menu");
+    EXPECT_EQ(r.events[4].code, 1);
+    EXPECT_EQ(r.events[5].text, "a#b") << "a # inside a word is typed";
 }
 
 TEST(HostProgramTest, AShotIntoAFolderThatCannotBeWrittenIsRefused)

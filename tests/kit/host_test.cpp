@@ -163,6 +163,20 @@ TEST(HostProgramTest, AFadeIsSeenStepByStep)
     EXPECT_EQ(pixel(dir / "after63.png", 50, 50), rgb(0, 0, 0));
 }
 
+TEST(HostProgramTest, APicturesPaletteLeavesTheFadesCopyBehind)
+{
+    TempDir dir;
+    std::string picture(768, '\0');
+    picture[3 + 2] = 40;  // entry 1 is (0, 0, 40) in the file
+    picture += std::string(64000, '\1');
+    write_file(dir / "pic.qbm", picture);
+    write_file(dir / "s.txt", "5 shot step1\n");
+    const RunResult r = run_probe({"fade-picture", dir / "pic.qbm"}, {{"RUCKON_SCRIPT", dir / "s.txt"}, {"RUCKON_SHOTS", dir.path()}});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::uint32_t expected = std::uint32_t(host::dac_to_8bit(62)) << 16 | std::uint32_t(host::dac_to_8bit(9)) << 8;
+    EXPECT_EQ(pixel(dir / "step1.png", 50, 50), expected) << "one step down from (63, 10, 0), not from the file's colour";
+}
+
 TEST(HostProgramTest, ScriptedKeysReachThePortAndTheQueue)
 {
     TempDir dir;

@@ -89,6 +89,35 @@ TEST(PaletteTest, FadesTakeSixtyFourStepsAndReachTheirTargets)
     EXPECT_EQ(rgb[0] + rgb[1] + rgb[2], 0);
 }
 
+TEST(PaletteTest, SavePalReadsTheDacAndEveryFadeStepRewritesEveryEntry)
+{
+    Screen(19);
+    RGB_All(0, 0, 0);
+    // Written past the kit: only Save_Pal's reads bring it into the kit's copies.
+    host::outb(host::dac_write_index_port, 9);
+    for (byte v : {byte(40), byte(20), byte(10)}) host::outb(host::dac_data_port, v);
+    Save_Pal();
+    RGB_All(0, 0, 0);
+    Fade_Back(0);
+    byte rgb[3];
+    read_entry(9, rgb);
+    EXPECT_EQ(rgb[0], 40);
+    EXPECT_EQ(rgb[1], 20);
+    EXPECT_EQ(rgb[2], 10);
+    // An entry already at its target is written again all the same.
+    host::outb(host::dac_write_index_port, 9);
+    for (int c = 0; c < 3; ++c) host::outb(host::dac_data_port, 1);
+    Fade_Back(0);
+    read_entry(9, rgb);
+    EXPECT_EQ(rgb[0], 40);
+    RGB_All(0, 0, 0);
+    host::outb(host::dac_write_index_port, 200);
+    for (int c = 0; c < 3; ++c) host::outb(host::dac_data_port, 33);
+    Fade_Down(0);
+    read_entry(200, rgb);
+    EXPECT_EQ(rgb[0] + rgb[1] + rgb[2], 0);
+}
+
 TEST(PaletteTest, LoadingAPictureWithAndWithoutItsPalette)
 {
     TempDir dir;

@@ -61,6 +61,14 @@ int main(int argc, char** argv)
         Fade_Down(10);
         frames(2);
     }
+    if (what == "fade-picture") {
+        // The picture's own palette goes to the DAC only: the fade starts from the kit's copy.
+        Screen(19);
+        RGB(1, 63, 10, 0);
+        Save_Pal();
+        Load_QBM(arg, 1);
+        Fade_Down(10);
+    }
     if (what == "keys") {
         // Reports the port and the queue once a frame for `arg` frames.
         for (int i = 0; i < std::atoi(arg); ++i) {

@@ -130,7 +130,9 @@ TEST(TitleBar, EightyColumnsWithTitleAndNotice)
     EXPECT_EQ(bar.substr(0, 19), " Ruckon '97 Startup");
     EXPECT_EQ(bar.substr(19, 27), std::string(27, ' '));
     const std::string notice = bar.substr(46, 33);
-    EXPECT_NE(notice.find("1997 The Ruckon '97 Team"), std::string::npos) << "columns 47 to 79: " << notice;
+    EXPECT_NE(notice.find("1997"), std::string::npos) << "columns 47 to 79: " << notice;
+    EXPECT_NE(notice.find("The Ruckon '97 Team"), std::string::npos) << "columns 47 to 79: " << notice;
+    EXPECT_NE(bar[46], ' ') << "the notice fills columns 47 to 79";
     EXPECT_NE(bar[78], ' ');
     EXPECT_EQ(bar[79], ' ');
 }

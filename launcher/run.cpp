@@ -12,11 +12,11 @@ using namespace launcher;
 
 constexpr std::size_t title_width = 80;
 
-// " Ruckon '97 Startup" in columns 1 to 19, the maker's notice ending in column 79.
+// " Ruckon '97 Startup" in columns 1 to 19, the maker's notice in columns 47 to 79.
 std::string title_bar()
 {
     const std::string title = " Ruckon '97 Startup";
-    const std::string notice = "(C) 1997 The Ruckon '97 Team";
+    const std::string notice = "Built 1997 by The Ruckon '97 Team";
     std::string bar = title;
     bar.append(title_width - 1 - title.size() - notice.size(), ' ');
     return bar + notice + " ";

@@ -73,6 +73,17 @@ const SettingsCase settings_cases[] = {
      with_mouse({"SoundCard:       SoundBlaster Pro", "Base I/O:        280h", "IRQ Line:        7",
                  "DMA Channel:     7", "Sampling Rate:   44100 Hz"}),
      sound_path(" -c2", " -p280", " -i7", " -d7", " -s44")},
+    {"RemainingRows", "ruckon.cfg", "14261\r\n",
+     with_mouse({"SoundCard:       SoundBlaster", "Base I/O:        240h", "IRQ Line:        2",
+                 "DMA Channel:     6", "Sampling Rate:   16000 Hz"}),
+     sound_path(" -c1", " -p240", " -i2", " -d6", " -s16")},
+    {"RemainingRowsAgain", "ruckon.cfg", "56702\r\n",
+     with_mouse({"SoundCard:       SoundBlaster 16", "Base I/O:        260h", "IRQ Line:        7",
+                 "DMA Channel:     0", "Sampling Rate:   22050 Hz"}),
+     sound_path(" -c5", " -p260", " -i7", " -d0", " -s22")},
+    {"UnrecognisedCardOtherRowsStillCount", "ruckon.cfg", "3873\r\n",
+     with_mouse({"Base I/O:        280h", "IRQ Line:        7", "DMA Channel:     3"}),
+     sound_path("", " -p280", " -i7", " -d3", "")},
     {"NameInCapitals", "RUCKON.CFG", "0", with_mouse({"SoundCard:       None"}), no_sound_path},
     {"BlanksOnly", "ruckon.cfg", "   ", setup_missing, {}},
     {"Empty", "ruckon.cfg", "", setup_missing, {}},
@@ -130,7 +141,9 @@ TEST(TitleBar, EightyColumnsWithTitleAndNotice)
     EXPECT_EQ(bar.substr(0, 19), " Ruckon '97 Startup");
     EXPECT_EQ(bar.substr(19, 27), std::string(27, ' '));
     const std::string notice = bar.substr(46, 33);
-    EXPECT_NE(notice.find("1997 The Ruckon '97 Team"), std::string::npos) << "columns 47 to 79: " << notice;
+    EXPECT_NE(notice.find("1997"), std::string::npos) << "columns 47 to 79: " << notice;
+    EXPECT_NE(notice.find("The Ruckon '97 Team"), std::string::npos) << "columns 47 to 79: " << notice;
+    EXPECT_NE(bar[46], ' ') << "the notice fills columns 47 to 79";
     EXPECT_NE(bar[78], ' ');
     EXPECT_EQ(bar[79], ' ');
 }

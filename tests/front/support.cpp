@@ -16,23 +16,6 @@ extern char** environ;
 
 namespace fronttest {
 
-TempDir::TempDir()
-{
-    std::string templ = (std::filesystem::temp_directory_path() / "ruckon-front-XXXXXX").string();
-    if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = templ;
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ec;
-    // Read-only fixtures and folders are made writable again so that they can go.
-    for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-        chmod(it->path().c_str(), 0700);
-    std::filesystem::remove_all(path_, ec);
-}
-
 void write_fixture_picture(const std::string& path)
 {
     std::string data(64768, '\0');

@@ -5,21 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "../support/support.h"
+
 namespace fronttest {
 
 // A fresh folder (mode 0700) removed with everything in it when the object goes.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
+using TempDir = testing_support::TempDir;
 
 // The pictures the front end loads: a banded picture that uses only indices 1..200, so that
 // nothing on it looks like a menu line to the mouse test.

@@ -86,7 +86,8 @@ void Match::showball()
     checkwall();
     for (int c = 0; c < 7; ++c)
         for (int j = mask_first[c]; j <= mask_last[c]; ++j)
-            Put_Pixel(static_cast<integer>(rbx + c), static_cast<integer>(rby + j - 3), ball[c * 7 + j]);
+            Put_Pixel(static_cast<integer>(rbx + c), static_cast<integer>(rby + j - 3),
+                      ball[c * 7 + j]);
 }
 
 // Each component turns at most once a frame, however many probes see its colour; off the
@@ -95,11 +96,13 @@ void Match::checkwall()
 {
     bool horizontal = false;
     for (const auto& p : probes)
-        horizontal = horizontal || Get_Pixel(static_cast<integer>(rbx + p[0]), static_cast<integer>(rby + p[1])) == horizontal_wall;
+        horizontal = horizontal || Get_Pixel(static_cast<integer>(rbx + p[0]),
+                                             static_cast<integer>(rby + p[1])) == horizontal_wall;
     if (horizontal) byy = -byy;
     bool vertical = false;
     for (const auto& p : probes)
-        vertical = vertical || Get_Pixel(static_cast<integer>(rbx + p[0]), static_cast<integer>(rby + p[1])) == vertical_wall;
+        vertical = vertical || Get_Pixel(static_cast<integer>(rbx + p[0]),
+                                         static_cast<integer>(rby + p[1])) == vertical_wall;
     if (vertical) bxx = -bxx;
 }
 

@@ -67,7 +67,8 @@ void Match::fadeupanddown()
     Load_QBM("ruckon.qbm", 0);
     for (int x = 0; x < mess_w; ++x)
         for (int y = 0; y < mess_h; ++y)
-            mess[x * mess_h + y] = Get_Pixel(static_cast<integer>(mess_x0 + x), static_cast<integer>(mess_y0 + y));
+            mess[x * mess_h + y] =
+                Get_Pixel(static_cast<integer>(mess_x0 + x), static_cast<integer>(mess_y0 + y));
     showscore1();
     showscore2();
     showlevel();
@@ -140,7 +141,8 @@ void Match::showmess()
 {
     for (int x = 0; x < mess_w; ++x)
         for (int y = 0; y < mess_h; ++y)
-            Put_Pixel(static_cast<integer>(mess_x0 + x), static_cast<integer>(mess_y0 + y), mess[x * mess_h + y]);
+            Put_Pixel(static_cast<integer>(mess_x0 + x), static_cast<integer>(mess_y0 + y),
+                      mess[x * mess_h + y]);
 }
 
 // A banner shows as dots on every other column and row; its unset pixels let the message
@@ -150,5 +152,6 @@ void Match::showbanner(const byte* banner)
     for (int x = 0; x < 72; ++x)
         for (int y = 0; y < 7; ++y)
             if (const byte pixel = banner[x * 7 + y]; pixel != 0)
-                Put_Pixel(static_cast<integer>(90 + 2 * x), static_cast<integer>(94 + 2 * y), pixel);
+                Put_Pixel(static_cast<integer>(90 + 2 * x), static_cast<integer>(94 + 2 * y),
+                          pixel);
 }

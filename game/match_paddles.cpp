@@ -24,7 +24,8 @@ void draw_paddle(const byte* sprite, integer x0, integer y)
 {
     for (int x = 0; x < 6; ++x)
         for (int r = 0; r < 40; ++r)
-            Put_Pixel(static_cast<integer>(x0 + x), static_cast<integer>(y - 20 + r), sprite[x * 40 + r]);
+            Put_Pixel(static_cast<integer>(x0 + x), static_cast<integer>(y - 20 + r),
+                      sprite[x * 40 + r]);
 }
 
 integer clamp_target(integer m)

@@ -41,7 +41,7 @@ int main(int argc, char** argv)
     Screen(19);
     RGB_All(0, 0, 0);
     const MatchResult result = play_match(settings);
-    std::printf("sc1=%ld sc2=%ld terminat=%d\n", static_cast<long>(result.sc1), static_cast<long>(result.sc2),
-                result.terminat);
+    std::printf("sc1=%ld sc2=%ld terminat=%d\n", static_cast<long>(result.sc1),
+                static_cast<long>(result.sc2), result.terminat);
     Halt(0);
 }

@@ -40,17 +40,20 @@ constexpr Layout layouts[maxlevels] = {
     {3, {V(100, 75, 125), V(220, 75, 125), H(100, 100, 220)}},
     {4, {V(100, 75, 125), V(220, 75, 125), H(50, 100, 220), H(150, 100, 220)}},
     {5, {V(100, 75, 125), V(220, 75, 125), H(50, 100, 220), H(150, 100, 220), H(100, 100, 220)}},
-    {8, {V(100, 50, 150), H(50, 100, 150), V(150, 50, 100), H(100, 100, 150), V(125, 100, 150),
-         H(150, 125, 150), H(50, 170, 220), V(195, 50, 150)}},
-    {7, {H(50, 100, 150), H(100, 100, 150), H(150, 100, 150), V(150, 50, 150), V(100, 50, 100),
-         H(50, 170, 220), V(220, 50, 150)}},
+    {8,
+     {V(100, 50, 150), H(50, 100, 150), V(150, 50, 100), H(100, 100, 150), V(125, 100, 150),
+      H(150, 125, 150), H(50, 170, 220), V(195, 50, 150)}},
+    {7,
+     {H(50, 100, 150), H(100, 100, 150), H(150, 100, 150), V(150, 50, 150), V(100, 50, 100),
+      H(50, 170, 220), V(220, 50, 150)}},
 };
 
 }  // namespace
 
 longint miss_points(double bxx, integer rby, integer paddle_row)
 {
-    return static_cast<longint>(std::trunc((std::fabs(bxx) - 1) * std::abs(rby - paddle_row) * 100));
+    return static_cast<longint>(
+        std::trunc((std::fabs(bxx) - 1) * std::abs(rby - paddle_row) * 100));
 }
 
 // After the first test has served a new ball, bx is back in the middle and the second cannot
@@ -146,6 +149,7 @@ void Match::shownumber(longint value, integer digits, integer x0, integer y0)
         for (int x = 0; x < 7; ++x)
             for (int y = 0; y < 7; ++y)
                 if (const byte pixel = glyph[x * 7 + y]; pixel != 0)
-                    Put_Pixel(static_cast<integer>(x0 + 16 * d + 2 * x), static_cast<integer>(y0 + 2 * y), pixel);
+                    Put_Pixel(static_cast<integer>(x0 + 16 * d + 2 * x),
+                              static_cast<integer>(y0 + 2 * y), pixel);
     }
 }

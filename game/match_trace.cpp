@@ -33,8 +33,9 @@ void Match::trace_match()
 {
     if (!trace) return;
     char line[128];
-    const int n = std::snprintf(line, sizeof line, "match cpu=%d tan=%d skill=%d skillsp=%d ks=%d levtim=%d\n", cpu, tan,
-                                skill, skillsp, ks, levtim);
+    const int n = std::snprintf(line, sizeof line,
+                                "match cpu=%d tan=%d skill=%d skillsp=%d ks=%d levtim=%d\n", cpu,
+                                tan, skill, skillsp, ks, levtim);
     trace_write(line, n);
 }
 
@@ -43,12 +44,14 @@ void Match::trace_pass()
     char line[640];
     const int n = std::snprintf(
         line, sizeof line,
-        "pass n=%lld level=%d tim=%d hr=%d ch=%d mouse=%d bm=%d bmm=%d ran=%d bx=%.17g by=%.17g bxx=%.17g "
-        "byy=%.17g rbx=%d rby=%d obx=%d oby=%d p1y=%d p2y=%d p1yy=%.17g p2yy=%.17g p1s=%.17g p2s=%.17g "
+        "pass n=%lld level=%d tim=%d hr=%d ch=%d mouse=%d bm=%d bmm=%d ran=%d bx=%.17g by=%.17g "
+        "bxx=%.17g "
+        "byy=%.17g rbx=%d rby=%d obx=%d oby=%d p1y=%d p2y=%d p1yy=%.17g p2yy=%.17g p1s=%.17g "
+        "p2s=%.17g "
         "m1y=%d m2y=%d sc1=%ld sc2=%ld endlevel=%d win=%d gameover=%d endprog=%d terminat=%d\n",
-        static_cast<long long>(passes), level, tim, hr, ch, mouse, bm, bmm, ran, bx, by, bxx, byy, rbx, rby, obx,
-        oby, p1y, p2y, p1yy, p2yy, p1s, p2s, m1y, m2y, static_cast<long>(sc1), static_cast<long>(sc2), endlevel,
-        win, gameover, endprog, terminat);
+        static_cast<long long>(passes), level, tim, hr, ch, mouse, bm, bmm, ran, bx, by, bxx, byy,
+        rbx, rby, obx, oby, p1y, p2y, p1yy, p2yy, p1s, p2s, m1y, m2y, static_cast<long>(sc1),
+        static_cast<long>(sc2), endlevel, win, gameover, endprog, terminat);
     trace_write(line, n);
 }
 
@@ -56,8 +59,8 @@ void Match::trace_end()
 {
     if (!trace) return;
     char line[96];
-    const int n = std::snprintf(line, sizeof line, "end sc1=%ld sc2=%ld terminat=%d\n", static_cast<long>(sc1),
-                                static_cast<long>(sc2), terminat);
+    const int n = std::snprintf(line, sizeof line, "end sc1=%ld sc2=%ld terminat=%d\n",
+                                static_cast<long>(sc1), static_cast<long>(sc2), terminat);
     trace_write(line, n);
     if (trace && std::fclose(trace) != 0) warn("cannot write the trace file", "");
     trace = nullptr;
@@ -67,7 +70,8 @@ void Match::trace_end()
 void Match::trace_write(const char* line, int length)
 {
     if (!trace) return;
-    if (length > 0 && std::fwrite(line, 1, static_cast<std::size_t>(length), trace) == static_cast<std::size_t>(length))
+    if (length > 0 && std::fwrite(line, 1, static_cast<std::size_t>(length), trace) ==
+                          static_cast<std::size_t>(length))
         return;
     warn("cannot write the trace file", "");
     std::fclose(trace);

@@ -25,7 +25,9 @@ void draw_sprite(const byte* sprite, int columns, int rows, int left, int top)
     for (int x = 0; x < columns; ++x) {
         for (int y = 0; y < rows; ++y) {
             const byte pc = sprite[x * rows + y];
-            if (pc != 0) Put_Pixel(static_cast<integer>(left + 2 * x), static_cast<integer>(top + 2 * y), pc);
+            if (pc != 0)
+                Put_Pixel(static_cast<integer>(left + 2 * x), static_cast<integer>(top + 2 * y),
+                          pc);
         }
     }
 }
@@ -71,7 +73,8 @@ void draw_glyph(const Hall& h, integer po, int g)
     const byte* gl = glyph(h, g);
     for (int x = 0; x < glyph_side; ++x) {
         for (int y = 0; y < glyph_side; ++y) {
-            if (gl[x * glyph_side + y] != 0) Put_Pixel(cell_x(po, x), cell_y(y), gl[x * glyph_side + y]);
+            if (gl[x * glyph_side + y] != 0)
+                Put_Pixel(cell_x(po, x), cell_y(y), gl[x * glyph_side + y]);
         }
     }
 }
@@ -128,16 +131,17 @@ void draw_table(const Hall& h)
 {
     for (int n = 1; n <= entries; ++n) {
         const int top = 4 + 20 * (n - 1);
-        draw_sprite(h.name + (n - 1) * entry_columns * glyph_side, entry_drawn, glyph_side, 15, top);
-        draw_sprite(h.score + (n - 1) * entry_columns * glyph_side, entry_drawn, glyph_side, 196, top);
+        draw_sprite(h.name + (n - 1) * entry_columns * glyph_side, entry_drawn, glyph_side, 15,
+                    top);
+        draw_sprite(h.score + (n - 1) * entry_columns * glyph_side, entry_drawn, glyph_side, 196,
+                    top);
     }
 }
 
 void wait_key_or_button()
 {
     Clr_KbBuf();
-    while (!Key_Pressed() && !Left_Button()) {
-    }
+    while (!Key_Pressed() && !Left_Button()) {}
     Clr_KbBuf();
 }
 
@@ -176,13 +180,20 @@ byte stored_char(byte cha)
 byte glyph_code(byte stt)
 {
     switch (stt) {
-    case 143: return 91;
-    case 142: return 92;
-    case 153: return 93;
-    case ' ': return 94;
-    case '-': return 95;
-    case '.': return 96;
-    default: return stt;
+        case 143:
+            return 91;
+        case 142:
+            return 92;
+        case 153:
+            return 93;
+        case ' ':
+            return 94;
+        case '-':
+            return 95;
+        case '.':
+            return 96;
+        default:
+            return stt;
     }
 }
 

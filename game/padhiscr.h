@@ -22,11 +22,11 @@ inline constexpr longint top_score = 9999999;
 inline constexpr int glyph_count = 34;
 inline constexpr int glyph_side = 7;
 inline constexpr int glyph_bytes = glyph_side * glyph_side;
-inline constexpr int entry_columns = 75;   // name and score sprites: 75 by 7
-inline constexpr int entry_drawn = 73;     // of which columns 0..72 are filled and drawn
+inline constexpr int entry_columns = 75;  // name and score sprites: 75 by 7
+inline constexpr int entry_drawn = 73;    // of which columns 0..72 are filled and drawn
 inline constexpr int prompt_columns = 160;
 inline constexpr int prompt_text = 144;
-inline constexpr int field_x = 90;         // top-left of cell 0 of the name field
+inline constexpr int field_x = 90;  // top-left of cell 0 of the name field
 inline constexpr int field_y = 94;
 inline constexpr int pic_rows = 13;
 

@@ -68,7 +68,8 @@ std::uint32_t slot(int k, int chars)
 std::string get_pstr(const byte* block, int k, int chars)
 {
     const byte* s = block + slot(k, chars);
-    return std::string(reinterpret_cast<const char*>(s + 1), std::min<std::size_t>(s[0], static_cast<std::size_t>(chars)));
+    return std::string(reinterpret_cast<const char*>(s + 1),
+                       std::min<std::size_t>(s[0], static_cast<std::size_t>(chars)));
 }
 
 void set_pstr(byte* block, int k, int chars, const std::string& text)
@@ -81,10 +82,22 @@ void set_pstr(byte* block, int k, int chars, const std::string& text)
 
 }  // namespace
 
-std::string get_na(const Hall& h, int k) { return get_pstr(h.na, k, name_chars); }
-std::string get_sc(const Hall& h, int k) { return get_pstr(h.sc, k, score_chars); }
-void set_na(Hall& h, int k, const std::string& text) { set_pstr(h.na, k, name_chars, text); }
-void set_sc(Hall& h, int k, const std::string& text) { set_pstr(h.sc, k, score_chars, text); }
+std::string get_na(const Hall& h, int k)
+{
+    return get_pstr(h.na, k, name_chars);
+}
+std::string get_sc(const Hall& h, int k)
+{
+    return get_pstr(h.sc, k, score_chars);
+}
+void set_na(Hall& h, int k, const std::string& text)
+{
+    set_pstr(h.na, k, name_chars, text);
+}
+void set_sc(Hall& h, int k, const std::string& text)
+{
+    set_pstr(h.sc, k, score_chars, text);
+}
 
 void setdefault(Hall& h)
 {

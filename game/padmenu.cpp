@@ -30,13 +30,15 @@ constexpr byte key_esc = 1, key_enter = 28, key_space = 57, key_up = 72, key_dow
 
 bool menu_key(byte code)
 {
-    return code == key_up || code == key_down || code == key_enter || code == key_space || code == key_esc;
+    return code == key_up || code == key_down || code == key_enter || code == key_space ||
+           code == key_esc;
 }
 
 // The strip of `buf` that a line's action copies back over its old label, rows first..last.
 void wipe_rows(const Menu& m, integer first, integer last)
 {
-    F_Move(m.buf + first * 320, Scr_Mem() + first * 320, static_cast<word>((last - first + 1) * 320));
+    F_Move(m.buf + first * 320, Scr_Mem() + first * 320,
+           static_cast<word>((last - first + 1) * 320));
 }
 
 void wipe_line(const Menu& m, integer k)
@@ -62,16 +64,26 @@ Menu& state()
 Label label_of_line(const Menu& m, integer k)
 {
     switch (k) {
-    case 1: return st;
-    case 2: return m.players == 1 ? p1 : m.players == 2 ? p2 : de;
-    case 3: return m.mousep == 1 ? p1m : p1k;
-    case 4: return static_cast<Label>(ks1 + m.kese - 1);
-    case 5: return static_cast<Label>(easy + m.skill - 1);
-    case 6: return static_cast<Label>(ti1 + m.tim - 1);
-    case 7: return m.music == 1 && m.bas == 1 ? mon : moff;
-    case 8: return hall;
-    case 9: return cr;
-    default: return ex;
+        case 1:
+            return st;
+        case 2:
+            return m.players == 1 ? p1 : m.players == 2 ? p2 : de;
+        case 3:
+            return m.mousep == 1 ? p1m : p1k;
+        case 4:
+            return static_cast<Label>(ks1 + m.kese - 1);
+        case 5:
+            return static_cast<Label>(easy + m.skill - 1);
+        case 6:
+            return static_cast<Label>(ti1 + m.tim - 1);
+        case 7:
+            return m.music == 1 && m.bas == 1 ? mon : moff;
+        case 8:
+            return hall;
+        case 9:
+            return cr;
+        default:
+            return ex;
     }
 }
 
@@ -88,11 +100,16 @@ const char* literal_of(Label l)
 bool can_choose(const Menu& m, integer k)
 {
     switch (k) {
-    case 3: return m.players != 0;
-    case 4: return m.players == 2 || (m.players == 1 && m.mousep == 2);
-    case 5: return m.players == 1;
-    case 7: return m.bas == 1;
-    default: return true;
+        case 3:
+            return m.players != 0;
+        case 4:
+            return m.players == 2 || (m.players == 1 && m.mousep == 2);
+        case 5:
+            return m.players == 1;
+        case 7:
+            return m.bas == 1;
+        default:
+            return true;
     }
 }
 
@@ -129,7 +146,9 @@ void setupmenu(Menu& m)
         const byte index = static_cast<byte>(line_index(label_table[l].line));
         Write_Txt(label_table[l].literal, 1, 1, index);
         for (int x = 0; x < txt_columns; ++x)
-            for (int y = 0; y < txt_rows; ++y) m.labels[l][x * txt_rows + y] = Get_Pixel(static_cast<integer>(x), static_cast<integer>(y));
+            for (int y = 0; y < txt_rows; ++y)
+                m.labels[l][x * txt_rows + y] =
+                    Get_Pixel(static_cast<integer>(x), static_cast<integer>(y));
     }
     Write_Txt(std::string(18, ' '), 1, 1, 254);
 }
@@ -142,7 +161,9 @@ void showmenu(const Menu& m)
         for (int x = 0; x < txt_columns; ++x) {
             for (int y = 0; y < txt_rows; ++y) {
                 const byte pc = sprite[x * txt_rows + y];
-                if (pc != 0) Put_Pixel(static_cast<integer>(left_of(l) + 2 * x), static_cast<integer>(line_top(k) + 2 * y), pc);
+                if (pc != 0)
+                    Put_Pixel(static_cast<integer>(left_of(l) + 2 * x),
+                              static_cast<integer>(line_top(k) + 2 * y), pc);
             }
         }
     }
@@ -231,7 +252,8 @@ void hit_test(Menu& m)
     m.mc = 0;
     for (integer px = 0; px <= 24; ++px) {
         for (integer py = 0; py <= 1; ++py) {
-            const byte pc = Get_Pixel(static_cast<integer>(m.mox + px - 12), static_cast<integer>(m.moy + py));
+            const byte pc =
+                Get_Pixel(static_cast<integer>(m.mox + px - 12), static_cast<integer>(m.moy + py));
             if (pc > 244) m.mc = pc;
         }
     }
@@ -268,37 +290,49 @@ void act_on_line(Menu& m, integer k)
 {
     Mouse_Off();
     switch (k) {
-    case 1: m.endmenu = 1; break;
-    case 2: m.players = m.players == 2 ? 0 : static_cast<integer>(m.players + 1); break;
-    case 3: m.mousep = m.mousep == 1 ? 2 : 1; break;
-    case 4: m.kese = m.kese == 4 ? 1 : static_cast<integer>(m.kese + 1); break;
-    case 5: m.skill = m.skill == 3 ? 1 : static_cast<integer>(m.skill + 1); break;
-    case 6: m.tim = m.tim == 4 ? 1 : static_cast<integer>(m.tim + 1); break;
-    case 7:
-        if (m.music == 1) {
-            m.music = 0;
-            Set_Vol(0);
-        } else {
-            m.music = 1;
-            Set_Vol(255);
-        }
-        break;
-    case 8:
-        Fade_Down(mfads);
-        showhiscores(-1, -1);
-        Clr_Scr();
-        load_menu_screen(m);
-        break;
-    case 9:
-        Fade_Down(mfads);
-        show_creds();
-        Clr_Scr();
-        load_menu_screen(m);
-        break;
-    default:
-        m.endmenu = 1;
-        m.quitt = 1;
-        break;
+        case 1:
+            m.endmenu = 1;
+            break;
+        case 2:
+            m.players = m.players == 2 ? 0 : static_cast<integer>(m.players + 1);
+            break;
+        case 3:
+            m.mousep = m.mousep == 1 ? 2 : 1;
+            break;
+        case 4:
+            m.kese = m.kese == 4 ? 1 : static_cast<integer>(m.kese + 1);
+            break;
+        case 5:
+            m.skill = m.skill == 3 ? 1 : static_cast<integer>(m.skill + 1);
+            break;
+        case 6:
+            m.tim = m.tim == 4 ? 1 : static_cast<integer>(m.tim + 1);
+            break;
+        case 7:
+            if (m.music == 1) {
+                m.music = 0;
+                Set_Vol(0);
+            } else {
+                m.music = 1;
+                Set_Vol(255);
+            }
+            break;
+        case 8:
+            Fade_Down(mfads);
+            showhiscores(-1, -1);
+            Clr_Scr();
+            load_menu_screen(m);
+            break;
+        case 9:
+            Fade_Down(mfads);
+            show_creds();
+            Clr_Scr();
+            load_menu_screen(m);
+            break;
+        default:
+            m.endmenu = 1;
+            m.quitt = 1;
+            break;
     }
     if (k >= 2 && k <= 7) wipe_line(m, k);
     showmenu(m);
@@ -317,8 +351,8 @@ void checkbuts(Menu& m)
 
 }  // namespace padmenu
 
-void menu(integer bas, integer& plays, integer& p1cont, integer& cpusk, integer& secs, integer& quit,
-          integer& musicon, integer& keseout)
+void menu(integer bas, integer& plays, integer& p1cont, integer& cpusk, integer& secs,
+          integer& quit, integer& musicon, integer& keseout)
 {
     using namespace padmenu;
     Menu& m = state();

@@ -6,8 +6,8 @@
 // Shows the menu until the user starts a match or leaves, and hands back the options. `bas` is
 // 1 when a sound card is configured. Returns with the palette faded to black and the pointer
 // hidden; the options survive between calls.
-void menu(integer bas, integer& plays, integer& p1cont, integer& cpusk, integer& secs, integer& quit,
-          integer& musicon, integer& keseout);
+void menu(integer bas, integer& plays, integer& p1cont, integer& cpusk, integer& secs,
+          integer& quit, integer& musicon, integer& keseout);
 
 namespace padmenu {
 
@@ -24,8 +24,28 @@ inline constexpr std::uint32_t scrpnt_bytes = 64000;
 
 // The labels in the order they are rendered.
 enum Label {
-    st, p1, p2, de, p1m, p1k, ks1, ks2, ks3, ks4, easy, norm, hard,
-    ti1, ti2, ti3, ti4, mon, moff, hall, cr, ex
+    st,
+    p1,
+    p2,
+    de,
+    p1m,
+    p1k,
+    ks1,
+    ks2,
+    ks3,
+    ks4,
+    easy,
+    norm,
+    hard,
+    ti1,
+    ti2,
+    ti3,
+    ti4,
+    mon,
+    moff,
+    hall,
+    cr,
+    ex
 };
 
 struct Menu {
@@ -49,8 +69,14 @@ struct Menu {
 Menu& state();
 
 // Palette index of line k.
-constexpr integer line_index(integer k) { return static_cast<integer>(244 + k); }
-constexpr integer line_top(integer k) { return static_cast<integer>(uppx + bet * (k - 1)); }
+constexpr integer line_index(integer k)
+{
+    return static_cast<integer>(244 + k);
+}
+constexpr integer line_top(integer k)
+{
+    return static_cast<integer>(uppx + bet * (k - 1));
+}
 
 // The label that line k shows with the current options, and its left column.
 Label label_of_line(const Menu& m, integer k);

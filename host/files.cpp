@@ -17,11 +17,15 @@ namespace {
 int dos_error(int err)
 {
     switch (err) {
-    case ENOENT: return dos_file_not_found;
-    case ENOTDIR: return dos_path_not_found;
-    case EMFILE:
-    case ENFILE: return dos_too_many_open_files;
-    default: return dos_access_denied;
+        case ENOENT:
+            return dos_file_not_found;
+        case ENOTDIR:
+            return dos_path_not_found;
+        case EMFILE:
+        case ENFILE:
+            return dos_too_many_open_files;
+        default:
+            return dos_access_denied;
     }
 }
 
@@ -33,7 +37,8 @@ int missing_error(const std::string& path)
     if (slash == std::string::npos) return dos_file_not_found;
     struct stat st {};
     const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
-    return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? dos_file_not_found : dos_path_not_found;
+    return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? dos_file_not_found
+                                                                 : dos_path_not_found;
 }
 
 bool read_only(const struct stat& st)
@@ -77,7 +82,8 @@ std::string resolve(const std::string& dos_name)
     struct stat st {};
     if (dos_name.empty() || lstat(dos_name.c_str(), &st) == 0) return dos_name;
     const std::size_t slash = dos_name.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : dos_name.substr(0, slash));
+    const std::string folder =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : dos_name.substr(0, slash));
     const std::string leaf = slash == std::string::npos ? dos_name : dos_name.substr(slash + 1);
     DIR* dir = opendir(folder.c_str());
     if (!dir) return dos_name;
@@ -97,10 +103,13 @@ int open_existing(const std::string& dos_name, Access access)
 {
     const std::string path = resolve(dos_name);
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return errno == ENOENT ? -missing_error(path) : -dos_error(errno);
+    if (stat(path.c_str(), &st) != 0)
+        return errno == ENOENT ? -missing_error(path) : -dos_error(errno);
     if (S_ISDIR(st.st_mode)) return -dos_access_denied;
     if (access != Access::read && read_only(st)) return -dos_access_denied;
-    const int flags = access == Access::read ? O_RDONLY : access == Access::write ? O_WRONLY : O_RDWR;
+    const int flags = access == Access::read    ? O_RDONLY
+                      : access == Access::write ? O_WRONLY
+                                                : O_RDWR;
     const int fd = open(path.c_str(), flags | O_CLOEXEC);
     return fd >= 0 ? fd : -dos_error(errno);
 }
@@ -109,7 +118,8 @@ int create(const std::string& dos_name)
 {
     const std::string path = resolve(dos_name);
     struct stat st {};
-    if (stat(path.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || read_only(st))) return -dos_access_denied;
+    if (stat(path.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || read_only(st)))
+        return -dos_access_denied;
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd >= 0) return fd;
     return errno == ENOENT ? -missing_error(path) : -dos_error(errno);
@@ -129,7 +139,8 @@ int replace(const std::string& dos_name, const std::string& contents)
         return -dos_path_not_found;
     }
     const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const std::string folder =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     std::string temp = folder + "/.replace-XXXXXX";
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return -dos_error(errno);

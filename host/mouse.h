@@ -13,8 +13,8 @@ struct MouseDriver {
     int y = 0;
     int min_x = 0, max_x = 639;
     int min_y = 0, max_y = 199;
-    int visibility = -1;  // the pointer is drawn while this is 0
-    std::uint8_t buttons = 0;  // bit 0 left, bit 1 right
+    int visibility = -1;                  // the pointer is drawn while this is 0
+    std::uint8_t buttons = 0;             // bit 0 left, bit 1 right
     double carry_x = 0.0, carry_y = 0.0;  // fractions of driver units from host motion
 };
 

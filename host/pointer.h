@@ -9,22 +9,9 @@ inline constexpr int pointer_width = 11;
 inline constexpr int pointer_height = 16;
 // '#' outline (black), '.' body (white), ' ' transparent; the hot spot is the top-left pixel.
 inline constexpr const char* pointer_shape[pointer_height] = {
-    "#          ",
-    "##         ",
-    "#.#        ",
-    "#..#       ",
-    "#...#      ",
-    "#....#     ",
-    "#.....#    ",
-    "#......#   ",
-    "#.......#  ",
-    "#........# ",
-    "#.....#####",
-    "#..#..#    ",
-    "#.# #..#   ",
-    "##  #..#   ",
-    "#    #..#  ",
-    "     ####  ",
+    "#          ", "##         ", "#.#        ", "#..#       ", "#...#      ", "#....#     ",
+    "#.....#    ", "#......#   ", "#.......#  ", "#........# ", "#.....#####", "#..#..#    ",
+    "#.# #..#   ", "##  #..#   ", "#    #..#  ", "     ####  ",
 };
 
 }  // namespace host

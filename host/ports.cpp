@@ -19,7 +19,8 @@ bool is_mixer_port(std::uint16_t port)
 {
     const std::uint16_t base = port & ~0xF;
     const std::uint16_t reg = port & 0xF;
-    return (base == 0x220 || base == 0x240 || base == 0x260 || base == 0x280) && (reg == 4 || reg == 5);
+    return (base == 0x220 || base == 0x240 || base == 0x260 || base == 0x280) &&
+           (reg == 4 || reg == 5);
 }
 
 }  // namespace
@@ -27,10 +28,17 @@ bool is_mixer_port(std::uint16_t port)
 void outb(std::uint16_t port, std::uint8_t value)
 {
     switch (port) {
-    case dac_read_index_port: dac().set_read_index(value); return;
-    case dac_write_index_port: dac().set_write_index(value); return;
-    case dac_data_port: dac().write_data(value); return;
-    default: break;
+        case dac_read_index_port:
+            dac().set_read_index(value);
+            return;
+        case dac_write_index_port:
+            dac().set_write_index(value);
+            return;
+        case dac_data_port:
+            dac().write_data(value);
+            return;
+        default:
+            break;
     }
     if (is_mixer_port(port)) mixer_out(port, value);
 }
@@ -38,18 +46,23 @@ void outb(std::uint16_t port, std::uint8_t value)
 std::uint8_t inb(std::uint16_t port)
 {
     switch (port) {
-    case dac_write_index_port: return dac().write_index;
-    case dac_data_port: return dac().read_data();
-    case keyboard_data_port: input_poll(); return keyboard().data_port;
-    case input_status_1_port: {
-        input_poll();
-        const std::int64_t t = now_ns();
-        const std::int64_t next = next_retrace_after_ns(t);
-        const std::int64_t period = retrace_start_ns(1);
-        const bool in_retrace = t - (next - period) < retrace_length_ns;
-        return in_retrace ? vertical_retrace_bit : 0;
-    }
-    default: break;
+        case dac_write_index_port:
+            return dac().write_index;
+        case dac_data_port:
+            return dac().read_data();
+        case keyboard_data_port:
+            input_poll();
+            return keyboard().data_port;
+        case input_status_1_port: {
+            input_poll();
+            const std::int64_t t = now_ns();
+            const std::int64_t next = next_retrace_after_ns(t);
+            const std::int64_t period = retrace_start_ns(1);
+            const bool in_retrace = t - (next - period) < retrace_length_ns;
+            return in_retrace ? vertical_retrace_bit : 0;
+        }
+        default:
+            break;
     }
     if (is_mixer_port(port)) return mixer_in(port);
     return 0xFF;

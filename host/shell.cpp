@@ -84,15 +84,15 @@ int run_command_line(const std::string& line, const std::string& first_path, std
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
     pid_t child = 0;
-    const int failed = posix_spawn(&child, interpreter, nullptr, &attr, argv, envp.empty() ? environ : envp.data());
+    const int failed = posix_spawn(&child, interpreter, nullptr, &attr, argv,
+                                   envp.empty() ? environ : envp.data());
     posix_spawnattr_destroy(&attr);
     if (failed != 0) {
         error = std::string("cannot run the command interpreter: ") + std::strerror(failed);
         return -1;
     }
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 

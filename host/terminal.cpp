@@ -17,7 +17,8 @@ namespace host::terminal {
 namespace {
 
 // The DAC entries that show the 16 text colours.
-constexpr std::uint8_t text_colour_entry[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+constexpr std::uint8_t text_colour_entry[16] = {0,  1,  2,  3,  4,  5,  20, 7,
+                                                56, 57, 58, 59, 60, 61, 62, 63};
 // ANSI colour numbers of the 16 text colours (ANSI counts red as 1, the PC blue as 1).
 constexpr int ansi_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -71,7 +72,8 @@ int last_written_row()
     const Video& v = video();
     for (int row = text_rows - 1; row >= 0; --row)
         for (int col = 0; col < text_columns; ++col)
-            if (v.text[row * text_columns + col].chr != ' ' && v.text[row * text_columns + col].chr != 0)
+            if (v.text[row * text_columns + col].chr != ' ' &&
+                v.text[row * text_columns + col].chr != 0)
                 return row;
     return -1;
 }
@@ -116,7 +118,8 @@ bool is_tty()
 bool has_truecolor()
 {
     const char* colorterm = std::getenv("COLORTERM");
-    return colorterm && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0);
+    return colorterm &&
+           (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0);
 }
 
 std::string cp437_to_utf8(std::uint8_t chr)
@@ -198,7 +201,8 @@ void cursor_shape(int start_line, int end_line)
     if (!is_tty()) return;
     constexpr int underline_from_line = 12;
     // DECSCUSR 3 and 1: the blinking underline and block, as the PC's cursor blinks.
-    write_out(start_line >= underline_from_line && end_line >= start_line ? "\x1b[?25h\x1b[3 q" : "\x1b[?25h\x1b[1 q");
+    write_out(start_line >= underline_from_line && end_line >= start_line ? "\x1b[?25h\x1b[3 q"
+                                                                          : "\x1b[?25h\x1b[1 q");
     shape_changed = 1;
 }
 

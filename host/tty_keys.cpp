@@ -91,11 +91,16 @@ Key sequence_key(std::string_view sequence)
     const bool cursor_key = sequence.size() >= 3 && (sequence[1] == '[' || sequence[1] == 'O');
     if (!cursor_key) return Key::other;
     switch (final_byte) {
-    case 'A': return Key::up;
-    case 'B': return Key::down;
-    case 'C': return Key::right;
-    case 'D': return Key::left;
-    default: return Key::other;
+        case 'A':
+            return Key::up;
+        case 'B':
+            return Key::down;
+        case 'C':
+            return Key::right;
+        case 'D':
+            return Key::left;
+        default:
+            return Key::other;
     }
 }
 

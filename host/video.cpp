@@ -27,7 +27,8 @@ void load_ega_palette(Dac& d)
 {
     for (int i = 0; i < 64; ++i) {
         auto level = [i](int high_bit, int low_bit) {
-            return static_cast<std::uint8_t>(((i >> high_bit) & 1) * 42 + ((i >> low_bit) & 1) * 21);
+            return static_cast<std::uint8_t>(((i >> high_bit) & 1) * 42 +
+                                             ((i >> low_bit) & 1) * 21);
         };
         d.rgb[i][0] = level(2, 5);
         d.rgb[i][1] = level(1, 4);
@@ -40,11 +41,13 @@ void load_ega_palette(Dac& d)
 void load_vga_palette(Dac& d)
 {
     load_ega_palette(d);
-    static const std::uint8_t text16[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+    static const std::uint8_t text16[16] = {0,  1,  2,  3,  4,  5,  20, 7,
+                                            56, 57, 58, 59, 60, 61, 62, 63};
     std::uint8_t ega[64][3];
     std::memcpy(ega, d.rgb, sizeof ega);
     for (int i = 0; i < 16; ++i) std::memcpy(d.rgb[i], ega[text16[i]], 3);
-    static const std::uint8_t greys[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
+    static const std::uint8_t greys[16] = {0,  5,  8,  11, 14, 17, 20, 24,
+                                           28, 32, 36, 40, 45, 50, 56, 63};
     for (int i = 0; i < 16; ++i) d.rgb[16 + i][0] = d.rgb[16 + i][1] = d.rgb[16 + i][2] = greys[i];
     static const std::uint8_t levels[9][5] = {
         {0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},

@@ -30,7 +30,8 @@ double clock_elapsed_s(double from, double to)
 
 }  // namespace
 
-void pause_half_second(Launcher& l, const std::function<double()>& clock, const std::function<void()>& idle)
+void pause_half_second(Launcher& l, const std::function<double()>& clock,
+                       const std::function<void()>& idle)
 {
     l.starttime = clock();
     while (clock_elapsed_s(l.starttime, clock()) < pause_s) idle();
@@ -48,8 +49,8 @@ std::string mixstow_command(const Launcher& l)
 
 std::string player_command(const Launcher& l)
 {
-    return "DMP MUSIC.S3M" + l.cardopt + l.portopt + l.irqopt + l.dmaopt + l.rateopt + " -m -x " + "\"" + "-w " +
-           "ruckon" + " " + token + " " + l.portopt + "\"";
+    return "DMP MUSIC.S3M" + l.cardopt + l.portopt + l.irqopt + l.dmaopt + l.rateopt + " -m -x " +
+           "\"" + "-w " + "ruckon" + " " + token + " " + l.portopt + "\"";
 }
 
 std::string mixback_command(const Launcher& l)

@@ -13,15 +13,15 @@
 namespace launcher {
 
 struct Launcher {
-    std::string cfgline;      // the first item of ruckon.cfg
+    std::string cfgline;       // the first item of ruckon.cfg
     std::int16_t buttons = 0;  // from MouseReset; 0 when no driver answered
-    int nosound = 0;          // 1 when the settings say there is no sound card
-    std::string cardopt;      // the music player's options, each empty or " -..."
+    int nosound = 0;           // 1 when the settings say there is no sound card
+    std::string cardopt;       // the music player's options, each empty or " -..."
     std::string portopt;
     std::string irqopt;
     std::string dmaopt;
     std::string rateopt;
-    double starttime = 0.0;   // time of day at the start of the pause, in seconds
+    double starttime = 0.0;  // time of day at the start of the pause, in seconds
     std::string playercmd;
 };
 
@@ -47,7 +47,8 @@ void MouseReset(std::int16_t& count);
 // launch.cpp
 // Polls `clock` (seconds since midnight) until half a second has passed, across midnight too,
 // calling `idle` between readings.
-void pause_half_second(Launcher& l, const std::function<double()>& clock, const std::function<void()>& idle);
+void pause_half_second(Launcher& l, const std::function<double()>& clock,
+                       const std::function<void()>& idle);
 std::string intro_command();
 std::string mixstow_command(const Launcher& l);
 std::string player_command(const Launcher& l);

@@ -30,7 +30,8 @@ void write_out(std::string_view chars)
 std::string current_attribute()
 {
     const ScreenState& s = state();
-    return host::terminal::ansi_attribute(static_cast<std::uint8_t>(s.background << 4 | s.foreground));
+    return host::terminal::ansi_attribute(
+        static_cast<std::uint8_t>(s.background << 4 | s.foreground));
 }
 
 }  // namespace

@@ -72,8 +72,9 @@ std::optional<std::string> first_item(std::string_view bytes)
     if (i == std::string_view::npos) return std::nullopt;
     if (bytes[i] == '"') {
         const std::size_t close_quote = bytes.find('"', i + 1);
-        return std::string(bytes.substr(i + 1, close_quote == std::string_view::npos ? std::string_view::npos
-                                                                                     : close_quote - i - 1));
+        return std::string(bytes.substr(i + 1, close_quote == std::string_view::npos
+                                                   ? std::string_view::npos
+                                                   : close_quote - i - 1));
     }
     std::string item;
     for (; i < bytes.size() && bytes[i] != ',' && bytes[i] != '\r'; ++i)

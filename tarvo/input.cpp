@@ -82,10 +82,14 @@ byte Up_Chr(byte c)
 {
     if (c >= 'a' && c <= 'z') return static_cast<byte>(c - 32);
     switch (c) {
-    case 134: return 143;  // å
-    case 132: return 142;  // ä
-    case 148: return 153;  // ö
-    default: return c;
+        case 134:
+            return 143;  // å
+        case 132:
+            return 142;  // ä
+        case 148:
+            return 153;  // ö
+        default:
+            return c;
     }
 }
 

@@ -75,7 +75,8 @@ void Fade_Down(integer s)
             if (p.cur_red[entry] > 0) --p.cur_red[entry];
             if (p.cur_green[entry] > 0) --p.cur_green[entry];
             if (p.cur_blue[entry] > 0) --p.cur_blue[entry];
-            RGB(static_cast<integer>(entry), p.cur_red[entry], p.cur_green[entry], p.cur_blue[entry]);
+            RGB(static_cast<integer>(entry), p.cur_red[entry], p.cur_green[entry],
+                p.cur_blue[entry]);
         }
         Delay(static_cast<word>(s));
     }
@@ -89,7 +90,8 @@ void Fade_Back(integer s)
             step_toward(p.cur_red[entry], p.pal_red[entry]);
             step_toward(p.cur_green[entry], p.pal_green[entry]);
             step_toward(p.cur_blue[entry], p.pal_blue[entry]);
-            RGB(static_cast<integer>(entry), p.cur_red[entry], p.cur_green[entry], p.cur_blue[entry]);
+            RGB(static_cast<integer>(entry), p.cur_red[entry], p.cur_green[entry],
+                p.cur_blue[entry]);
         }
         Delay(static_cast<word>(s));
     }
@@ -105,6 +107,7 @@ void Load_PalFile(const std::string& palname)
     byte data[768];
     const std::size_t got = kit::read_fully(fd, data, sizeof data);
     for (std::size_t entry = 0; entry < got / 3; ++entry)
-        RGB(static_cast<integer>(entry), data[entry * 3] & 63, data[entry * 3 + 1] & 63, data[entry * 3 + 2] & 63);
+        RGB(static_cast<integer>(entry), data[entry * 3] & 63, data[entry * 3 + 1] & 63,
+            data[entry * 3 + 2] & 63);
     close(fd);
 }

@@ -80,7 +80,10 @@ s3m::Sample drum(const char* name, const char* file, std::vector<double> wave, s
 // glide has no steps.
 class Sweep {
 public:
-    Sweep(double start_hz, double end_hz, double glide_s) : start_(start_hz), end_(end_hz), glide_(glide_s) {}
+    Sweep(double start_hz, double end_hz, double glide_s)
+        : start_(start_hz), end_(end_hz), glide_(glide_s)
+    {
+    }
     double next(double t)
     {
         const double hz = end_ + (start_ - end_) * std::exp(-t / glide_);
@@ -93,8 +96,8 @@ private:
 };
 
 // A tonal sample: `cycle` samples per period of the note, so c2spd = middle C x cycle.
-s3m::Sample tonal(const char* name, const char* file, std::vector<double> wave, std::size_t loop_begin,
-                  std::size_t cycle, std::uint8_t volume)
+s3m::Sample tonal(const char* name, const char* file, std::vector<double> wave,
+                  std::size_t loop_begin, std::size_t cycle, std::uint8_t volume)
 {
     s3m::Sample s;
     s.name = name;
@@ -139,12 +142,15 @@ s3m::Sample kick()
     Sweep body(160, 48, 0.028);
     Noise noise;
     LowPass click{0.5};
-    return drum("Kick", "KICK.RAW", one_shot(0.38, [&](double t) {
-        const double attack = std::min(1.0, t / 0.0015);
-        const double thump = body.next(t) * std::exp(-t / 0.16) * attack;
-        const double tick = click(noise.next()) * std::exp(-t / 0.004) * 0.35;
-        return std::tanh(1.6 * (thump + tick));
-    }), 64);
+    return drum("Kick", "KICK.RAW",
+                one_shot(0.38,
+                         [&](double t) {
+                             const double attack = std::min(1.0, t / 0.0015);
+                             const double thump = body.next(t) * std::exp(-t / 0.16) * attack;
+                             const double tick = click(noise.next()) * std::exp(-t / 0.004) * 0.35;
+                             return std::tanh(1.6 * (thump + tick));
+                         }),
+                64);
 }
 
 s3m::Sample snare()
@@ -153,30 +159,43 @@ s3m::Sample snare()
     Noise noise;
     LowPass soften{0.55};
     HighPass thin{{0.08}};
-    return drum("Snare", "SNARE.RAW", one_shot(0.26, [&](double t) {
-        const double attack = std::min(1.0, t / 0.001);
-        const double body = tone.next(t) * std::exp(-t / 0.045) * 0.55;
-        const double rattle = thin(soften(noise.next())) * (std::exp(-t / 0.055) * 0.8 + std::exp(-t / 0.14) * 0.25);
-        return (body + rattle) * attack;
-    }), 64);
+    return drum("Snare", "SNARE.RAW",
+                one_shot(0.26,
+                         [&](double t) {
+                             const double attack = std::min(1.0, t / 0.001);
+                             const double body = tone.next(t) * std::exp(-t / 0.045) * 0.55;
+                             const double rattle =
+                                 thin(soften(noise.next())) *
+                                 (std::exp(-t / 0.055) * 0.8 + std::exp(-t / 0.14) * 0.25);
+                             return (body + rattle) * attack;
+                         }),
+                64);
 }
 
 s3m::Sample closed_hat()
 {
     Noise noise;
     HighPass bright{{0.55}};
-    return drum("Closed hat", "HATC.RAW", one_shot(0.07, [&](double t) {
-        return bright(noise.next()) * std::exp(-t / 0.014) * std::min(1.0, t / 0.0005);
-    }), 64);
+    return drum("Closed hat", "HATC.RAW",
+                one_shot(0.07,
+                         [&](double t) {
+                             return bright(noise.next()) * std::exp(-t / 0.014) *
+                                    std::min(1.0, t / 0.0005);
+                         }),
+                64);
 }
 
 s3m::Sample open_hat()
 {
     Noise noise;
     HighPass bright{{0.5}};
-    return drum("Open hat", "HATO.RAW", one_shot(0.36, [&](double t) {
-        return bright(noise.next()) * std::exp(-t / 0.09) * std::min(1.0, t / 0.0005);
-    }), 64);
+    return drum("Open hat", "HATO.RAW",
+                one_shot(0.36,
+                         [&](double t) {
+                             return bright(noise.next()) * std::exp(-t / 0.09) *
+                                    std::min(1.0, t / 0.0005);
+                         }),
+                64);
 }
 
 s3m::Sample crash()
@@ -184,18 +203,26 @@ s3m::Sample crash()
     Noise noise;
     HighPass bright{{0.35}};
     LowPass air{0.7};
-    return drum("Crash", "CRASH.RAW", one_shot(1.4, [&](double t) {
-        const double shimmer = 1.0 + 0.25 * std::sin(2 * pi * 7.0 * t);
-        return air(bright(noise.next())) * std::exp(-t / 0.42) * shimmer * std::min(1.0, t / 0.002);
-    }), 64);
+    return drum("Crash", "CRASH.RAW",
+                one_shot(1.4,
+                         [&](double t) {
+                             const double shimmer = 1.0 + 0.25 * std::sin(2 * pi * 7.0 * t);
+                             return air(bright(noise.next())) * std::exp(-t / 0.42) * shimmer *
+                                    std::min(1.0, t / 0.002);
+                         }),
+                64);
 }
 
 s3m::Sample tom()
 {
     Sweep body(190, 120, 0.06);
-    return drum("Tom", "TOM.RAW", one_shot(0.42, [&](double t) {
-        return std::tanh(1.3 * body.next(t) * std::exp(-t / 0.15) * std::min(1.0, t / 0.001));
-    }), 64);
+    return drum("Tom", "TOM.RAW",
+                one_shot(0.42,
+                         [&](double t) {
+                             return std::tanh(1.3 * body.next(t) * std::exp(-t / 0.15) *
+                                              std::min(1.0, t / 0.001));
+                         }),
+                64);
 }
 
 // A plucked, filtered sawtooth: 24 periods in which the brightness and level fall, then one
@@ -221,9 +248,11 @@ s3m::Sample pad()
     constexpr std::size_t cycle = 128, loop = cycle * 128;
     std::vector<double> wave(2 * loop);
     for (std::size_t i = 0; i < wave.size(); ++i) {
-        const double voices = saw(i, 127, loop, 12, 5.0) + saw(i, 128, loop, 12, 5.0) + saw(i, 129, loop, 12, 5.0);
+        const double voices =
+            saw(i, 127, loop, 12, 5.0) + saw(i, 128, loop, 12, 5.0) + saw(i, 129, loop, 12, 5.0);
         const double sub = 0.5 * std::sin(2 * pi * 64.0 * static_cast<double>(i) / loop);
-        const double swell = i < loop ? 0.5 - 0.5 * std::cos(pi * static_cast<double>(i) / loop) : 1.0;
+        const double swell =
+            i < loop ? 0.5 - 0.5 * std::cos(pi * static_cast<double>(i) / loop) : 1.0;
         wave[i] = swell * (voices + sub);
     }
     return tonal("Pad", "PAD.RAW", wave, loop, cycle, 64);

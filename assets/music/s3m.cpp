@@ -21,9 +21,21 @@ class Bytes {
 public:
     std::vector<std::uint8_t> data;
 
-    void u8(std::size_t at, std::uint8_t v) { grow(at + 1); data[at] = v; }
-    void u16(std::size_t at, std::uint32_t v) { u8(at, v & 0xFF); u8(at + 1, (v >> 8) & 0xFF); }
-    void u32(std::size_t at, std::uint32_t v) { u16(at, v & 0xFFFF); u16(at + 2, v >> 16); }
+    void u8(std::size_t at, std::uint8_t v)
+    {
+        grow(at + 1);
+        data[at] = v;
+    }
+    void u16(std::size_t at, std::uint32_t v)
+    {
+        u8(at, v & 0xFF);
+        u8(at + 1, (v >> 8) & 0xFF);
+    }
+    void u32(std::size_t at, std::uint32_t v)
+    {
+        u16(at, v & 0xFFFF);
+        u16(at + 2, v >> 16);
+    }
     void text(std::size_t at, const std::string& s, std::size_t room)
     {
         grow(at + room);
@@ -64,7 +76,8 @@ void write_header(Bytes& out, const Module& m, std::size_t order_count)
     out.u8(0x30, m.global_volume);
     out.u8(0x31, m.speed);
     out.u8(0x32, m.tempo);
-    out.u8(0x33, static_cast<std::uint8_t>((m.stereo ? 0x80 : 0) | std::clamp<int>(m.mixing_volume, 16, 127)));
+    out.u8(0x33, static_cast<std::uint8_t>((m.stereo ? 0x80 : 0) |
+                                           std::clamp<int>(m.mixing_volume, 16, 127)));
     // Ultra-click removal for 8 voices, as version 3.20 writes it.
     out.u8(0x34, 16);
     out.u8(0x35, pan_table_present);
@@ -114,11 +127,18 @@ void write_pattern(Bytes& out, const Pattern& p)
                 const bool has_note = c.note != no_note || c.instrument != 0;
                 const bool has_volume = c.volume != no_volume;
                 const bool has_command = c.command != 0;
-                out.push(static_cast<std::uint8_t>(ch | (has_note ? 0x20 : 0) | (has_volume ? 0x40 : 0) |
+                out.push(static_cast<std::uint8_t>(ch | (has_note ? 0x20 : 0) |
+                                                   (has_volume ? 0x40 : 0) |
                                                    (has_command ? 0x80 : 0)));
-                if (has_note) { out.push(c.note); out.push(c.instrument); }
+                if (has_note) {
+                    out.push(c.note);
+                    out.push(c.instrument);
+                }
                 if (has_volume) out.push(std::min<std::uint8_t>(c.volume, 64));
-                if (has_command) { out.push(c.command); out.push(c.info); }
+                if (has_command) {
+                    out.push(c.command);
+                    out.push(c.info);
+                }
             }
         }
         out.push(0);

@@ -30,12 +30,15 @@ inline std::uint8_t effect(char letter)
 
 struct Cell {
     std::uint8_t note = no_note;
-    std::uint8_t instrument = 0;  // 1-based; 0 = none
+    std::uint8_t instrument = 0;      // 1-based; 0 = none
     std::uint8_t volume = no_volume;  // 0..64
     std::uint8_t command = 0;
     std::uint8_t info = 0;
 
-    bool empty() const { return note == no_note && instrument == 0 && volume == no_volume && command == 0; }
+    bool empty() const
+    {
+        return note == no_note && instrument == 0 && volume == no_volume && command == 0;
+    }
 };
 
 struct Pattern {

@@ -28,7 +28,8 @@ struct Chord {
     int root;
     bool minor;
 };
-constexpr Chord Am{57, true}, Dm{62, true}, F{53, false}, C{60, false}, G{55, false}, E{52, false}, Bb{58, false};
+constexpr Chord Am{57, true}, Dm{62, true}, F{53, false}, C{60, false}, G{55, false}, E{52, false},
+    Bb{58, false};
 
 enum class Drums { none, hats_only, basic, drive, half, build };
 enum class Bass { hold, pump, gallop, sync };
@@ -61,12 +62,10 @@ constexpr const char* bridge_1 =
     "F5:8 E5:4 D5:4  E5:8 C5:4 A4:4  D5:4 F5:4 A5:4 G5:2 F5:2  E5:8 B4:4 G#4:4";
 constexpr const char* bridge_2 =
     "A5:4 F5:4 D5:4 F5:4  E5:4 A5:4 C6:4 A5:4  D6:4 Bb5:4 F5:4 D6:4  E6:8 D6:2 C6:2 B5:2 G#5:2";
-constexpr const char* breakdown =
-    "A5:12 C6:2 B5:2  B5:8 G5:8  A5:8 F5:4 E5:4  G#5:12 r:4";
+constexpr const char* breakdown = "A5:12 C6:2 B5:2  B5:8 G5:8  A5:8 F5:4 E5:4  G#5:12 r:4";
 constexpr const char* outro_1 =
     "E5:4 A5:4 C6:4 E6:4  F6:8 E6:4 C6:4  D6:8 B5:4 G5:4  G#5:8 B5:4 E6:4";
-constexpr const char* outro_2 =
-    "A5:16  C6:8 A5:8  B5:8 G5:8  G#5:8 r:8";
+constexpr const char* outro_2 = "A5:16  C6:8 A5:8  B5:8 G5:8  G#5:8 r:8";
 
 const std::array<Section, 18> arrangement{{
     {{Am, Am, F, G}, nullptr, Drums::hats_only, Bass::hold, true, false, false, 22},
@@ -111,11 +110,14 @@ Cell cut()
 int parse_note(const std::string& name)
 {
     static constexpr int semitones[] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
-    if (name.size() < 2 || name[0] < 'A' || name[0] > 'G') throw std::invalid_argument("bad note " + name);
+    if (name.size() < 2 || name[0] < 'A' || name[0] > 'G')
+        throw std::invalid_argument("bad note " + name);
     int semitone = semitones[name[0] - 'A'];
     std::size_t at = 1;
-    if (name[at] == '#') ++semitone, ++at;
-    else if (name[at] == 'b') --semitone, ++at;
+    if (name[at] == '#')
+        ++semitone, ++at;
+    else if (name[at] == 'b')
+        --semitone, ++at;
     return (std::stoi(name.substr(at)) + 1) * 12 + semitone;
 }
 
@@ -128,13 +130,26 @@ void drum_bar(Rows& song, int first_row, int channel, const char* bar)
     for (int r = 0; r < rows_per_bar; ++r) {
         Cell c;
         switch (bar[r]) {
-        case 'K': c = play(60, kick, 64); break;
-        case 'S': c = play(60, snare, 50); break;
-        case 's': c = play(60, snare, 20); break;
-        case 'h': c = play(60, closed_hat, 18); break;
-        case 'H': c = play(60, closed_hat, 28); break;
-        case 'o': c = play(60, open_hat, 22); break;
-        default: continue;
+            case 'K':
+                c = play(60, kick, 64);
+                break;
+            case 'S':
+                c = play(60, snare, 50);
+                break;
+            case 's':
+                c = play(60, snare, 20);
+                break;
+            case 'h':
+                c = play(60, closed_hat, 18);
+                break;
+            case 'H':
+                c = play(60, closed_hat, 28);
+                break;
+            case 'o':
+                c = play(60, open_hat, 22);
+                break;
+            default:
+                continue;
         }
         song[first_row + r][channel] = c;
     }
@@ -146,24 +161,27 @@ void drum_section(Rows& song, int first_row, const Section& s)
         const int row = first_row + bar * rows_per_bar;
         const bool last = bar == bars_per_section - 1;
         switch (s.drum_style) {
-        case Drums::none: break;
-        case Drums::hats_only: drum_bar(song, row, hats, "h...h.h.h...h.h."); break;
-        case Drums::basic:
-            drum_bar(song, row, drums, bar % 2 ? "K...S...K.K.S..." : "K...S...K...S...");
-            drum_bar(song, row, hats, "h.H.h.H.h.H.h.o.");
-            break;
-        case Drums::drive:
-            drum_bar(song, row, drums, bar % 2 ? "K.K...K.S..s..s." : "K.....K.S...K..s");
-            drum_bar(song, row, hats, "hhHhhhHhhhHhhhHo");
-            break;
-        case Drums::half:
-            drum_bar(song, row, drums, "K.......S.K.....");
-            drum_bar(song, row, hats, "h...H...h...H.o.");
-            break;
-        case Drums::build:
-            drum_bar(song, row, drums, last ? "S.S.S.S.SSSSSSSS" : "K...S...K.K.S...");
-            drum_bar(song, row, hats, last ? "................" : "h.H.h.H.h.H.h.H.");
-            break;
+            case Drums::none:
+                break;
+            case Drums::hats_only:
+                drum_bar(song, row, hats, "h...h.h.h...h.h.");
+                break;
+            case Drums::basic:
+                drum_bar(song, row, drums, bar % 2 ? "K...S...K.K.S..." : "K...S...K...S...");
+                drum_bar(song, row, hats, "h.H.h.H.h.H.h.o.");
+                break;
+            case Drums::drive:
+                drum_bar(song, row, drums, bar % 2 ? "K.K...K.S..s..s." : "K.....K.S...K..s");
+                drum_bar(song, row, hats, "hhHhhhHhhhHhhhHo");
+                break;
+            case Drums::half:
+                drum_bar(song, row, drums, "K.......S.K.....");
+                drum_bar(song, row, hats, "h...H...h...H.o.");
+                break;
+            case Drums::build:
+                drum_bar(song, row, drums, last ? "S.S.S.S.SSSSSSSS" : "K...S...K.K.S...");
+                drum_bar(song, row, hats, last ? "................" : "h.H.h.H.h.H.h.H.");
+                break;
         }
     }
     // The build's closing roll rises in volume.
@@ -200,27 +218,28 @@ void bass_section(Rows& song, int first_row, const Section& s)
         const int root = bass_root(s.chords[bar]);
         const int fifth = root + 7;
         switch (s.bass_style) {
-        case Bass::hold:
-            song[row][bass_ch] = play(root, bass, 48);
-            song[row + 8][bass_ch] = play(root, bass, 34);
-            break;
-        case Bass::pump:
-            for (int r = 0; r < rows_per_bar; r += 2)
-                song[row + r][bass_ch] = play(r % 4 ? root + 12 : root, bass, r % 4 ? 40 : 50);
-            break;
-        case Bass::gallop: {
-            static constexpr int steps[] = {0, 2, 3, 4, 6, 7, 8, 10, 11, 12, 14, 15};
-            for (int r : steps) {
-                const int n = r == 6 || r == 14 ? root + 12 : (r == 11 ? fifth : root);
-                song[row + r][bass_ch] = play(n, bass, r % 4 ? 38 : 50);
+            case Bass::hold:
+                song[row][bass_ch] = play(root, bass, 48);
+                song[row + 8][bass_ch] = play(root, bass, 34);
+                break;
+            case Bass::pump:
+                for (int r = 0; r < rows_per_bar; r += 2)
+                    song[row + r][bass_ch] = play(r % 4 ? root + 12 : root, bass, r % 4 ? 40 : 50);
+                break;
+            case Bass::gallop: {
+                static constexpr int steps[] = {0, 2, 3, 4, 6, 7, 8, 10, 11, 12, 14, 15};
+                for (int r : steps) {
+                    const int n = r == 6 || r == 14 ? root + 12 : (r == 11 ? fifth : root);
+                    song[row + r][bass_ch] = play(n, bass, r % 4 ? 38 : 50);
+                }
+                break;
             }
-            break;
-        }
-        case Bass::sync: {
-            static constexpr int steps[] = {0, 3, 6, 8, 11, 14};
-            for (int r : steps) song[row + r][bass_ch] = play(r == 6 || r == 14 ? root + 12 : root, bass, 46);
-            break;
-        }
+            case Bass::sync: {
+                static constexpr int steps[] = {0, 3, 6, 8, 11, 14};
+                for (int r : steps)
+                    song[row + r][bass_ch] = play(r == 6 || r == 14 ? root + 12 : root, bass, 46);
+                break;
+            }
         }
     }
 }
@@ -243,7 +262,8 @@ int nearest_tone(const Chord& c, int previous, int avoid)
 
 // Two voices that move to the nearest tones of each chord; a voice that keeps its note is
 // not struck again, so it goes on sounding.
-void pad_section(Rows& song, int first_row, const Section& s, bool strike_all, int& voice_a, int& voice_b)
+void pad_section(Rows& song, int first_row, const Section& s, bool strike_all, int& voice_a,
+                 int& voice_b)
 {
     for (int bar = 0; bar < bars_per_section; ++bar) {
         const int row = first_row + bar * rows_per_bar;
@@ -318,7 +338,8 @@ void lead_section(Rows& song, int first_row, const Section& s)
         }
         row += length;
     }
-    if (row != first_row + bars_per_section * rows_per_bar) throw std::logic_error("melody not four bars long");
+    if (row != first_row + bars_per_section * rows_per_bar)
+        throw std::logic_error("melody not four bars long");
     add_vibrato(row);
 }
 
@@ -334,9 +355,10 @@ void echo_song(Rows& song)
 
 std::vector<s3m::Sample> instrument_set()
 {
-    return {instruments::kick(),  instruments::snare(), instruments::closed_hat(), instruments::open_hat(),
-            instruments::crash(), instruments::tom(),   instruments::bass(),       instruments::pad(),
-            instruments::lead(),  instruments::chip()};
+    return {instruments::kick(),     instruments::snare(), instruments::closed_hat(),
+            instruments::open_hat(), instruments::crash(), instruments::tom(),
+            instruments::bass(),     instruments::pad(),   instruments::lead(),
+            instruments::chip()};
 }
 
 }  // namespace
@@ -349,7 +371,8 @@ s3m::Module compose()
     m.tempo = 140;
     m.mixing_volume = 40;
     // drums, hats, bass, pad a, pad b, arpeggio, lead, echo
-    for (int pan : {7, 9, 8, 3, 12, 5, 7, 11}) m.channels.push_back({static_cast<std::uint8_t>(pan)});
+    for (int pan : {7, 9, 8, 3, 12, 5, 7, 11})
+        m.channels.push_back({static_cast<std::uint8_t>(pan)});
     m.samples = instrument_set();
     const int section_rows = bars_per_section * rows_per_bar;
     Rows song(arrangement.size() * section_rows);
@@ -367,7 +390,8 @@ s3m::Module compose()
     for (std::size_t i = 0; i < arrangement.size(); ++i) {
         s3m::Pattern& p = m.add_pattern();
         for (int r = 0; r < section_rows; ++r)
-            for (int ch = 0; ch < channel_count; ++ch) p.rows[r][ch] = song[i * section_rows + r][ch];
+            for (int ch = 0; ch < channel_count; ++ch)
+                p.rows[r][ch] = song[i * section_rows + r][ch];
         m.orders.push_back(static_cast<std::uint8_t>(i));
     }
     return m;

@@ -50,7 +50,8 @@ void paint_frame_and_lanes(Picture& pic, const Style& style)
             pic.put(317 + i, y, style.steel.index(static_cast<int>(frame_profile[2 - i] * 31)));
         }
         for (int i = 0; i < 10; ++i) {
-            const int index = style.steel.index(static_cast<int>(std::lround(lane_profile[i] * 31)));
+            const int index =
+                style.steel.index(static_cast<int>(std::lround(lane_profile[i] * 31)));
             pic.put(3 + i, y, index);
             pic.put(307 + i, y, index);
         }
@@ -84,7 +85,8 @@ void paint_cradle(Picture& pic, const Style& style, double cx, double cy)
 {
     constexpr double radius = 5.8;
     for (int y = static_cast<int>(cy - radius) - 1; y <= static_cast<int>(cy + radius) + 1; ++y) {
-        for (int x = static_cast<int>(cx - radius) - 1; x <= static_cast<int>(cx + radius) + 1; ++x) {
+        for (int x = static_cast<int>(cx - radius) - 1; x <= static_cast<int>(cx + radius) + 1;
+             ++x) {
             const double dx = x + 0.5 - cx;
             const double dy = y + 0.5 - cy;
             const double d = std::sqrt(dx * dx + dy * dy);
@@ -140,7 +142,8 @@ void paint_planet(Picture& pic, const Style& style, double cx, double cy, double
                 shade(pic, style.sky, x, y, 0.05 + 0.62 * light * light + 0.14 * stripe * light);
             } else if (on_ring) {
                 const double shadow = (d2 < 1.25 && !front) ? 0.4 : 1.0;
-                shade(pic, style.steel, x, y, (0.10 + 0.22 * (1 - std::abs(e - 0.89) * 8)) * shadow);
+                shade(pic, style.steel, x, y,
+                      (0.10 + 0.22 * (1 - std::abs(e - 0.89) * 8)) * shadow);
             }
         }
     }

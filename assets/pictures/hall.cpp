@@ -77,7 +77,8 @@ void paint_badges(Picture& pic, const Style& style)
         const int top = first_row + row_step * n;
         const Ramp& metal = n == 0 ? style.gold : n == 2 ? style.red : style.steel;
         const double face = n < 3 ? 0.55 : 0.30;
-        raised_plate(pic, {1, top - 1, 12, top + 12, 3}, metal, 2, face, 40u + static_cast<unsigned>(n));
+        raised_plate(pic, {1, top - 1, 12, top + 12, 3}, metal, 2, face,
+                     40u + static_cast<unsigned>(n));
         const std::string rank = std::to_string(n + 1);
         const int x = 7 - small_text_width(rank.c_str()) / 2 - (rank.size() > 1 ? 0 : 1);
         small_text(pic, x, top + 3, rank.c_str(), style.star.index(15), style.steel.index(2));

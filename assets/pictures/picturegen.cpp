@@ -11,7 +11,8 @@ bool write_file(const std::string& path, const pictures::Picture& pic)
 {
     const std::vector<std::uint8_t> bytes = pic.bytes();
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
 }
 

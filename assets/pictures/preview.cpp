@@ -36,7 +36,8 @@ struct Screen {
 bool load(const std::string& path, Screen& s)
 {
     std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
     if (bytes.size() != 64768) return false;
     s.palette.assign(bytes.begin(), bytes.begin() + 768);
     s.pixels.assign(bytes.begin() + 768, bytes.end());
@@ -86,8 +87,7 @@ void dotted(Screen& s, int x0, int y0, const std::string& text, int colour, int 
         const std::uint8_t* glyph = host::vga_font_8x8[static_cast<std::uint8_t>(text[k])];
         for (int y = 0; y < 7; ++y)
             for (int x = 0; x < columns; ++x)
-                if (glyph[y] & (0x80 >> x))
-                    s.put(x0 + 2 * (8 * int(k) + x), y0 + 2 * y, colour);
+                if (glyph[y] & (0x80 >> x)) s.put(x0 + 2 * (8 * int(k) + x), y0 + 2 * y, colour);
     }
 }
 
@@ -97,8 +97,14 @@ void digits(Screen& s, int x0, int y0, const std::string& text)
         dotted(s, x0 + 16 * int(k), y0, text.substr(k, 1), 244, 7);
 }
 
-void hline(Screen& s, int y, int x0, int x1) { for (int x = x0; x <= x1; ++x) s.put(x, y, 240); }
-void vline(Screen& s, int x, int y0, int y1) { for (int y = y0; y <= y1; ++y) s.put(x, y, 241); }
+void hline(Screen& s, int y, int x0, int x1)
+{
+    for (int x = x0; x <= x1; ++x) s.put(x, y, 240);
+}
+void vline(Screen& s, int x, int y0, int y1)
+{
+    for (int y = y0; y <= y1; ++y) s.put(x, y, 241);
+}
 
 void paddle(Screen& s, const Screen& sheet, int sheet_x, int screen_x, int middle)
 {
@@ -110,7 +116,8 @@ void ball(Screen& s, const Screen& sheet, int bx, int by)
 {
     constexpr int rows[7][2] = {{2, 3}, {1, 5}, {0, 6}, {0, 6}, {1, 6}, {1, 5}, {2, 3}};
     for (int c = 0; c < 7; ++c)
-        for (int j = rows[c][0]; j <= rows[c][1]; ++j) s.put(bx + c, by + j - 3, sheet.at(12 + c, j));
+        for (int j = rows[c][0]; j <= rows[c][1]; ++j)
+            s.put(bx + c, by + j - 3, sheet.at(12 + c, j));
 }
 
 void match_views(const Screen& field, const Screen& sheet, const std::string& out)
@@ -151,8 +158,8 @@ void match_views(const Screen& field, const Screen& sheet, const std::string& ou
 void menu_view(const Screen& field, const std::string& out)
 {
     Screen m = field;
-    const char* labels[] = {"START", "ONE PLAYER", "P1 MOUSE", "KEYB SENS 1", "NORMAL",
-                            "30 SEC", "MUSIC ON", "HALL OF FAME", "CREDITS", "EXIT"};
+    const char* labels[] = {"START",  "ONE PLAYER", "P1 MOUSE",     "KEYB SENS 1", "NORMAL",
+                            "30 SEC", "MUSIC ON",   "HALL OF FAME", "CREDITS",     "EXIT"};
     for (int k = 0; k < 10; ++k) {
         const std::string label = labels[k];
         dotted(m, 160 - 8 * int(label.size()), 4 + 20 * k, label, 245 + k);
@@ -179,8 +186,8 @@ void hall_views(const Screen& hall, const std::string& out)
 {
     Screen t = hall;
     t.set_entry(250, 63, 63, 63);
-    const char* names[] = {"ACE", "BLOCKER", "CHAMP", "DASH", "EDGE", "FLIP", "GRIT", "HOOK",
-                           "IRIS", "JOLT"};
+    const char* names[] = {"ACE",  "BLOCKER", "CHAMP", "DASH", "EDGE",
+                           "FLIP", "GRIT",    "HOOK",  "IRIS", "JOLT"};
     for (int n = 0; n < 10; ++n) {
         dotted(t, 15, 4 + 20 * n, names[n], 250);
         dotted(t, 196, 4 + 20 * n, "00" + std::to_string(98000 - 9000 * n), 250);
@@ -209,7 +216,8 @@ int main(int argc, char** argv)
     Screen field, sheet, credits, hall;
     if (!load(dir + "/ruckon.qbm", field) || !load(dir + "/sprites.qbm", sheet) ||
         !load(dir + "/credits.qbm", credits) || !load(dir + "/hall.qbm", hall)) {
-        std::fprintf(stderr, "picturepreview: the picture files in %s are missing or short\n", dir.c_str());
+        std::fprintf(stderr, "picturepreview: the picture files in %s are missing or short\n",
+                     dir.c_str());
         return 1;
     }
     extra(field, out, "field_plain");

@@ -48,7 +48,8 @@ void paint_paddle(Picture& sheet, const Picture& field, const Style& style, cons
             if (seam) v *= 0.35;
             if (groove) v *= 0.55;
             if (!cap && !seam) v *= 0.92 - 0.12 * std::abs(y - 19.5) / 20.0;
-            sheet.put(sheet_x + x, y, ramp.index(static_cast<int>(std::lround(v * (ramp.count - 1)))));
+            sheet.put(sheet_x + x, y,
+                      ramp.index(static_cast<int>(std::lround(v * (ramp.count - 1)))));
         }
     }
 }

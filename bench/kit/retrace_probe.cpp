@@ -1,6 +1,7 @@
 // Measures the retrace clock in a real window: the period between VRetrace returns over a run
 // of seconds (mean, median and 99th percentile deviation from 14.268 ms) and the process's
-// CPU share of one core ("draw": with a pixel changed every frame); or, with "poll", the CPU share of a loop that only polls the keys.
+// CPU share of one core ("draw": with a pixel changed every frame); or, with "poll", the CPU share
+// of a loop that only polls the keys.
 #include <sys/resource.h>
 #include <time.h>
 
@@ -27,7 +28,8 @@ double cpu_seconds()
 {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 }  // namespace
@@ -45,7 +47,8 @@ int main(int argc, char** argv)
     if (mode == "poll") {
         while (seconds_now() - t0 < run_s) Key_Pressed();
         const double wall = seconds_now() - t0;
-        std::printf("poll loop: %.1f s, CPU %.2f %% of a core\n", wall, 100.0 * (cpu_seconds() - cpu0) / wall);
+        std::printf("poll loop: %.1f s, CPU %.2f %% of a core\n", wall,
+                    100.0 * (cpu_seconds() - cpu0) / wall);
         Halt(0);
     }
     std::vector<double> periods_ms;
@@ -65,9 +68,12 @@ int main(int argc, char** argv)
     std::vector<double> dev;
     for (double p : periods_ms) dev.push_back(std::fabs(p - host::retrace_period_ms));
     std::sort(dev.begin(), dev.end());
-    auto pct = [&](double q) { return dev[std::min(dev.size() - 1, std::size_t(q * double(dev.size())))]; };
+    auto pct = [&](double q) {
+        return dev[std::min(dev.size() - 1, std::size_t(q * double(dev.size())))];
+    };
     std::printf("frames %zu over %.2f s\n", periods_ms.size(), wall);
-    std::printf("mean period %.4f ms (target %.4f ms, off by %.4f %%)\n", mean, host::retrace_period_ms,
+    std::printf("mean period %.4f ms (target %.4f ms, off by %.4f %%)\n", mean,
+                host::retrace_period_ms,
                 100.0 * (mean - host::retrace_period_ms) / host::retrace_period_ms);
     std::printf("deviation p50 %.3f ms, p99 %.3f ms\n", pct(0.50), pct(0.99));
     std::printf("CPU %.2f %% of a core\n", 100.0 * (cpu_seconds() - cpu0) / wall);

@@ -50,7 +50,8 @@ int main(int argc, char** argv)
     setenv("RUCKON_TRACE", trace.c_str(), 1);
     const auto traced_start = std::chrono::steady_clock::now();
     const MatchResult traced = play_match(demo);
-    const double traced_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - traced_start).count();
+    const double traced_s =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - traced_start).count();
     unsetenv("RUCKON_TRACE");
     const long passes = count_passes(trace);
     std::remove(trace.c_str());
@@ -59,13 +60,15 @@ int main(int argc, char** argv)
     for (int i = 0; i < rounds; ++i) {
         const auto start = std::chrono::steady_clock::now();
         play_match(demo);
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double s =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (s < best_s) best_s = s;
     }
     rmdir(runtime);
-    std::printf("demo match, ten levels of 120 s: %ld passes, sc1=%ld sc2=%ld\n", passes, static_cast<long>(traced.sc1),
-                static_cast<long>(traced.sc2));
-    std::printf("wall time of the match: %.3f s (best of %d), %.3f s with the trace\n", best_s, rounds, traced_s);
+    std::printf("demo match, ten levels of 120 s: %ld passes, sc1=%ld sc2=%ld\n", passes,
+                static_cast<long>(traced.sc1), static_cast<long>(traced.sc2));
+    std::printf("wall time of the match: %.3f s (best of %d), %.3f s with the trace\n", best_s,
+                rounds, traced_s);
     std::printf("passes per second: %.0f\n", static_cast<double>(passes) / best_s);
     Halt(0);
 }

@@ -55,7 +55,9 @@ double cpu_share(const std::string& folder, const std::vector<std::string>& opti
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     const double wall_s = std::chrono::duration<double>(clock_type::now() - start).count();
-    auto seconds_of = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    auto seconds_of = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
     const double cpu_s = seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
     return cpu_s / wall_s;
 }
@@ -112,14 +114,16 @@ Delays register_delays(const std::string& folder)
     std::vector<std::int16_t> frames((bytes.size() - 44) / 2);
     std::copy_n(bytes.data() + 44, frames.size() * 2, reinterpret_cast<char*>(frames.data()));
     int height = 0;
-    for (std::size_t i = 0; i < 2 * 4410 && i < frames.size(); i += 2) height = std::max(height, std::abs(int(frames[i])));
+    for (std::size_t i = 0; i < 2 * 4410 && i < frames.size(); i += 2)
+        height = std::max(height, std::abs(int(frames[i])));
     Delays d;
     std::size_t frame = 0;
     for (double w : writes_s) {
         frame = std::max(frame, static_cast<std::size_t>(w * 44100));
         // The volume's glide, unlike the wave's own edges, keeps several frames in a row low.
         auto low = [&](std::size_t f) { return std::abs(int(frames[2 * f])) < height - 2; };
-        while (2 * (frame + 4) < frames.size() && !(low(frame) && low(frame + 1) && low(frame + 2) && low(frame + 3)))
+        while (2 * (frame + 4) < frames.size() &&
+               !(low(frame) && low(frame + 1) && low(frame + 2) && low(frame + 3)))
             ++frame;
         if (2 * (frame + 4) >= frames.size()) break;
         const double delay_ms = (static_cast<double>(frame) / 44100 - w) * 1000;
@@ -138,13 +142,19 @@ int main(int argc, char** argv)
 {
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     const std::string folder = temp_dir();
-    std::printf("DMP playing MUSIC.S3M at 44 100 Hz for %d s, output to a WAV at the real pace:\n", seconds);
-    std::printf("  linear resampling     : %5.2f %% of a core\n", 100 * cpu_share(folder, {"-s44", "-m"}, seconds));
-    std::printf("  cubic (-x)            : %5.2f %% of a core\n", 100 * cpu_share(folder, {"-s44", "-m", "-x"}, seconds));
+    std::printf("DMP playing MUSIC.S3M at 44 100 Hz for %d s, output to a WAV at the real pace:\n",
+                seconds);
+    std::printf("  linear resampling     : %5.2f %% of a core\n",
+                100 * cpu_share(folder, {"-s44", "-m"}, seconds));
+    std::printf("  cubic (-x)            : %5.2f %% of a core\n",
+                100 * cpu_share(folder, {"-s44", "-m", "-x"}, seconds));
     const Delays d = register_delays(folder);
-    std::printf("Register 04h write to the change in the output (%d writes): mean %.1f ms, max %.1f ms\n", d.count,
-                d.mean_ms, d.max_ms);
-    std::printf("  (speakers add SDL's buffer of 512 frames, 11.6 ms at 44 100 Hz, and the device's own)\n");
+    std::printf(
+        "Register 04h write to the change in the output (%d writes): mean %.1f ms, max %.1f ms\n",
+        d.count, d.mean_ms, d.max_ms);
+    std::printf(
+        "  (speakers add SDL's buffer of 512 frames, 11.6 ms at 44 100 Hz, and the device's "
+        "own)\n");
     std::filesystem::remove_all(folder);
     return 0;
 }

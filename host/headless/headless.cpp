@@ -49,7 +49,8 @@ double parse_clock(const std::string& text)
     bool sound = fields && h >= 0 && h <= 23 && m >= 0 && m <= 59 && s >= 0 && s <= 59;
     if (sound && text[used] != '\0') {
         const std::string rest = text.substr(used);
-        sound = rest.size() > 1 && rest[0] == '.' && rest.find_first_not_of("0123456789", 1) == std::string::npos;
+        sound = rest.size() > 1 && rest[0] == '.' &&
+                rest.find_first_not_of("0123456789", 1) == std::string::npos;
         if (sound) fraction = std::strtod(("0" + rest).c_str(), nullptr);
     }
     if (!sound) fail("RUCKON_CLOCK must be HH:MM:SS or HH:MM:SS.FF, not '" + text + "'");
@@ -66,7 +67,8 @@ public:
         if (!timeout.empty()) {
             char* end = nullptr;
             timeout_s_ = std::strtoll(timeout.c_str(), &end, 10);
-            if (*end != '\0' || timeout_s_ <= 0) fail("RUCKON_TIMEOUT must be a number of seconds, not '" + timeout + "'");
+            if (*end != '\0' || timeout_s_ <= 0)
+                fail("RUCKON_TIMEOUT must be a number of seconds, not '" + timeout + "'");
         }
         shots_ = setting("RUCKON_SHOTS", ".");
         const std::string script = setting("RUCKON_SCRIPT", "");
@@ -109,7 +111,8 @@ private:
         if (!parsed.error.empty()) fail(parsed.error);
         for (const ScriptEvent& ev : parsed.events) {
             if (ev.kind == ScriptEvent::Kind::shot && access(shots_.c_str(), W_OK) != 0)
-                fail(path + ":" + std::to_string(ev.line) + ": cannot write shots into '" + shots_ + "'");
+                fail(path + ":" + std::to_string(ev.line) + ": cannot write shots into '" + shots_ +
+                     "'");
         }
         events_ = std::move(parsed.events);
         script_path_ = path;
@@ -131,22 +134,31 @@ private:
 
     void fire_due_events()
     {
-        while (next_ < events_.size() && events_[next_].time_ms * 1'000'000 <= now_ns_) fire(events_[next_++]);
+        while (next_ < events_.size() && events_[next_].time_ms * 1'000'000 <= now_ns_)
+            fire(events_[next_++]);
     }
 
     void fire(const ScriptEvent& ev)
     {
         switch (ev.kind) {
-        case ScriptEvent::Kind::key:
-            if (ev.down)
-                press_key(static_cast<std::uint8_t>(ev.code));
-            else
-                key_up(static_cast<std::uint8_t>(ev.code));
-            break;
-        case ScriptEvent::Kind::type: type_text(ev.text); break;
-        case ScriptEvent::Kind::mouse: mouse_place(ev.code, ev.y); break;
-        case ScriptEvent::Kind::button: mouse_button(ev.code, ev.down); break;
-        case ScriptEvent::Kind::shot: take_shot(ev); break;
+            case ScriptEvent::Kind::key:
+                if (ev.down)
+                    press_key(static_cast<std::uint8_t>(ev.code));
+                else
+                    key_up(static_cast<std::uint8_t>(ev.code));
+                break;
+            case ScriptEvent::Kind::type:
+                type_text(ev.text);
+                break;
+            case ScriptEvent::Kind::mouse:
+                mouse_place(ev.code, ev.y);
+                break;
+            case ScriptEvent::Kind::button:
+                mouse_button(ev.code, ev.down);
+                break;
+            case ScriptEvent::Kind::shot:
+                take_shot(ev);
+                break;
         }
     }
 
@@ -179,12 +191,14 @@ private:
             std::ofstream out(base + ".txt", std::ios::binary);
             const Video& v = video();
             for (int row = 0; row < text_rows; ++row) {
-                for (int col = 0; col < text_columns; ++col) out << terminal::cp437_to_utf8(v.text[row * text_columns + col].chr);
+                for (int col = 0; col < text_columns; ++col)
+                    out << terminal::cp437_to_utf8(v.text[row * text_columns + col].chr);
                 out << '\n';
             }
             ok = static_cast<bool>(out);
         }
-        if (!ok) fail(script_path_ + ":" + std::to_string(ev.line) + ": cannot write the shot " + base);
+        if (!ok)
+            fail(script_path_ + ":" + std::to_string(ev.line) + ": cannot write the shot " + base);
     }
 
     std::int64_t now_ns_ = 0;

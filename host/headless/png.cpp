@@ -18,7 +18,8 @@ void put_u32(std::vector<unsigned char>& out, std::uint32_t v)
     out.push_back(static_cast<unsigned char>(v));
 }
 
-void put_chunk(std::vector<unsigned char>& out, const char* type, const std::vector<unsigned char>& data)
+void put_chunk(std::vector<unsigned char>& out, const char* type,
+               const std::vector<unsigned char>& data)
 {
     put_u32(out, static_cast<std::uint32_t>(data.size()));
     const std::size_t start = out.size();
@@ -45,7 +46,8 @@ bool write_png(const std::string& path, const std::uint32_t* pixels, int width, 
     }
     uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
     std::vector<unsigned char> packed(packed_size);
-    if (compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK)
+    if (compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), 9) !=
+        Z_OK)
         return false;
     packed.resize(packed_size);
 

@@ -51,7 +51,8 @@ bool valid_shot_name(const std::string& name)
 {
     if (name.empty() || name[0] == '.') return false;
     for (char c : name)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.')) return false;
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.'))
+            return false;
     return true;
 }
 
@@ -85,7 +86,8 @@ std::string parse_event(const std::string& body, ScriptEvent& ev)
     }
     if (what == "mouse") {
         long long x = 0, y = 0;
-        if (words.size() != 4 || !parse_int(words[2], -32768, 32767, x) || !parse_int(words[3], -32768, 32767, y))
+        if (words.size() != 4 || !parse_int(words[2], -32768, 32767, x) ||
+            !parse_int(words[3], -32768, 32767, y))
             return "mouse takes X and Y";
         ev.kind = ScriptEvent::Kind::mouse;
         ev.code = static_cast<int>(x);
@@ -102,7 +104,8 @@ std::string parse_event(const std::string& body, ScriptEvent& ev)
         return {};
     }
     if (what == "shot") {
-        if (words.size() != 3 || !valid_shot_name(words[2])) return "shot takes one plain file name";
+        if (words.size() != 3 || !valid_shot_name(words[2]))
+            return "shot takes one plain file name";
         ev.kind = ScriptEvent::Kind::shot;
         ev.text = words[2];
         return {};
@@ -119,11 +122,19 @@ bool decode_utf8(const std::string& text, std::u32string& out)
         const unsigned char c = static_cast<unsigned char>(text[i]);
         int extra = 0;
         char32_t cp = 0;
-        if (c < 0x80) { cp = c; }
-        else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; extra = 1; }
-        else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; extra = 2; }
-        else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; extra = 3; }
-        else return false;
+        if (c < 0x80) {
+            cp = c;
+        } else if ((c & 0xE0) == 0xC0) {
+            cp = c & 0x1F;
+            extra = 1;
+        } else if ((c & 0xF0) == 0xE0) {
+            cp = c & 0x0F;
+            extra = 2;
+        } else if ((c & 0xF8) == 0xF0) {
+            cp = c & 0x07;
+            extra = 3;
+        } else
+            return false;
         for (int k = 1; k <= extra; ++k) {
             if (i + k >= text.size()) return false;
             const unsigned char cc = static_cast<unsigned char>(text[i + k]);
@@ -136,7 +147,8 @@ bool decode_utf8(const std::string& text, std::u32string& out)
     return true;
 }
 
-ScriptResult parse_script(const std::string& text, const std::string& name, const std::string& program)
+ScriptResult parse_script(const std::string& text, const std::string& name,
+                          const std::string& program)
 {
     ScriptResult result;
     std::istringstream in(text);

@@ -8,8 +8,8 @@
 //   [PROGRAM:] T shot NAME             NAME.png in mode 19, NAME.txt in mode 3
 //
 // A # after a blank starts a note that runs to the end of the line; a line that starts with #
-// is all note. T is in milliseconds since the program started. A line that starts with "PROGRAM:" is only
-// for the program of that name (ruckon, intro, ...); others are for every program.
+// is all note. T is in milliseconds since the program started. A line that starts with "PROGRAM:"
+// is only for the program of that name (ruckon, intro, ...); others are for every program.
 #pragma once
 
 #include <cstdint>
@@ -23,10 +23,10 @@ struct ScriptEvent {
     Kind kind = Kind::key;
     std::int64_t time_ms = 0;
     int line = 0;
-    int code = 0;          // key: make code; button: 0 left, 1 right; mouse: x
-    int y = 0;             // mouse: y
-    bool down = false;     // key, button
-    std::string text;      // type: UTF-8 text; shot: name
+    int code = 0;       // key: make code; button: 0 left, 1 right; mouse: x
+    int y = 0;          // mouse: y
+    bool down = false;  // key, button
+    std::string text;   // type: UTF-8 text; shot: name
 };
 
 struct ScriptResult {
@@ -35,7 +35,8 @@ struct ScriptResult {
 };
 
 // Reads the events of `program` from `text`, the contents of the file `name`.
-ScriptResult parse_script(const std::string& text, const std::string& name, const std::string& program);
+ScriptResult parse_script(const std::string& text, const std::string& name,
+                          const std::string& program);
 
 // UTF-8 to code points; false on a malformed sequence.
 bool decode_utf8(const std::string& text, std::u32string& out);

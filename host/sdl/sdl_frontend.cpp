@@ -32,8 +32,7 @@ constexpr std::int64_t idle_poll_sleep_ns = 1'000'000;
 
 void sleep_until_monotonic(const timespec& deadline)
 {
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
-    }
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {}
 }
 
 class SdlFrontend final : public Frontend {
@@ -50,7 +49,8 @@ public:
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
             video_ready_ = true;
             const char* driver = SDL_GetCurrentVideoDriver();
-            display_ = driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+            display_ = driver && std::strcmp(driver, "offscreen") != 0 &&
+                       std::strcmp(driver, "dummy") != 0;
         }
     }
 
@@ -102,7 +102,8 @@ public:
         clock_gettime(CLOCK_REALTIME, &now);
         tm local{};
         localtime_r(&now.tv_sec, &local);
-        return (local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec + static_cast<double>(now.tv_nsec) / 1e9;
+        return (local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec +
+               static_cast<double>(now.tv_nsec) / 1e9;
     }
 
     void shutdown() override
@@ -130,13 +131,14 @@ private:
             warn("no display to open a window on; set RUCKON_HOST=headless to run without one");
             exit_program(1);
         }
-        window_ = SDL_CreateWindow(program_name().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   logical_width * initial_scale, logical_height * initial_scale,
-                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        window_ =
+            SDL_CreateWindow(program_name().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             logical_width * initial_scale, logical_height * initial_scale,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (renderer_)
-            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                         screen_width, screen_height);
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                         SDL_TEXTUREACCESS_STREAMING, screen_width, screen_height);
         if (!texture_) {
             warn(std::string("cannot open the window: ") + SDL_GetError());
             exit_program(1);
@@ -221,7 +223,8 @@ private:
         const SDL_Rect r = picture_rect();
         const double per_window_x = win_w > 0 ? double(out_w) / win_w : 1.0;
         const double per_window_y = win_h > 0 ? double(out_h) / win_h : 1.0;
-        mouse_motion(xrel * per_window_x * screen_width / r.w, yrel * per_window_y * screen_height / r.h);
+        mouse_motion(xrel * per_window_x * screen_width / r.w,
+                     yrel * per_window_y * screen_height / r.h);
     }
 
     void key_event(const SDL_KeyboardEvent& e)
@@ -241,7 +244,8 @@ private:
         // Printable keys are queued by the text they type; the rest here.
         const std::uint8_t chr = key_character(code);
         const bool control_key = chr == 27 || chr == 13 || chr == 8 || chr == 9;
-        const bool types_text = chr != 0 && !control_key && !(e.keysym.mod & (KMOD_CTRL | KMOD_ALT));
+        const bool types_text =
+            chr != 0 && !control_key && !(e.keysym.mod & (KMOD_CTRL | KMOD_ALT));
         if (control_key)
             queue_keystroke(chr, code);
         else if (!types_text && !is_modifier_key(code))
@@ -257,7 +261,8 @@ private:
             const unsigned char c = static_cast<unsigned char>(text[i]);
             const int len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
             char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-            for (int k = 1; k < len && i + k < text.size(); ++k) cp = (cp << 6) | (text[i + k] & 0x3F);
+            for (int k = 1; k < len && i + k < text.size(); ++k)
+                cp = (cp << 6) | (text[i + k] & 0x3F);
             i += len;
             const std::uint8_t chr = unicode_to_cp437(cp);
             if (chr) queue_keystroke(chr, last_key_);
@@ -273,17 +278,21 @@ private:
     void window_event(const SDL_WindowEvent& e)
     {
         switch (e.event) {
-        case SDL_WINDOWEVENT_CLOSE: exit_program(0);
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-            release_all_keys();
-            SDL_SetRelativeMouseMode(SDL_FALSE);
-            break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: SDL_SetRelativeMouseMode(SDL_TRUE); break;
-        case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-            if (window_) draw();
-            break;
-        default: break;
+            case SDL_WINDOWEVENT_CLOSE:
+                exit_program(0);
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                release_all_keys();
+                SDL_SetRelativeMouseMode(SDL_FALSE);
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                SDL_SetRelativeMouseMode(SDL_TRUE);
+                break;
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                if (window_) draw();
+                break;
+            default:
+                break;
         }
     }
 
@@ -293,18 +302,29 @@ private:
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             switch (e.type) {
-            case SDL_QUIT: exit_program(0);
-            case SDL_KEYDOWN:
-            case SDL_KEYUP: key_event(e.key); break;
-            case SDL_TEXTINPUT: text_event(e.text.text); break;
-            case SDL_MOUSEMOTION: motion(e.motion.xrel, e.motion.yrel); break;
-            case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP:
-                if (e.button.button == SDL_BUTTON_LEFT || e.button.button == SDL_BUTTON_RIGHT)
-                    mouse_button(e.button.button == SDL_BUTTON_LEFT ? 0 : 1, e.type == SDL_MOUSEBUTTONDOWN);
-                break;
-            case SDL_WINDOWEVENT: window_event(e.window); break;
-            default: break;
+                case SDL_QUIT:
+                    exit_program(0);
+                case SDL_KEYDOWN:
+                case SDL_KEYUP:
+                    key_event(e.key);
+                    break;
+                case SDL_TEXTINPUT:
+                    text_event(e.text.text);
+                    break;
+                case SDL_MOUSEMOTION:
+                    motion(e.motion.xrel, e.motion.yrel);
+                    break;
+                case SDL_MOUSEBUTTONDOWN:
+                case SDL_MOUSEBUTTONUP:
+                    if (e.button.button == SDL_BUTTON_LEFT || e.button.button == SDL_BUTTON_RIGHT)
+                        mouse_button(e.button.button == SDL_BUTTON_LEFT ? 0 : 1,
+                                     e.type == SDL_MOUSEBUTTONDOWN);
+                    break;
+                case SDL_WINDOWEVENT:
+                    window_event(e.window);
+                    break;
+                default:
+                    break;
             }
         }
     }

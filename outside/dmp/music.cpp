@@ -37,7 +37,8 @@ bool Music::load(const std::string& path, std::string& error)
         error = path + " not found";
         return false;
     }
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                          std::istreambuf_iterator<char>()};
     return load_bytes(bytes, error);
 }
 
@@ -62,9 +63,11 @@ void Music::configure()
 void Music::render(std::int16_t* stereo, int frames)
 {
     mix_.assign(static_cast<std::size_t>(frames) * 2, 0.0f);
-    if (module_) module_->read_interleaved_stereo(rate_hz_, static_cast<std::size_t>(frames), mix_.data());
+    if (module_)
+        module_->read_interleaved_stereo(rate_hz_, static_cast<std::size_t>(frames), mix_.data());
     if (mono_)
-        for (int i = 0; i < frames; ++i) mix_[2 * i] = mix_[2 * i + 1] = 0.5f * (mix_[2 * i] + mix_[2 * i + 1]);
+        for (int i = 0; i < frames; ++i)
+            mix_[2 * i] = mix_[2 * i + 1] = 0.5f * (mix_[2 * i] + mix_[2 * i + 1]);
     voice_.apply(mix_.data(), frames, voice_register_ ? *voice_register_ : full_volume);
     // Rounded to nearest without a library call: this runs for every sample.
     for (std::size_t i = 0; i < mix_.size(); ++i) {

@@ -20,11 +20,16 @@ bool parse_number(const std::string& text, int base, int low, int high, int& out
 
 bool parse_rate(const std::string& text, int& rate_hz)
 {
-    if (text == "16") rate_hz = 16000;
-    else if (text == "22") rate_hz = 22050;
-    else if (text == "32") rate_hz = 32000;
-    else if (text == "44") rate_hz = 44100;
-    else return false;
+    if (text == "16")
+        rate_hz = 16000;
+    else if (text == "22")
+        rate_hz = 22050;
+    else if (text == "32")
+        rate_hz = 32000;
+    else if (text == "44")
+        rate_hz = 44100;
+    else
+        return false;
     return true;
 }
 
@@ -41,14 +46,24 @@ bool parse_port(const std::string& text, std::uint16_t& port)
 bool apply(Options& o, char letter, const std::string& value)
 {
     switch (letter) {
-    case 'c': return parse_number(value, 10, 1, 9, o.card);
-    case 'p': return parse_port(value, o.port);
-    case 'i': return parse_number(value, 10, 0, 15, o.irq);
-    case 'd': return parse_number(value, 10, 0, 7, o.dma);
-    case 's': return parse_rate(value, o.rate_hz);
-    case 'm': o.loop = true; return value.empty();
-    case 'x': o.cubic = true; return value.empty();
-    default: return false;
+        case 'c':
+            return parse_number(value, 10, 1, 9, o.card);
+        case 'p':
+            return parse_port(value, o.port);
+        case 'i':
+            return parse_number(value, 10, 0, 15, o.irq);
+        case 'd':
+            return parse_number(value, 10, 0, 7, o.dma);
+        case 's':
+            return parse_rate(value, o.rate_hz);
+        case 'm':
+            o.loop = true;
+            return value.empty();
+        case 'x':
+            o.cubic = true;
+            return value.empty();
+        default:
+            return false;
     }
 }
 

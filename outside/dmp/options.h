@@ -10,14 +10,14 @@ namespace dmp {
 
 struct Options {
     std::string module;
-    int card = 5;                   // -c: 1 is a mono card; 2, 5 and the rest play stereo
-    std::uint16_t port = 0x220;     // -p: the card's base port, whose mixer sets the voice volume
-    int irq = 5;                    // -i, -d: taken and checked; the host's card needs neither
+    int card = 5;                // -c: 1 is a mono card; 2, 5 and the rest play stereo
+    std::uint16_t port = 0x220;  // -p: the card's base port, whose mixer sets the voice volume
+    int irq = 5;                 // -i, -d: taken and checked; the host's card needs neither
     int dma = 1;
-    int rate_hz = 44100;            // -s: 16, 22, 32 or 44
-    bool loop = false;              // -m: the module plays in an endless loop
-    bool cubic = false;             // -x: cubic (4-tap) resampling instead of linear
-    std::string command;            // -w: run through the command interpreter while playing
+    int rate_hz = 44100;  // -s: 16, 22, 32 or 44
+    bool loop = false;    // -m: the module plays in an endless loop
+    bool cubic = false;   // -x: cubic (4-tap) resampling instead of linear
+    std::string command;  // -w: run through the command interpreter while playing
 
     bool mono() const { return card == 1; }
 };

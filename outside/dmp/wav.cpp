@@ -79,10 +79,12 @@ private:
         std::vector<std::int16_t> block(static_cast<std::size_t>(frames) * 2);
         const auto start = clock::now();
         for (long long done = 0, blocks = 1; !stopping_ && !failed_; done += frames, ++blocks) {
-            std::this_thread::sleep_until(start + std::chrono::nanoseconds(done * 1'000'000'000LL / rate));
+            std::this_thread::sleep_until(start +
+                                          std::chrono::nanoseconds(done * 1'000'000'000LL / rate));
             music_.render(block.data(), frames);
             const std::size_t bytes = block.size() * sizeof(std::int16_t);
-            if (::pwrite(fd_, block.data(), bytes, 44 + data_bytes_) != static_cast<ssize_t>(bytes)) break;
+            if (::pwrite(fd_, block.data(), bytes, 44 + data_bytes_) != static_cast<ssize_t>(bytes))
+                break;
             data_bytes_ += static_cast<std::uint32_t>(bytes);
             if (blocks % header_every_blocks == 0) write_header();
         }

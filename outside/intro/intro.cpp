@@ -13,9 +13,9 @@ constexpr int hold_frames = 210;  // three seconds at 70 frames a second
 constexpr integer fade_step_ms = 8;
 
 // Palette ranges of the title screen.
-constexpr int sky_first = 16, sky_count = 64;     // backdrop gradient, top to bottom
-constexpr int gold_first = 96, gold_count = 16;   // title letters, light to dark
-constexpr int star_first = 120, star_count = 4;   // stars, faint to bright
+constexpr int sky_first = 16, sky_count = 64;    // backdrop gradient, top to bottom
+constexpr int gold_first = 96, gold_count = 16;  // title letters, light to dark
+constexpr int star_first = 120, star_count = 4;  // stars, faint to bright
 constexpr int shadow = 130;
 constexpr int floor_first = 140, floor_count = 32;  // perspective floor
 constexpr int dim_text_colour = 201;
@@ -39,8 +39,8 @@ void set_palette()
     RGB(shadow, 2, 0, 8);
     for (int i = 0; i < floor_count; ++i) {
         const double t = i / double(floor_count - 1);
-        RGB(static_cast<integer>(floor_first + i), static_cast<integer>(30 * t), static_cast<integer>(6 + 10 * t),
-            static_cast<integer>(20 + 30 * t));
+        RGB(static_cast<integer>(floor_first + i), static_cast<integer>(30 * t),
+            static_cast<integer>(6 + 10 * t), static_cast<integer>(20 + 30 * t));
     }
     RGB(dim_text_colour, 40, 44, 58);
 }
@@ -54,7 +54,8 @@ void draw_backdrop()
         const double frac = pos - base;
         for (int x = 0; x < 320; ++x) {
             const double threshold = ((x + 2 * y) % 4) / 4.0;
-            const int entry = sky_first + std::min(sky_count - 1, base + (frac > threshold ? 1 : 0));
+            const int entry =
+                sky_first + std::min(sky_count - 1, base + (frac > threshold ? 1 : 0));
             Put_Pixel(static_cast<integer>(x), static_cast<integer>(y), static_cast<byte>(entry));
         }
     }
@@ -65,7 +66,8 @@ void draw_backdrop()
         const int x = static_cast<int>((seed >> 8) % 320);
         seed = seed * 1103515245u + 12345u;
         const int y = static_cast<int>((seed >> 8) % 130);
-        Put_Pixel(static_cast<integer>(x), static_cast<integer>(y), static_cast<byte>(star_first + i % star_count));
+        Put_Pixel(static_cast<integer>(x), static_cast<integer>(y),
+                  static_cast<byte>(star_first + i % star_count));
     }
     // The floor: lines that run to the horizon, darker far away.
     for (int y = 140; y < 200; ++y) {
@@ -86,7 +88,8 @@ void draw_big_char(byte chr, int x0, int y0, int scale)
     Write_Chr(chr, 1, 1, 255);
     bool bits[8][8];
     for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) bits[y][x] = Get_Pixel(static_cast<integer>(x), static_cast<integer>(y)) == 255;
+        for (int x = 0; x < 8; ++x)
+            bits[y][x] = Get_Pixel(static_cast<integer>(x), static_cast<integer>(y)) == 255;
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) {
             if (!bits[y][x]) continue;

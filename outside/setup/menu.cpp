@@ -51,7 +51,8 @@ std::size_t index_of(const Setting& setting, char chr)
 void draw(const std::string& item, std::size_t page, std::size_t cursor)
 {
     const auto& table = settings();
-    std::string out = attr(text_attr) + "\x1b[2J\x1b[H" + attr(title_attr) + title_bar() + attr(text_attr) + "\n\n";
+    std::string out = attr(text_attr) + "\x1b[2J\x1b[H" + attr(title_attr) + title_bar() +
+                      attr(text_attr) + "\n\n";
     const bool without_card = item[0] == no_card;
     for (std::size_t i = 0; i < table.size(); ++i) {
         const Setting& s = table[i];
@@ -60,10 +61,11 @@ void draw(const std::string& item, std::size_t page, std::size_t cursor)
         out += attr(unused ? later_attr : chosen_attr) + "  " + padded(s.label, 18) +
                (without_card && i > 0 ? "not used" : s.options[shown].name) + "\n";
     }
-    out += "\n" + attr(question_attr) + "  " + table[page].question + ":" + attr(text_attr) + "\n\n";
+    out +=
+        "\n" + attr(question_attr) + "  " + table[page].question + ":" + attr(text_attr) + "\n\n";
     for (std::size_t k = 0; k < table[page].options.size(); ++k)
-        out += "     " + attr(k == cursor ? cursor_attr : text_attr) + " " + padded(table[page].options[k].name, 20) +
-               attr(text_attr) + "\n";
+        out += "     " + attr(k == cursor ? cursor_attr : text_attr) + " " +
+               padded(table[page].options[k].name, 20) + attr(text_attr) + "\n";
     out += "\n  Up/Down choose, Enter takes the choice, Esc goes back" +
            std::string(page == 0 ? " (and leaves without saving)" : "") + "\n";
     std::fwrite(out.data(), 1, out.size(), stdout);

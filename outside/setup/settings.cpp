@@ -27,7 +27,8 @@ std::string choices_of(const Setting& setting)
         if (i > 0) text += i + 1 == setting.options.size() ? " or " : ", ";
         const Option& option = setting.options[i];
         text += option.chr;
-        if (std::string(1, option.chr) != option.name) text += std::string(" (") + option.name + ")";
+        if (std::string(1, option.chr) != option.name)
+            text += std::string(" (") + option.name + ")";
     }
     return text;
 }
@@ -35,10 +36,14 @@ std::string choices_of(const Setting& setting)
 std::string file_error(int dos_error)
 {
     switch (dos_error) {
-    case host::files::dos_path_not_found: return "path not found";
-    case host::files::dos_too_many_open_files: return "too many open files";
-    case host::files::dos_access_denied: return "access denied";
-    default: return "file not found";
+        case host::files::dos_path_not_found:
+            return "path not found";
+        case host::files::dos_too_many_open_files:
+            return "too many open files";
+        case host::files::dos_access_denied:
+            return "access denied";
+        default:
+            return "file not found";
     }
 }
 
@@ -47,16 +52,34 @@ std::string file_error(int dos_error)
 const std::array<Setting, 5>& settings()
 {
     static const std::array<Setting, 5> table = {{
-        {"Sound card", "a sound card", "Choose the sound card",
-         {{'0', "None"}, {'1', "SoundBlaster"}, {'2', "SoundBlaster Pro"}, {'5', "SoundBlaster 16"}}, '5'},
-        {"Base I/O port", "a base I/O port", "Choose the card's base I/O port",
-         {{'2', "220h"}, {'4', "240h"}, {'6', "260h"}, {'8', "280h"}}, '2'},
-        {"IRQ line", "an IRQ line", "Choose the card's interrupt line",
-         {{'2', "2"}, {'5', "5"}, {'7', "7"}, {'0', "10"}}, '5'},
-        {"DMA channel", "a DMA channel", "Choose the card's DMA channel",
-         {{'0', "0"}, {'1', "1"}, {'3', "3"}, {'5', "5"}, {'6', "6"}, {'7', "7"}}, '1'},
-        {"Sampling rate", "a sampling rate", "Choose the sampling rate of the music",
-         {{'1', "16000 Hz"}, {'2', "22050 Hz"}, {'3', "32000 Hz"}, {'4', "44100 Hz"}}, '4'},
+        {"Sound card",
+         "a sound card",
+         "Choose the sound card",
+         {{'0', "None"},
+          {'1', "SoundBlaster"},
+          {'2', "SoundBlaster Pro"},
+          {'5', "SoundBlaster 16"}},
+         '5'},
+        {"Base I/O port",
+         "a base I/O port",
+         "Choose the card's base I/O port",
+         {{'2', "220h"}, {'4', "240h"}, {'6', "260h"}, {'8', "280h"}},
+         '2'},
+        {"IRQ line",
+         "an IRQ line",
+         "Choose the card's interrupt line",
+         {{'2', "2"}, {'5', "5"}, {'7', "7"}, {'0', "10"}},
+         '5'},
+        {"DMA channel",
+         "a DMA channel",
+         "Choose the card's DMA channel",
+         {{'0', "0"}, {'1', "1"}, {'3', "3"}, {'5', "5"}, {'6', "6"}, {'7', "7"}},
+         '1'},
+        {"Sampling rate",
+         "a sampling rate",
+         "Choose the sampling rate of the music",
+         {{'1', "16000 Hz"}, {'2', "22050 Hz"}, {'3', "32000 Hz"}, {'4', "44100 Hz"}},
+         '4'},
     }};
     return table;
 }
@@ -65,15 +88,18 @@ std::optional<std::string> refusal(const std::string& item)
 {
     if (item.size() != item_length)
         return "the settings are five characters, one each for the card, base port, IRQ line, DMA "
-               "channel and sampling rate (such as 52513), not '" + item + "'";
+               "channel and sampling rate (such as 52513), not '" +
+               item + "'";
     const auto& table = settings();
     if (!option_of(table[0], item[0]))
-        return "'" + item.substr(0, 1) + "' is not " + table[0].noun + ": use " + choices_of(table[0]);
+        return "'" + item.substr(0, 1) + "' is not " + table[0].noun + ": use " +
+               choices_of(table[0]);
     for (std::size_t i = 1; i < item_length; ++i) {
         const std::string chr = item.substr(i, 1);
         if (item[0] == no_card) {
             if (!std::isdigit(static_cast<unsigned char>(item[i])))
-                return "'" + chr + "' is not a digit; with no sound card the other settings are not used, "
+                return "'" + chr +
+                       "' is not a digit; with no sound card the other settings are not used, "
                        "but they must be digits";
             continue;
         }
@@ -107,7 +133,8 @@ std::string usage()
     for (std::size_t i = 0; i < settings().size(); ++i) {
         std::string label = settings()[i].label;
         label.resize(15, ' ');
-        text += std::string("         ") + letters[i] + "  " + label + choices_of(settings()[i]) + "\n";
+        text +=
+            std::string("         ") + letters[i] + "  " + label + choices_of(settings()[i]) + "\n";
     }
     return text;
 }
@@ -121,7 +148,8 @@ std::string current_or_usual()
     char bytes[item_length] = {};
     const ssize_t got = read(fd, bytes, item_length);
     close(fd);
-    const std::string item = got == static_cast<ssize_t>(item_length) ? std::string(bytes, item_length) : "";
+    const std::string item =
+        got == static_cast<ssize_t>(item_length) ? std::string(bytes, item_length) : "";
     if (refusal(item)) return usual;
     if (item[0] != no_card) return item;
     // No card: keep its other choices when they are sound ones, for when a card comes back.

@@ -19,7 +19,7 @@ struct Setting {
     const char* noun;      // "a sound card"
     const char* question;  // "Choose the sound card"
     std::vector<Option> options;
-    char fallback;         // the usual setting of the card
+    char fallback;  // the usual setting of the card
 };
 
 // Card, base port, IRQ line, DMA channel, sampling rate: the item's positions 1 to 5.

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "host/tty_keys.h"
 #include "host/terminal.h"
+#include "host/tty_keys.h"
 #include "menu.h"
 #include "settings.h"
 
@@ -36,7 +36,8 @@ int from_parameter(const std::string& item)
 int in_terminal()
 {
     if (!host::tty_keys::stdin_is_tty() || !host::terminal::is_tty()) {
-        std::fprintf(stderr, "setup: no terminal to choose the settings in; give them as one parameter\n%s",
+        std::fprintf(stderr,
+                     "setup: no terminal to choose the settings in; give them as one parameter\n%s",
                      setup::usage().c_str());
         return exit_refused;
     }

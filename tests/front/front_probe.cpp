@@ -24,8 +24,8 @@ int main(int argc, char** argv)
         for (int n = 0; n < calls; ++n) {
             integer plays = 0, p1cont = 0, cpusk = 0, secs = 0, quit = 0, musicon = 0, keseout = 0;
             menu(bas, plays, p1cont, cpusk, secs, quit, musicon, keseout);
-            std::printf("plays=%d p1cont=%d cpusk=%d secs=%d quit=%d musicon=%d keseout=%d\n", plays, p1cont,
-                        cpusk, secs, quit, musicon, keseout);
+            std::printf("plays=%d p1cont=%d cpusk=%d secs=%d quit=%d musicon=%d keseout=%d\n",
+                        plays, p1cont, cpusk, secs, quit, musicon, keseout);
         }
     } else if (std::strcmp(argv[1], "hall") == 0 && argc == 4) {
         showhiscores(std::atoi(argv[2]), std::atoi(argv[3]));

@@ -73,14 +73,20 @@ TEST_F(HiscoresTest, LinesAreCutAndPadded)
     };
     const std::string longline(100000, 'Q');
     const Case cases[] = {
-        {"long name", "ABCDEFGHIJKL\r\n0001000\r\nAB\r\n12\r\n", "ABCDEFGHI", "0001000", "AB       ", "12     "},
+        {"long name", "ABCDEFGHIJKL\r\n0001000\r\nAB\r\n12\r\n", "ABCDEFGHI", "0001000",
+         "AB       ", "12     "},
         {"empty lines", "\r\n\r\nX\r\n", blank8, "       ", "X        ", "       "},
-        {"LF alone", "ACE\n0001250\nBOB\n0000900\n", "ACE      ", "0001250", "BOB      ", "0000900"},
-        {"CR alone", "ACE\r0001250\rBOB\r0000900\r", "ACE      ", "0001250", "BOB      ", "0000900"},
-        {"NUL and binary", std::string("A\0B\xff\x01", 5) + "\r\n00\x80" + "0001\r\n", std::string("A\0B\xff\x01    ", 9),
-         "00\x80" "0001", blank8, "       "},
-        {"100 000 characters", longline + "\r\n" + longline + "\r\nNEXT\r\n0000007\r\n", "QQQQQQQQQ", "QQQQQQQ",
-         "NEXT     ", "0000007"},
+        {"LF alone", "ACE\n0001250\nBOB\n0000900\n", "ACE      ", "0001250", "BOB      ",
+         "0000900"},
+        {"CR alone", "ACE\r0001250\rBOB\r0000900\r", "ACE      ", "0001250", "BOB      ",
+         "0000900"},
+        {"NUL and binary", std::string("A\0B\xff\x01", 5) + "\r\n00\x80" + "0001\r\n",
+         std::string("A\0B\xff\x01    ", 9),
+         "00\x80"
+         "0001",
+         blank8, "       "},
+        {"100 000 characters", longline + "\r\n" + longline + "\r\nNEXT\r\n0000007\r\n",
+         "QQQQQQQQQ", "QQQQQQQ", "NEXT     ", "0000007"},
         {"three lines", "ONE\r\n0000100\r\nTWO", "ONE      ", "0000100", "TWO      ", "       "},
     };
     for (const Case& c : cases) {
@@ -100,7 +106,8 @@ TEST_F(HiscoresTest, LinesAreCutAndPadded)
 TEST_F(HiscoresTest, TenLinesFillFiveEntries)
 {
     std::string file;
-    for (int k = 1; k <= 5; ++k) file += "P" + std::to_string(k) + "\r\n000000" + std::to_string(k) + "\r\n";
+    for (int k = 1; k <= 5; ++k)
+        file += "P" + std::to_string(k) + "\r\n000000" + std::to_string(k) + "\r\n";
     write_file("hiscores.dat", file);
     readfile(h);
     EXPECT_EQ(get_na(h, 5), "P5       ");
@@ -173,7 +180,7 @@ TEST_F(HiscoresTest, WriteThatRunsOutOfSpaceLeavesTheOldFile)
     write_file("hiscores.dat", old);
     setdefault(h);
     // A file size limit stands in for a full disk, for every user.
-    rlimit saved {};
+    rlimit saved{};
     getrlimit(RLIMIT_FSIZE, &saved);
     const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit tiny = saved;
@@ -209,8 +216,16 @@ TEST(ScoreValue, LeadingSpacesThenDigitsOnly)
 
 TEST_F(HiscoresTest, NewResultGoesAfterEqualScoresThatMayTradePlaces)
 {
-    fill({{"A", "0000090"}, {"B", "0000080"}, {"C", "0000080"}, {"D", "0000070"}, {"E", "0000060"},
-          {"F", "0000060"}, {"G", "0000050"}, {"H", "0000040"}, {"I", "0000030"}, {"NEW", "0000080"}});
+    fill({{"A", "0000090"},
+          {"B", "0000080"},
+          {"C", "0000080"},
+          {"D", "0000070"},
+          {"E", "0000060"},
+          {"F", "0000060"},
+          {"G", "0000050"},
+          {"H", "0000040"},
+          {"I", "0000030"},
+          {"NEW", "0000080"}});
     sortscores(h);
     const char* names[] = {"A", "C", "B", "NEW", "D", "E", "F", "G", "H", "I"};
     for (int k = 1; k <= entries; ++k) EXPECT_EQ(get_na(h, k), names[k - 1]) << "entry " << k;
@@ -233,9 +248,9 @@ TEST(NameKeys, WhatAKeyStoresAndShows)
         byte key, stored, glyph;
     };
     const Case cases[] = {
-        {'a', 'A', 65}, {'Z', 'Z', 90}, {134, 143, 91}, {143, 143, 91}, {132, 142, 92}, {148, 153, 93},
-        {' ', ' ', 94}, {'-', '-', 95}, {'.', '.', 96}, {'[', '[', 91}, {'`', '`', 96}, {'1', '1', '1'},
-        {129, 129, 129},
+        {'a', 'A', 65}, {'Z', 'Z', 90},  {134, 143, 91},  {143, 143, 91}, {132, 142, 92},
+        {148, 153, 93}, {' ', ' ', 94},  {'-', '-', 95},  {'.', '.', 96}, {'[', '[', 91},
+        {'`', '`', 96}, {'1', '1', '1'}, {129, 129, 129},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(stored_char(c.key), c.stored) << int(c.key);

@@ -96,7 +96,8 @@ byte green_of(integer k)
 TEST_F(MenuTest, FirstCallLabelsAreTheDefaults)
 {
     const Label expected[10] = {st, p1, p1m, ks1, norm, ti1, mon, hall, cr, ex};
-    for (integer k = 1; k <= 10; ++k) EXPECT_EQ(label_of_line(m, k), expected[k - 1]) << "line " << k;
+    for (integer k = 1; k <= 10; ++k)
+        EXPECT_EQ(label_of_line(m, k), expected[k - 1]) << "line " << k;
     m.bas = 0;
     EXPECT_EQ(label_of_line(m, 7), moff);
 }
@@ -135,15 +136,15 @@ TEST_F(MenuTest, GreyLinesPerMode)
         std::vector<integer> grey;
     };
     const Case cases[] = {
-        {1, 1, 1, {4}},        {1, 2, 1, {}},         {2, 1, 1, {5}},
-        {2, 2, 1, {5}},        {0, 1, 1, {3, 4, 5}},  {1, 1, 0, {4, 7}},
+        {1, 1, 1, {4}}, {1, 2, 1, {}},        {2, 1, 1, {5}},
+        {2, 2, 1, {5}}, {0, 1, 1, {3, 4, 5}}, {1, 1, 0, {4, 7}},
     };
     for (const Case& c : cases) {
         set_mode(c.players, c.mousep, c.bas);
         for (integer k = 1; k <= 10; ++k) {
             const bool grey = std::find(c.grey.begin(), c.grey.end(), k) != c.grey.end();
-            EXPECT_EQ(green_of(k), grey ? 32 : 63) << "players " << c.players << " mousep " << c.mousep << " bas "
-                                                    << c.bas << " line " << k;
+            EXPECT_EQ(green_of(k), grey ? 32 : 63) << "players " << c.players << " mousep "
+                                                   << c.mousep << " bas " << c.bas << " line " << k;
             EXPECT_EQ(can_choose(m, k), !grey);
         }
     }
@@ -157,9 +158,9 @@ TEST_F(MenuTest, KeysStepOverLinesThatCannotBeChosen)
         integer to;
     };
     const Case cases[] = {
-        {0, 1, 1, 2, down, 6},  {0, 1, 1, 6, up, 2},    {1, 1, 1, 3, down, 5},  {1, 1, 1, 5, up, 3},
-        {1, 2, 1, 3, down, 4},  {2, 1, 1, 4, down, 6},  {2, 1, 1, 6, up, 4},    {1, 1, 0, 6, down, 8},
-        {1, 1, 0, 8, up, 6},    {1, 1, 1, 1, up, 10},   {1, 1, 1, 10, down, 1},
+        {0, 1, 1, 2, down, 6}, {0, 1, 1, 6, up, 2},   {1, 1, 1, 3, down, 5},  {1, 1, 1, 5, up, 3},
+        {1, 2, 1, 3, down, 4}, {2, 1, 1, 4, down, 6}, {2, 1, 1, 6, up, 4},    {1, 1, 0, 6, down, 8},
+        {1, 1, 0, 8, up, 6},   {1, 1, 1, 1, up, 10},  {1, 1, 1, 10, down, 1},
     };
     for (const Case& c : cases) {
         set_mode(c.players, c.mousep, c.bas);
@@ -193,8 +194,8 @@ TEST_F(MenuTest, EnterAndSpaceCycleTheOptions)
         std::vector<integer> values;
     };
     const Case cases[] = {
-        {2, enter, &Menu::players, {2, 0, 1}},  {3, space, &Menu::mousep, {1, 2}},
-        {4, enter, &Menu::kese, {2, 3, 4, 1}},  {5, space, &Menu::skill, {3, 1, 2}},
+        {2, enter, &Menu::players, {2, 0, 1}}, {3, space, &Menu::mousep, {1, 2}},
+        {4, enter, &Menu::kese, {2, 3, 4, 1}}, {5, space, &Menu::skill, {3, 1, 2}},
         {6, enter, &Menu::tim, {2, 3, 4, 1}},
     };
     for (const Case& c : cases) {
@@ -296,8 +297,8 @@ TEST_F(MenuTest, HitTestReachesTwelveColumnsAndTheRowBelow)
         bool hit;
     };
     const Case cases[] = {
-        {first - 12, top, true},     {first - 13, top, false}, {last + 12, top, true},
-        {last + 13, top, false},     {first, top - 1, true},   {first, top - 2, false},
+        {first - 12, top, true}, {first - 13, top, false}, {last + 12, top, true},
+        {last + 13, top, false}, {first, top - 1, true},   {first, top - 2, false},
     };
     for (const Case& c : cases) {
         m.mox = static_cast<integer>(c.x);

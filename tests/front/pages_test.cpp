@@ -48,7 +48,8 @@ public:
         int shown = 0;
         for (int i = 0; i < 64000 && shown < 8; ++i) {
             if (Scr_Mem()[i] == pixels_[static_cast<std::size_t>(i)]) continue;
-            out += std::to_string(i % 320) + "," + std::to_string(i / 320) + ": " + std::to_string(Scr_Mem()[i]) + "/" +
+            out += std::to_string(i % 320) + "," + std::to_string(i / 320) + ": " +
+                   std::to_string(Scr_Mem()[i]) + "/" +
                    std::to_string(pixels_[static_cast<std::size_t>(i)]) + "  ";
             ++shown;
         }
@@ -87,8 +88,10 @@ TEST_F(PagesTest, CreditsLines)
     for (int n = 1; n <= padcreds::line_count; ++n) {
         const std::string& line = padcreds::line_text(n);
         ASSERT_EQ(line.size(), 19u) << n;
-        if (n <= 2) EXPECT_EQ(line.back(), ' ') << n;
-        else EXPECT_NE(line.back(), ' ') << n;
+        if (n <= 2)
+            EXPECT_EQ(line.back(), ' ') << n;
+        else
+            EXPECT_NE(line.back(), ' ') << n;
     }
     host::mouse_button(0, true);
     show_creds();
@@ -100,11 +103,15 @@ TEST_F(PagesTest, CreditsLines)
 
 TEST_F(PagesTest, HallOfFameTable)
 {
-    fronttest::write_file("hiscores.dat", "ACE\r\n0001250\r\nB\x8e" "D\r\n0000900\r\n");
+    fronttest::write_file("hiscores.dat",
+                          "ACE\r\n0001250\r\nB\x8e"
+                          "D\r\n0000900\r\n");
     host::mouse_button(0, true);
     showhiscores(-1, -1);
     Expected table("hall.qbm");
-    const std::string names[2] = {"ACE      ", "B\x8e" "D      "};
+    const std::string names[2] = {"ACE      ",
+                                  "B\x8e"
+                                  "D      "};
     const std::string scores[2] = {"0001250", "0000900"};
     for (int n = 1; n <= 10; ++n) {
         const int top = 4 + 20 * (n - 1);

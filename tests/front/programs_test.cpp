@@ -25,15 +25,17 @@ protected:
     ProgramTest() { fronttest::write_fixture_pictures(game.path()); }
 
     Outcome probe(const std::vector<std::string>& args, const Script& script,
-              const std::map<std::string, std::string>& env = {})
+                  const std::map<std::string, std::string>& env = {})
     {
-        return fronttest::run_program(FRONT_PROBE, args, game.path(), script.text(), runtime.path(), env);
+        return fronttest::run_program(FRONT_PROBE, args, game.path(), script.text(), runtime.path(),
+                                      env);
     }
 
     Outcome ruckon(const std::vector<std::string>& args, const Script& script,
-               const std::map<std::string, std::string>& env = {})
+                   const std::map<std::string, std::string>& env = {})
     {
-        return fronttest::run_program(RUCKON_PROBE, args, game.path(), script.text(), runtime.path(), env);
+        return fronttest::run_program(RUCKON_PROBE, args, game.path(), script.text(),
+                                      runtime.path(), env);
     }
 
     std::string hiscores() const { return fronttest::read_file(game.file("hiscores.dat")); }
@@ -94,8 +96,8 @@ TEST_F(ProgramTest, CommandLineProtocol)
     };
     for (const Case& c : cases) {
         TempDir fresh_runtime;
-        const Outcome run = fronttest::run_program(RUCKON_PROBE, c.args, game.path(), ready().key(esc).text(),
-                                               fresh_runtime.path());
+        const Outcome run = fronttest::run_program(RUCKON_PROBE, c.args, game.path(),
+                                                   ready().key(esc).text(), fresh_runtime.path());
         std::string what;
         for (const std::string& a : c.args) what += "'" + a + "' ";
         EXPECT_EQ(run.exit_code, 0) << what << run.err;
@@ -105,13 +107,16 @@ TEST_F(ProgramTest, CommandLineProtocol)
         }
         EXPECT_NE(run.out.find("Press ESC"), std::string::npos) << what;
         for (const char* port : {"220", "240", "260", "280"}) {
-            const bool used = fronttest::exists(fresh_runtime.file(std::string("ruckon/mixer-") + port));
+            const bool used =
+                fronttest::exists(fresh_runtime.file(std::string("ruckon/mixer-") + port));
             EXPECT_EQ(used, c.port == port) << what << "card " << port;
         }
         if (!c.port.empty()) {
-            const std::string regs = fronttest::read_file(fresh_runtime.file("ruckon/mixer-" + c.port));
+            const std::string regs =
+                fronttest::read_file(fresh_runtime.file("ruckon/mixer-" + c.port));
             ASSERT_GT(regs.size(), 4u);
-            EXPECT_EQ(static_cast<unsigned char>(regs[4]), 0x00) << what << "the music was not faded out";
+            EXPECT_EQ(static_cast<unsigned char>(regs[4]), 0x00)
+                << what << "the music was not faded out";
         }
     }
 }
@@ -131,8 +136,9 @@ TEST_F(ProgramTest, VoiceVolumeWhileTheMenuRuns)
         Script s = ready();
         for (int i = 0; i < 5; ++i) s.key(down);
         for (int i = 0; i < c.music_presses; ++i) s.key(enter);
-        const Outcome run = fronttest::run_program(RUCKON_PROBE, {"Rk97", "-p220"}, game.path(), s.text(),
-                                               fresh_runtime.path(), {{"RUCKON_TIMEOUT", "3"}});
+        const Outcome run =
+            fronttest::run_program(RUCKON_PROBE, {"Rk97", "-p220"}, game.path(), s.text(),
+                                   fresh_runtime.path(), {{"RUCKON_TIMEOUT", "3"}});
         EXPECT_EQ(run.exit_code, 124) << c.what;
         const std::string regs = fronttest::read_file(fresh_runtime.file("ruckon/mixer-220"));
         ASSERT_GT(regs.size(), 4u) << c.what;
@@ -175,12 +181,30 @@ TEST_F(ProgramTest, ScoresTheMainLoopOffersTheHallOfFame)
         std::string file;  // empty: no file written
     };
     const Case cases[] = {
-        {"one player", {}, "500,400,0", {"ace"}, "match cpu=1 tan=2 skillsp=13 ks=6 levtim=30 skill=2",
+        {"one player",
+         {},
+         "500,400,0",
+         {"ace"},
+         "match cpu=1 tan=2 skillsp=13 ks=6 levtim=30 skill=2",
          entry("ACE      ", "0000500")},
-        {"two players", {enter}, "500,400,0", {"one", "two"}, "match cpu=0 tan=2 skillsp=13 ks=6 levtim=30 skill=2",
+        {"two players",
+         {enter},
+         "500,400,0",
+         {"one", "two"},
+         "match cpu=0 tan=2 skillsp=13 ks=6 levtim=30 skill=2",
          entry("ONE      ", "0000500") + entry("TWO      ", "0000400")},
-        {"two players, player 2 only", {enter}, "0,400,0", {"two"}, "match cpu=0", entry("TWO      ", "0000400")},
-        {"demo", {enter, enter}, "500,400,0", {}, "match cpu=2 tan=2 skillsp=12 ks=6 levtim=30 skill=3", ""},
+        {"two players, player 2 only",
+         {enter},
+         "0,400,0",
+         {"two"},
+         "match cpu=0",
+         entry("TWO      ", "0000400")},
+        {"demo",
+         {enter, enter},
+         "500,400,0",
+         {},
+         "match cpu=2 tan=2 skillsp=12 ks=6 levtim=30 skill=3",
+         ""},
         {"Esc in play", {}, "500,400,1", {}, "match cpu=1", ""},
     };
     for (const Case& c : cases) {
@@ -232,17 +256,36 @@ TEST_F(ProgramTest, MenuReturnsItsOptions)
         std::vector<std::string> out;
     };
     const Case cases[] = {
-        {"first call, START", "1", "1", {{enter}}, {"plays=1 p1cont=2 cpusk=2 secs=30 quit=0 musicon=1 keseout=6"}},
-        {"first call without a card", "1", "0", {{enter}},
+        {"first call, START",
+         "1",
+         "1",
+         {{enter}},
          {"plays=1 p1cont=2 cpusk=2 secs=30 quit=0 musicon=1 keseout=6"}},
-        {"Esc", "1", "1", {{down, down, esc}}, {"plays=1 p1cont=2 cpusk=2 secs=30 quit=1 musicon=1 keseout=6"}},
-        {"every option changed, then EXIT", "1", "1",
-         {{down, down, enter, down, enter, enter, enter, down, enter, down, enter, enter, enter, down, enter, down,
-           down, down, enter}},
+        {"first call without a card",
+         "1",
+         "0",
+         {{enter}},
+         {"plays=1 p1cont=2 cpusk=2 secs=30 quit=0 musicon=1 keseout=6"}},
+        {"Esc",
+         "1",
+         "1",
+         {{down, down, esc}},
+         {"plays=1 p1cont=2 cpusk=2 secs=30 quit=1 musicon=1 keseout=6"}},
+        {"every option changed, then EXIT",
+         "1",
+         "1",
+         {{down, down, enter, down, enter, enter, enter, down, enter, down, enter, enter, enter,
+           down, enter, down, down, down, enter}},
          {"plays=1 p1cont=1 cpusk=3 secs=120 quit=1 musicon=0 keseout=9"}},
-        {"no card: the music line is skipped both ways", "1", "0", {{down, down, down, down, down, up, enter, esc}},
+        {"no card: the music line is skipped both ways",
+         "1",
+         "0",
+         {{down, down, down, down, down, up, enter, esc}},
          {"plays=1 p1cont=2 cpusk=2 secs=60 quit=1 musicon=1 keseout=6"}},
-        {"the options survive the next call", "2", "1", {{down, enter, up, enter}, {enter}},
+        {"the options survive the next call",
+         "2",
+         "1",
+         {{down, enter, up, enter}, {enter}},
          {"plays=2 p1cont=2 cpusk=2 secs=30 quit=0 musicon=1 keseout=6",
           "plays=2 p1cont=2 cpusk=2 secs=30 quit=0 musicon=1 keseout=6"}},
     };
@@ -280,8 +323,8 @@ TEST_F(ProgramTest, NameEntry)
     };
     const Case cases[] = {
         {"first entry", [](Script& s) { s.type("ace"); }, "ACE      "},
-        {"nine characters, a tenth ignored, Backspace", [](Script& s) { s.type("abcdefghij").key(backspace); },
-         "ABCDEFGH "},
+        {"nine characters, a tenth ignored, Backspace",
+         [](Script& s) { s.type("abcdefghij").key(backspace); }, "ABCDEFGH "},
         {"Backspace on an empty field", [](Script& s) { s.key(backspace).type("x"); }, "X        "},
         {"Enter on an empty field", [](Script&) {}, "         "},
         {"digits ignored, brackets kept", [](Script& s) { s.type("a1[.-"); }, "A[.-     "},
@@ -313,8 +356,9 @@ TEST_F(ProgramTest, EnterStillHeldEndsPlayerTwosEntryEmpty)
 TEST_F(ProgramTest, PlayerTwoMustBeatTheTableAsPlayerOneLeftIt)
 {
     std::string table;
-    for (int k = 10; k >= 1; --k) table += entry("E" + std::to_string(k * 100) + std::string(k == 10 ? 4 : 5, ' '),
-                                                   "000" + std::to_string(k * 100 + 10000).substr(1));
+    for (int k = 10; k >= 1; --k)
+        table += entry("E" + std::to_string(k * 100) + std::string(k == 10 ? 4 : 5, ' '),
+                       "000" + std::to_string(k * 100 + 10000).substr(1));
     fronttest::write_file(game.file("hiscores.dat"), table);
     Script s = ready();
     s.type("p").key(enter).wait(screen_change_ms).key(space);
@@ -324,7 +368,8 @@ TEST_F(ProgramTest, PlayerTwoMustBeatTheTableAsPlayerOneLeftIt)
     ASSERT_EQ(lines.size(), 20u);
     const char* scores[] = {"0001000", "0000900", "0000800", "0000700", "0000600",
                             "0000500", "0000500", "0000400", "0000300", "0000200"};
-    for (int k = 0; k < 10; ++k) EXPECT_EQ(lines[static_cast<std::size_t>(2 * k + 1)], std::string(scores[k]) + "\r");
+    for (int k = 0; k < 10; ++k)
+        EXPECT_EQ(lines[static_cast<std::size_t>(2 * k + 1)], std::string(scores[k]) + "\r");
     EXPECT_EQ(lines[12], "P        \r");
 }
 
@@ -356,10 +401,11 @@ TEST_F(ProgramTest, TableAndCreditsEndOnAKeyOrTheLeftButton)
             std::string text = c.script.text();
             if (std::string(c.what).find("right") != std::string::npos)
                 text += std::to_string(screen_change_ms) + " button right down\n";
-            const std::vector<std::string> args =
-                std::string(screen) == "hall" ? std::vector<std::string>{"hall", "-1", "-1"} : std::vector<std::string>{"creds"};
-            const Outcome run = fronttest::run_program(FRONT_PROBE, args, game.path(), text, runtime.path(),
-                                                   {{"RUCKON_TIMEOUT", "5"}});
+            const std::vector<std::string> args = std::string(screen) == "hall"
+                                                      ? std::vector<std::string>{"hall", "-1", "-1"}
+                                                      : std::vector<std::string>{"creds"};
+            const Outcome run = fronttest::run_program(FRONT_PROBE, args, game.path(), text,
+                                                       runtime.path(), {{"RUCKON_TIMEOUT", "5"}});
             EXPECT_EQ(run.exit_code, c.exit_code) << screen << ": " << c.what << run.err;
             if (c.exit_code == 0) {
                 EXPECT_NE(run.out.find("done"), std::string::npos) << screen << ": " << c.what;
@@ -385,7 +431,8 @@ TEST_F(ProgramTest, MissingPictureEndsTheProgramWhenItIsLoaded)
         TempDir dir;
         fronttest::write_fixture_pictures(dir.path());
         std::remove(dir.file(c.picture).c_str());
-        const Outcome run = fronttest::run_program(RUCKON_PROBE, {"Rk97"}, dir.path(), c.script.text(), runtime.path());
+        const Outcome run = fronttest::run_program(RUCKON_PROBE, {"Rk97"}, dir.path(),
+                                                   c.script.text(), runtime.path());
         EXPECT_EQ(run.exit_code, 0) << c.picture << run.err;
         EXPECT_EQ(fronttest::lines_of(run.out).back(), c.message) << c.picture;
     }
@@ -442,10 +489,11 @@ TEST(WholeGame, OnePlayerMatchIntoTheHallOfFame)
 {
     TempDir game, runtime;
     for (const char* name : {"ruckon.qbm", "sprites.qbm", "credits.qbm", "hall.qbm"})
-        fronttest::write_file(game.file(name), fronttest::read_file(std::string(RUCKON_GAME_DIR) + "/" + name));
+        fronttest::write_file(game.file(name),
+                              fronttest::read_file(std::string(RUCKON_GAME_DIR) + "/" + name));
     Script s = ready();
     for (int k : {down, down, down, enter, enter, up, up, up}) s.key(k);  // EASY
-    s.mouse(2 * 160, line_y(1)).wait(300).click();                      // START with the mouse
+    s.mouse(2 * 160, line_y(1)).wait(300).click();                        // START with the mouse
     // Paddle 1 follows the pointer up and down; this sweep wins points off the computer.
     std::string sweep;
     for (int t = s.now_ms() + 200; t < 80000; t += 30) {
@@ -453,11 +501,17 @@ TEST(WholeGame, OnePlayerMatchIntoTheHallOfFame)
         sweep += std::to_string(t) + " mouse 100 " + std::to_string(y) + "\n";
     }
     Script after;
-    after.wait(85000).type("ace").key(enter).wait(screen_change_ms).key(space).wait(screen_change_ms);
+    after.wait(85000)
+        .type("ace")
+        .key(enter)
+        .wait(screen_change_ms)
+        .key(space)
+        .wait(screen_change_ms);
     after.key(up).key(enter).wait(screen_change_ms).click().wait(screen_change_ms).key(esc);
     const std::string trace = runtime.file("trace.txt");
-    const Outcome run = fronttest::run_program(RUCKON_PROGRAM, {"Rk97"}, game.path(), s.text() + sweep + after.text(),
-                                               runtime.path(), {{"RUCKON_TRACE", trace}, {"RUCKON_TIMEOUT", "200"}});
+    const Outcome run = fronttest::run_program(
+        RUCKON_PROGRAM, {"Rk97"}, game.path(), s.text() + sweep + after.text(), runtime.path(),
+        {{"RUCKON_TRACE", trace}, {"RUCKON_TIMEOUT", "200"}});
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_NE(run.out.find("Press ESC"), std::string::npos);
     const std::string tail = fronttest::read_file(trace);

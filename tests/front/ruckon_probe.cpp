@@ -13,8 +13,8 @@ namespace {
 MatchResult recorded_match(const MatchSettings& s)
 {
     static int played = 0;
-    std::printf("match cpu=%d tan=%d skillsp=%d ks=%d levtim=%d skill=%d\n", s.cpu, s.tan, s.skillsp, s.ks, s.levtim,
-                s.skill);
+    std::printf("match cpu=%d tan=%d skillsp=%d ks=%d levtim=%d skill=%d\n", s.cpu, s.tan,
+                s.skillsp, s.ks, s.levtim, s.skill);
     MatchResult r;
     const char* list = std::getenv("RUCKON_PROBE_RESULTS");
     std::istringstream in(list ? list : "");

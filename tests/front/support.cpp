@@ -25,13 +25,15 @@ void write_fixture_picture(const std::string& path)
         data[i * 3 + 2] = static_cast<char>(63 - i % 64);
     }
     for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x) data[768 + y * 320 + x] = static_cast<char>(1 + (x / 16 + y / 10) % 200);
+        for (int x = 0; x < 320; ++x)
+            data[768 + y * 320 + x] = static_cast<char>(1 + (x / 16 + y / 10) % 200);
     write_file(path, data);
 }
 
 void write_fixture_pictures(const std::string& dir)
 {
-    for (const char* name : {"ruckon.qbm", "credits.qbm", "hall.qbm"}) write_fixture_picture(dir + "/" + name);
+    for (const char* name : {"ruckon.qbm", "credits.qbm", "hall.qbm"})
+        write_fixture_picture(dir + "/" + name);
 }
 
 std::string read_file(const std::string& path)
@@ -76,8 +78,14 @@ Script& Script::key(int code)
     return *this;
 }
 
-Script& Script::key_down(int code) { return line("key " + std::to_string(code) + " down"); }
-Script& Script::key_up(int code) { return line("key " + std::to_string(code) + " up"); }
+Script& Script::key_down(int code)
+{
+    return line("key " + std::to_string(code) + " down");
+}
+Script& Script::key_up(int code)
+{
+    return line("key " + std::to_string(code) + " up");
+}
 
 Script& Script::type(const std::string& text)
 {
@@ -86,8 +94,14 @@ Script& Script::type(const std::string& text)
     return *this;
 }
 
-Script& Script::mouse(int x, int y) { return line("mouse " + std::to_string(x) + " " + std::to_string(y)); }
-Script& Script::button(bool down) { return line(std::string("button left ") + (down ? "down" : "up")); }
+Script& Script::mouse(int x, int y)
+{
+    return line("mouse " + std::to_string(x) + " " + std::to_string(y));
+}
+Script& Script::button(bool down)
+{
+    return line(std::string("button left ") + (down ? "down" : "up"));
+}
 
 Script& Script::click()
 {
@@ -98,11 +112,14 @@ Script& Script::click()
     return *this;
 }
 
-Script& Script::shot(const std::string& name) { return line("shot " + name); }
+Script& Script::shot(const std::string& name)
+{
+    return line("shot " + name);
+}
 
-Outcome run_program(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-                const std::string& script, const std::string& runtime_dir,
-                const std::map<std::string, std::string>& env)
+Outcome run_program(const std::string& program, const std::vector<std::string>& args,
+                    const std::string& cwd, const std::string& script,
+                    const std::string& runtime_dir, const std::map<std::string, std::string>& env)
 {
     static int serial = 0;
     const std::string stem = runtime_dir + "/run" + std::to_string(++serial);

@@ -50,9 +50,10 @@ struct Outcome {
 };
 
 // Runs `program` headless in `cwd` with the script, its own runtime folder and these settings.
-Outcome run_program(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-                const std::string& script, const std::string& runtime_dir,
-                const std::map<std::string, std::string>& env = {});
+Outcome run_program(const std::string& program, const std::vector<std::string>& args,
+                    const std::string& cwd, const std::string& script,
+                    const std::string& runtime_dir,
+                    const std::map<std::string, std::string>& env = {});
 
 std::vector<std::string> lines_of(const std::string& text);
 

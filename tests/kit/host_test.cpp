@@ -29,8 +29,8 @@ std::string intro()
     return testing_support::game_dir() + "/intro.exe";
 }
 
-RunResult run_probe(const std::vector<std::string>& args, std::map<std::string, std::string> env = {},
-                    const std::string& cwd = ".")
+RunResult run_probe(const std::vector<std::string>& args,
+                    std::map<std::string, std::string> env = {}, const std::string& cwd = ".")
 {
     std::vector<std::string> argv{probe()};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -90,7 +90,8 @@ TEST(HostProgramTest, AMalformedScriptEndsTheProgramBeforeAnythingElse)
         const RunResult r = run_probe({"heap", "1"}, {{"RUCKON_SCRIPT", dir / "s.txt"}});
         EXPECT_NE(r.code, 0) << c.script;
         EXPECT_EQ(r.out, "") << "nothing else is done";
-        EXPECT_NE(r.err.find(dir / "s.txt:" + std::to_string(c.line) + ":"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(dir / "s.txt:" + std::to_string(c.line) + ":"), std::string::npos)
+            << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
@@ -121,7 +122,8 @@ TEST(HostProgramTest, AShotIntoAFolderThatCannotBeWrittenIsRefused)
 {
     TempDir dir;
     write_file(dir / "s.txt", "# pictures\n500 shot a\n");
-    const RunResult r = run_probe({"heap", "1"}, {{"RUCKON_SCRIPT", dir / "s.txt"}, {"RUCKON_SHOTS", dir / "missing"}});
+    const RunResult r = run_probe(
+        {"heap", "1"}, {{"RUCKON_SCRIPT", dir / "s.txt"}, {"RUCKON_SHOTS", dir / "missing"}});
     EXPECT_NE(r.code, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find(dir / "s.txt:2:"), std::string::npos) << r.err;
@@ -130,8 +132,10 @@ TEST(HostProgramTest, AShotIntoAFolderThatCannotBeWrittenIsRefused)
 TEST(HostProgramTest, ShotsShowThePictureThroughTheDacWithThePointer)
 {
     TempDir dir;
-    write_file(dir / "s.txt", "200 mouse 20 30\n300 shot one\nprobe: 300 shot two\nnobody: 300 shot three\n");
-    const std::map<std::string, std::string> env{{"RUCKON_SCRIPT", dir / "s.txt"}, {"RUCKON_SHOTS", dir.path()}};
+    write_file(dir / "s.txt",
+               "200 mouse 20 30\n300 shot one\nprobe: 300 shot two\nnobody: 300 shot three\n");
+    const std::map<std::string, std::string> env{{"RUCKON_SCRIPT", dir / "s.txt"},
+                                                 {"RUCKON_SHOTS", dir.path()}};
     const RunResult first = run_probe({"pattern", "40"}, env);
     ASSERT_EQ(first.code, 0) << first.err;
     const std::string one = read_file(dir / "one.png");
@@ -152,11 +156,13 @@ TEST(HostProgramTest, AFadeIsSeenStepByStep)
 {
     TempDir dir;
     write_file(dir / "s.txt", "5 shot after1\n95 shot after10\n625 shot after63\n");
-    const RunResult r = run_probe({"fade"}, {{"RUCKON_SCRIPT", dir / "s.txt"}, {"RUCKON_SHOTS", dir.path()}});
+    const RunResult r =
+        run_probe({"fade"}, {{"RUCKON_SCRIPT", dir / "s.txt"}, {"RUCKON_SHOTS", dir.path()}});
     ASSERT_EQ(r.code, 0) << r.err;
     auto rgb = [](int r6, int g6, int b6) {
         return std::uint32_t(host::dac_to_8bit(std::uint8_t(r6))) << 16 |
-               std::uint32_t(host::dac_to_8bit(std::uint8_t(g6))) << 8 | host::dac_to_8bit(std::uint8_t(b6));
+               std::uint32_t(host::dac_to_8bit(std::uint8_t(g6))) << 8 |
+               host::dac_to_8bit(std::uint8_t(b6));
     };
     EXPECT_EQ(pixel(dir / "after1.png", 50, 50), rgb(62, 9, 0));
     EXPECT_EQ(pixel(dir / "after10.png", 50, 50), rgb(53, 0, 0));
@@ -171,10 +177,13 @@ TEST(HostProgramTest, APicturesPaletteLeavesTheFadesCopyBehind)
     picture += std::string(64000, '\1');
     write_file(dir / "pic.qbm", picture);
     write_file(dir / "s.txt", "5 shot step1\n");
-    const RunResult r = run_probe({"fade-picture", dir / "pic.qbm"}, {{"RUCKON_SCRIPT", dir / "s.txt"}, {"RUCKON_SHOTS", dir.path()}});
+    const RunResult r = run_probe({"fade-picture", dir / "pic.qbm"},
+                                  {{"RUCKON_SCRIPT", dir / "s.txt"}, {"RUCKON_SHOTS", dir.path()}});
     ASSERT_EQ(r.code, 0) << r.err;
-    const std::uint32_t expected = std::uint32_t(host::dac_to_8bit(62)) << 16 | std::uint32_t(host::dac_to_8bit(9)) << 8;
-    EXPECT_EQ(pixel(dir / "step1.png", 50, 50), expected) << "one step down from (63, 10, 0), not from the file's colour";
+    const std::uint32_t expected =
+        std::uint32_t(host::dac_to_8bit(62)) << 16 | std::uint32_t(host::dac_to_8bit(9)) << 8;
+    EXPECT_EQ(pixel(dir / "step1.png", 50, 50), expected)
+        << "one step down from (63, 10, 0), not from the file's colour";
 }
 
 TEST(HostProgramTest, ScriptedKeysReachThePortAndTheQueue)
@@ -241,13 +250,18 @@ TEST(IntroTest, RefusesWithoutTheTokenAndIsSkippedByAKeyOrTheButton)
     EXPECT_EQ(refused.code, 0);
     EXPECT_EQ(refused.out, "Type RUN to start!\n");
     // Left alone it ends by itself after about four seconds.
-    EXPECT_EQ(run_program({intro(), "Rk97"}, {{"RUCKON_HOST", "headless"}, {"RUCKON_TIMEOUT", "5"}}).code, 0);
-    EXPECT_EQ(run_program({intro(), "Rk97"}, {{"RUCKON_HOST", "headless"}, {"RUCKON_TIMEOUT", "3"}}).code, 124);
+    EXPECT_EQ(
+        run_program({intro(), "Rk97"}, {{"RUCKON_HOST", "headless"}, {"RUCKON_TIMEOUT", "5"}}).code,
+        0);
+    EXPECT_EQ(
+        run_program({intro(), "Rk97"}, {{"RUCKON_HOST", "headless"}, {"RUCKON_TIMEOUT", "3"}}).code,
+        124);
     TempDir dir;
     for (const char* skip : {"900 key 57 down\n", "900 button left down\n"}) {
         write_file(dir / "s.txt", skip);
-        const RunResult r = run_program({intro(), "Rk97"},
-                                        {{"RUCKON_HOST", "headless"}, {"RUCKON_TIMEOUT", "2"}, {"RUCKON_SCRIPT", dir / "s.txt"}});
+        const RunResult r = run_program({intro(), "Rk97"}, {{"RUCKON_HOST", "headless"},
+                                                            {"RUCKON_TIMEOUT", "2"},
+                                                            {"RUCKON_SCRIPT", dir / "s.txt"}});
         EXPECT_EQ(r.code, 0) << skip << r.err;
     }
 }
@@ -259,16 +273,21 @@ namespace {
 TEST(TerminalTest, TheTextScreenIsDrawnInColourWithTheCursorLeftAtItsPlace)
 {
     const std::string probe_path = testing_support::test_bin_dir() + "/kit_probe";
-    const RunResult truecolor = testing_support::run_in_pty({probe_path, "text"}, {{"RUCKON_HOST", "headless"}, {"COLORTERM", "truecolor"}});
+    const RunResult truecolor = testing_support::run_in_pty(
+        {probe_path, "text"}, {{"RUCKON_HOST", "headless"}, {"COLORTERM", "truecolor"}});
     EXPECT_EQ(truecolor.code, 0);
-    EXPECT_NE(truecolor.out.find("\x1b[2J"), std::string::npos) << "entering mode 3 clears the terminal";
+    EXPECT_NE(truecolor.out.find("\x1b[2J"), std::string::npos)
+        << "entering mode 3 clears the terminal";
     EXPECT_NE(truecolor.out.find("\x1b[38;2;85;255;85;48;2;0;0;0mClosing page"), std::string::npos)
         << "bright green through the text palette";
     const std::size_t cursor = truecolor.out.rfind("\x1b[21;1H");
     ASSERT_NE(cursor, std::string::npos);
-    EXPECT_EQ(truecolor.out.substr(cursor), "\x1b[21;1H\x1b[0m\x1b[?25h") << "cursor at row 21, terminal restored";
-    const RunResult plain = testing_support::run_in_pty({probe_path, "text"}, {{"RUCKON_HOST", "headless"}, {"COLORTERM", ""}});
-    EXPECT_NE(plain.out.find("\x1b[0;92;40mClosing page"), std::string::npos) << "ANSI bright green";
+    EXPECT_EQ(truecolor.out.substr(cursor), "\x1b[21;1H\x1b[0m\x1b[?25h")
+        << "cursor at row 21, terminal restored";
+    const RunResult plain = testing_support::run_in_pty(
+        {probe_path, "text"}, {{"RUCKON_HOST", "headless"}, {"COLORTERM", ""}});
+    EXPECT_NE(plain.out.find("\x1b[0;92;40mClosing page"), std::string::npos)
+        << "ANSI bright green";
     EXPECT_EQ(plain.out.find("38;2;"), std::string::npos);
 }
 

@@ -66,8 +66,9 @@ TEST(KeyboardTest, LosingTheKeyboardReleasesEveryHeldKey)
 
 TEST(KeyboardTest, CapitalsIncludeThreeLettersOfCodePage437)
 {
-    const std::pair<int, int> cases[] = {{'a', 'A'}, {'z', 'Z'}, {134, 143}, {132, 142}, {148, 153},
-                                         {129, 129}, {'1', '1'}, {'A', 'A'}, {130, 130}, {145, 145}};
+    const std::pair<int, int> cases[] = {{'a', 'A'}, {'z', 'Z'}, {134, 143}, {132, 142},
+                                         {148, 153}, {129, 129}, {'1', '1'}, {'A', 'A'},
+                                         {130, 130}, {145, 145}};
     for (auto [in, out] : cases) EXPECT_EQ(Up_Chr(static_cast<byte>(in)), out) << in;
     EXPECT_EQ(Up_Str(""), "");
     EXPECT_EQ(Up_Str("hall.qbm"), "HALL.QBM");

@@ -56,7 +56,8 @@ TEST(PaletteTest, TheDacKeepsSixBitsAndMovesOnAfterBlue)
 
 TEST(PaletteTest, SixBitColourScalesToEightBitsOverAllValues)
 {
-    for (int c = 0; c < 64; ++c) EXPECT_EQ(host::dac_to_8bit(static_cast<std::uint8_t>(c)), (c * 255 + 31) / 63);
+    for (int c = 0; c < 64; ++c)
+        EXPECT_EQ(host::dac_to_8bit(static_cast<std::uint8_t>(c)), (c * 255 + 31) / 63);
     EXPECT_EQ(host::dac_to_8bit(63), 255);
     EXPECT_EQ(host::dac_to_8bit(32), 130);
 }

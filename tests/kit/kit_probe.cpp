@@ -15,7 +15,9 @@ void draw_pattern()
 {
     Screen(19);
     for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x) Put_Pixel(static_cast<integer>(x), static_cast<integer>(y), static_cast<byte>(16 + x / 20));
+        for (int x = 0; x < 320; ++x)
+            Put_Pixel(static_cast<integer>(x), static_cast<integer>(y),
+                      static_cast<byte>(16 + x / 20));
     X_Line(0, 0, 319, 15);
     X_Line(0, 199, 319, 15);
     Y_Line(0, 0, 199, 15);

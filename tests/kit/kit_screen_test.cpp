@@ -43,7 +43,8 @@ TEST_F(ScreenTest, LinesIncludeBothEndsAndUseTheLowByteOfTheColour)
         {false, 10, 5, 5, 9, {5 * 320 + 10}},
         {false, 10, 6, 5, 9, {}},
         {false, 2, 0, 2, 256 + 7, {2, 320 + 2, 640 + 2}},
-        {true, 318, 199, 325, 9, {199 * 320 + 318, 199 * 320 + 319}},  // off the right edge: clipped
+        {true, 318, 199, 325, 9, {199 * 320 + 318, 199 * 320 + 319}},  // off the right edge:
+                                                                       // clipped
     };
     for (const Case& c : cases) {
         Clr_Scr();
@@ -52,7 +53,8 @@ TEST_F(ScreenTest, LinesIncludeBothEndsAndUseTheLowByteOfTheColour)
             X_Line(c.a, c.b, c.c, c.colour);
         else
             Y_Line(c.a, c.b, c.c, c.colour);
-        EXPECT_EQ(changed_pixels(before), c.expected) << (c.horizontal ? "X_Line " : "Y_Line ") << c.a << "," << c.b << "," << c.c;
+        EXPECT_EQ(changed_pixels(before), c.expected)
+            << (c.horizontal ? "X_Line " : "Y_Line ") << c.a << "," << c.b << "," << c.c;
         for (int offset : c.expected) EXPECT_EQ(Scr_Mem()[offset], static_cast<byte>(c.colour));
     }
 }
@@ -78,11 +80,14 @@ TEST_F(ScreenTest, FMoveCopiesOverlappingRangesAsThroughABuffer)
         int from_x, to_x;
         word count;
     };
-    const Case cases[] = {{10, 11, 7}, {11, 10, 7}, {10, 13, 6}, {13, 10, 6}, {10, 11, 0}, {10, 30, 5}};
+    const Case cases[] = {{10, 11, 7}, {11, 10, 7}, {10, 13, 6},
+                          {13, 10, 6}, {10, 11, 0}, {10, 30, 5}};
     for (const Case& c : cases) {
-        for (int x = 0; x < 40; ++x) Put_Pixel(static_cast<integer>(x), 20, static_cast<byte>(100 + x));
+        for (int x = 0; x < 40; ++x)
+            Put_Pixel(static_cast<integer>(x), 20, static_cast<byte>(100 + x));
         std::vector<byte> expected(Scr_Mem() + 20 * 320, Scr_Mem() + 20 * 320 + 40);
-        for (int i = 0; i < c.count; ++i) expected[c.to_x + i] = static_cast<byte>(100 + c.from_x + i);
+        for (int i = 0; i < c.count; ++i)
+            expected[c.to_x + i] = static_cast<byte>(100 + c.from_x + i);
         F_Move(Scr_Mem() + 20 * 320 + c.from_x, Scr_Mem() + 20 * 320 + c.to_x, c.count);
         EXPECT_EQ(std::vector<byte>(Scr_Mem() + 20 * 320, Scr_Mem() + 20 * 320 + 40), expected)
             << "from " << c.from_x << " to " << c.to_x << " count " << c.count;

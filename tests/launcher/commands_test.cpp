@@ -31,7 +31,8 @@ Launcher with_options(const std::string& card, const std::string& port, const st
 TEST(CommandLines, PlayerWithEveryOption)
 {
     const Launcher l = with_options(" -c5", " -p220", " -i5", " -d1", " -s32");
-    EXPECT_EQ(launcher::player_command(l), "DMP MUSIC.S3M -c5 -p220 -i5 -d1 -s32 -m -x \"-w ruckon Rk97  -p220\"");
+    EXPECT_EQ(launcher::player_command(l),
+              "DMP MUSIC.S3M -c5 -p220 -i5 -d1 -s32 -m -x \"-w ruckon Rk97  -p220\"");
     EXPECT_EQ(launcher::mixstow_command(l), "mixstow Rk97 -p220");
     EXPECT_EQ(launcher::mixback_command(l), "mixback Rk97 -p220");
     EXPECT_EQ(protocol::launch_token, "Rk97");
@@ -126,7 +127,8 @@ TEST(Pause, RunGoesOnAcrossMidnight)
     dir.stand_ins();
     dir.write("ruckon.cfg", "0\r\n");
     dir.link("run", RUN_PROGRAM);
-    const launcher_test::Outcome o = dir.run({"./run"}, {"RUCKON_CLOCK=23:59:59.8", "RUCKON_TIMEOUT=5"});
+    const launcher_test::Outcome o =
+        dir.run({"./run"}, {"RUCKON_CLOCK=23:59:59.8", "RUCKON_TIMEOUT=5"});
     EXPECT_EQ(o.exit_code, 0) << o.err;
     EXPECT_EQ(dir.calls().size(), 2u);
 }

@@ -33,7 +33,8 @@ protected:
     // waits until run reads single keys.
     std::unique_ptr<PtyRun> start_until_wait(const std::string& left_over)
     {
-        auto pty = std::make_unique<PtyRun>(dir, std::vector<std::string>{"./run"}, dir.environment({"TERM=xterm"}));
+        auto pty = std::make_unique<PtyRun>(dir, std::vector<std::string>{"./run"},
+                                            dir.environment({"TERM=xterm"}));
         EXPECT_TRUE(launcher_test::wait_until([&] { return game_running(); }, 10));
         if (!left_over.empty()) {
             pty->send(left_over);
@@ -50,7 +51,9 @@ protected:
 
 TEST_F(EscapeWait, LeftOverKeysAndArrowsDoNotEndItEscDoes)
 {
-    auto pty = start_until_wait("\x1b" "a\x1b");
+    auto pty = start_until_wait(
+        "\x1b"
+        "a\x1b");
     EXPECT_TRUE(pty->still_running_after(0.3)) << "the keys typed during the game are dropped";
     pty->send("\x1b[A");
     EXPECT_TRUE(pty->still_running_after(0.3)) << "an arrow key is no Esc";
@@ -83,8 +86,10 @@ TEST_F(EscapeWait, TerminalComesBackOnSignals)
         EXPECT_EQ(sig, c.sig) << c.name;
         EXPECT_FALSE(pty->raw_mode()) << c.name;
         const std::string& out = pty->output();
-        EXPECT_NE(out.rfind("\x1b[0m\x1b[?25h"), std::string::npos) << c.name << ": colours and cursor back";
-        EXPECT_NE(out.rfind("\x1b[0 q"), std::string::npos) << c.name << ": the terminal's cursor shape back";
+        EXPECT_NE(out.rfind("\x1b[0m\x1b[?25h"), std::string::npos)
+            << c.name << ": colours and cursor back";
+        EXPECT_NE(out.rfind("\x1b[0 q"), std::string::npos)
+            << c.name << ": the terminal's cursor shape back";
     }
 }
 

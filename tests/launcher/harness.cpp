@@ -123,9 +123,11 @@ std::optional<std::string> GameDir::read(const std::string& name) const
 
 void GameDir::stand_in(const std::string& name, const std::string& then) const
 {
-    write(name, "#!/bin/sh\n"
-                "{ printf '%s' \"${0##*/}\"; for a in \"$@\"; do printf '|%s' \"$a\"; done; printf '\\n'; } >> calls.log\n" +
-                    then + "\n");
+    write(name,
+          "#!/bin/sh\n"
+          "{ printf '%s' \"${0##*/}\"; for a in \"$@\"; do printf '|%s' \"$a\"; done; printf "
+          "'\\n'; } >> calls.log\n" +
+              then + "\n");
     fs::permissions(root_ / name, fs::perms::owner_all, fs::perm_options::replace);
 }
 
@@ -140,7 +142,8 @@ std::vector<std::vector<std::string>> GameDir::calls() const
     for (const std::string& line : lines_of(read("calls.log").value_or(""))) {
         std::vector<std::string> words;
         std::size_t start = 0;
-        for (std::size_t bar = line.find('|'); bar != std::string::npos; bar = line.find('|', start)) {
+        for (std::size_t bar = line.find('|'); bar != std::string::npos;
+             bar = line.find('|', start)) {
             words.push_back(line.substr(start, bar - start));
             start = bar + 1;
         }
@@ -158,23 +161,22 @@ void GameDir::link(const std::string& name, const std::string& program) const
 std::vector<std::string> GameDir::environment(const std::vector<std::string>& extra) const
 {
     std::vector<std::string> env = {
-        "PATH=/usr/bin:/bin",
-        "RUCKON_HOST=headless",
-        "XDG_RUNTIME_DIR=" + runtime_.string(),
-        "HOME=" + root_.string(),
-        "COMSPEC=C:\\COMMAND.COM",
+        "PATH=/usr/bin:/bin",     "RUCKON_HOST=headless",    "XDG_RUNTIME_DIR=" + runtime_.string(),
+        "HOME=" + root_.string(), "COMSPEC=C:\\COMMAND.COM",
     };
     env.insert(env.end(), extra.begin(), extra.end());
     return env;
 }
 
-Outcome GameDir::run(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env,
-                     const std::string& stdin_bytes, double time_limit_s) const
+Outcome GameDir::run(const std::vector<std::string>& argv,
+                     const std::vector<std::string>& extra_env, const std::string& stdin_bytes,
+                     double time_limit_s) const
 {
     write(".stdin", stdin_bytes);
     std::vector<std::string> args = argv, env = environment(extra_env);
     std::vector<char*> c_args = c_strings(args), c_env = c_strings(env);
-    const fs::path out_path = root_ / ".stdout", err_path = root_ / ".stderr", in_path = root_ / ".stdin";
+    const fs::path out_path = root_ / ".stdout", err_path = root_ / ".stderr",
+                   in_path = root_ / ".stdin";
     const pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0);
@@ -190,7 +192,8 @@ Outcome GameDir::run(const std::vector<std::string>& argv, const std::vector<std
     }
     Outcome outcome;
     int status = 0;
-    const bool ended = wait_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, time_limit_s);
+    const bool ended =
+        wait_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, time_limit_s);
     if (!ended) {
         ::kill(-pid, SIGKILL);
         waitpid(pid, &status, 0);
@@ -202,7 +205,8 @@ Outcome GameDir::run(const std::vector<std::string>& argv, const std::vector<std
     return outcome;
 }
 
-PtyRun::PtyRun(const GameDir& dir, const std::vector<std::string>& argv, const std::vector<std::string>& env)
+PtyRun::PtyRun(const GameDir& dir, const std::vector<std::string>& argv,
+               const std::vector<std::string>& env)
 {
     std::vector<std::string> args = argv, environment = env;
     std::vector<char*> c_args = c_strings(args), c_env = c_strings(environment);

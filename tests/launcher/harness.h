@@ -54,8 +54,9 @@ public:
     std::vector<std::string> environment(const std::vector<std::string>& extra = {}) const;
 
     // Runs `argv` in the directory with `stdin_bytes` as its whole input.
-    Outcome run(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env = {},
-                const std::string& stdin_bytes = "", double time_limit_s = 30.0) const;
+    Outcome run(const std::vector<std::string>& argv,
+                const std::vector<std::string>& extra_env = {}, const std::string& stdin_bytes = "",
+                double time_limit_s = 30.0) const;
 
 private:
     std::filesystem::path root_;
@@ -65,7 +66,8 @@ private:
 // A program on a pseudo-terminal of 80 by 25.
 class PtyRun {
 public:
-    PtyRun(const GameDir& dir, const std::vector<std::string>& argv, const std::vector<std::string>& env);
+    PtyRun(const GameDir& dir, const std::vector<std::string>& argv,
+           const std::vector<std::string>& env);
     ~PtyRun();
     PtyRun(const PtyRun&) = delete;
     PtyRun& operator=(const PtyRun&) = delete;

@@ -16,13 +16,15 @@ using launcher_test::words_of;
 const std::string token(protocol::launch_token);
 
 // The commands of the sound path for the given option strings, as run writes them.
-std::vector<std::string> sound_path(const std::string& card, const std::string& port, const std::string& irq,
-                                    const std::string& dma, const std::string& rate)
+std::vector<std::string> sound_path(const std::string& card, const std::string& port,
+                                    const std::string& irq, const std::string& dma,
+                                    const std::string& rate)
 {
     return {
         "intro.exe " + token,
         "mixstow " + token + port,
-        "DMP MUSIC.S3M" + card + port + irq + dma + rate + " -m -x \"-w ruckon " + token + " " + port + "\"",
+        "DMP MUSIC.S3M" + card + port + irq + dma + rate + " -m -x \"-w ruckon " + token + " " +
+            port + "\"",
         "mixback " + token + port,
     };
 }
@@ -50,10 +52,13 @@ const SettingsCase settings_cases[] = {
      with_mouse({"SoundCard:       SoundBlaster 16", "Base I/O:        220h", "IRQ Line:        5",
                  "DMA Channel:     1", "Sampling Rate:   32000 Hz"}),
      sound_path(" -c5", " -p220", " -i5", " -d1", " -s32")},
-    {"NoCardWhateverFollows", "ruckon.cfg", "05251\r\n", with_mouse({"SoundCard:       None"}), no_sound_path},
+    {"NoCardWhateverFollows", "ruckon.cfg", "05251\r\n", with_mouse({"SoundCard:       None"}),
+     no_sound_path},
     {"UnrecognisedCard", "ruckon.cfg", "3\r\n", with_mouse({}), sound_path("", "", "", "", "")},
-    {"CarriageReturnFirst", "ruckon.cfg", "\r\n52513\r\n", with_mouse({}), sound_path("", "", "", "", "")},
-    {"CardAndPortOnly", "ruckon.cfg", "12", with_mouse({"SoundCard:       SoundBlaster", "Base I/O:        220h"}),
+    {"CarriageReturnFirst", "ruckon.cfg", "\r\n52513\r\n", with_mouse({}),
+     sound_path("", "", "", "", "")},
+    {"CardAndPortOnly", "ruckon.cfg", "12",
+     with_mouse({"SoundCard:       SoundBlaster", "Base I/O:        220h"}),
      sound_path(" -c1", " -p220", "", "", "")},
     {"InterruptZeroIsTen", "ruckon.cfg", "52050\r\n",
      with_mouse({"SoundCard:       SoundBlaster 16", "Base I/O:        220h", "IRQ Line:        10",
@@ -63,12 +68,15 @@ const SettingsCase settings_cases[] = {
      with_mouse({"SoundCard:       SoundBlaster 16", "Base I/O:        220h", "IRQ Line:        5",
                  "DMA Channel:     1"}),
      sound_path(" -c5", " -p220", " -i5", " -d1", "")},
-    {"LineFeedAndNulInside", "ruckon.cfg", std::string("52\n5\0" "13", 7),
+    {"LineFeedAndNulInside", "ruckon.cfg",
+     std::string("52\n5\0"
+                 "13",
+                 7),
      with_mouse({"SoundCard:       SoundBlaster 16", "Base I/O:        220h", "IRQ Line:        5",
                  "DMA Channel:     1", "Sampling Rate:   32000 Hz"}),
      sound_path(" -c5", " -p220", " -i5", " -d1", " -s32")},
-    {"QuotedItem", "ruckon.cfg", "\"8,2\"\r\n",
-     with_mouse({"IRQ Line:        2"}), sound_path("", "", " -i2", "", "")},
+    {"QuotedItem", "ruckon.cfg", "\"8,2\"\r\n", with_mouse({"IRQ Line:        2"}),
+     sound_path("", "", " -i2", "", "")},
     {"OtherPortsAndRate", "ruckon.cfg", "28774",
      with_mouse({"SoundCard:       SoundBlaster Pro", "Base I/O:        280h", "IRQ Line:        7",
                  "DMA Channel:     7", "Sampling Rate:   44100 Hz"}),
@@ -142,7 +150,8 @@ TEST(TitleBar, EightyColumnsWithTitleAndNotice)
     EXPECT_EQ(bar.substr(19, 27), std::string(27, ' '));
     const std::string notice = bar.substr(46, 33);
     EXPECT_NE(notice.find("1997"), std::string::npos) << "columns 47 to 79: " << notice;
-    EXPECT_NE(notice.find("The Ruckon '97 Team"), std::string::npos) << "columns 47 to 79: " << notice;
+    EXPECT_NE(notice.find("The Ruckon '97 Team"), std::string::npos)
+        << "columns 47 to 79: " << notice;
     EXPECT_NE(bar[46], ' ') << "the notice fills columns 47 to 79";
     EXPECT_NE(bar[78], ' ');
     EXPECT_EQ(bar[79], ' ');

@@ -46,9 +46,10 @@ TEST_F(Setup, ParameterIsWrittenForRunAndReplacesOldSettings)
     EXPECT_EQ(o.exit_code, 0) << o.err;
     EXPECT_EQ(dir.read("RUCKON.CFG"), "52513\r\n");
     EXPECT_EQ(files_named_like_the_settings(), 1);
-    EXPECT_EQ(report_of_run(), (std::vector<std::string>{"SoundCard:       SoundBlaster 16", "Base I/O:        220h",
-                                                         "IRQ Line:        5", "DMA Channel:     1",
-                                                         "Sampling Rate:   32000 Hz"}));
+    EXPECT_EQ(report_of_run(),
+              (std::vector<std::string>{"SoundCard:       SoundBlaster 16", "Base I/O:        220h",
+                                        "IRQ Line:        5", "DMA Channel:     1",
+                                        "Sampling Rate:   32000 Hz"}));
 }
 
 TEST_F(Setup, NoCardIsTheNoSoundPathOfRun)
@@ -64,9 +65,10 @@ TEST_F(Setup, RefusesWhatRunWouldNotRecognise)
         const char* says;
     };
     const Case cases[] = {
-        {"32513", "not a sound card"}, {"53513", "not a base I/O port"}, {"52313", "not an IRQ line"},
-        {"52523", "not a DMA channel"}, {"52515", "not a sampling rate"}, {"5251", "five characters"},
-        {"525134", "five characters"}, {"0abcd", "digit"},
+        {"32513", "not a sound card"},    {"53513", "not a base I/O port"},
+        {"52313", "not an IRQ line"},     {"52523", "not a DMA channel"},
+        {"52515", "not a sampling rate"}, {"5251", "five characters"},
+        {"525134", "five characters"},    {"0abcd", "digit"},
     };
     for (const Case& c : cases) {
         const launcher_test::Outcome o = dir.run({"./setup", c.item});
@@ -97,11 +99,17 @@ TEST_F(Setup, ChosenWithArrowsAndEnter)
     };
     const Case cases[] = {
         {"the usual settings", nullptr, {"\r", "\r", "\r", "\r", "\r"}, 0, "52514\r\n"},
-        {"other choices, one taken back", nullptr,
-         {"\r", "\x1b[B", "\r", "\x1b", "\x1b[B\x1b[B", "\r", "\x1b[A", "\r", "\r", "\x1b[B", "\r"}, 0,
+        {"other choices, one taken back",
+         nullptr,
+         {"\r", "\x1b[B", "\r", "\x1b", "\x1b[B\x1b[B", "\r", "\x1b[A", "\r", "\r", "\x1b[B", "\r"},
+         0,
          "58211\r\n"},
         {"no card ends the questions", nullptr, {"\x1b[B", "\r"}, 0, "02514\r\n"},
-        {"starts from the old settings", "28774\r\n", {"\r", "\r", "\r", "\r", "\r"}, 0, "28774\r\n"},
+        {"starts from the old settings",
+         "28774\r\n",
+         {"\r", "\r", "\r", "\r", "\r"},
+         0,
+         "28774\r\n"},
         {"Esc on the first page leaves", "28774\r\n", {"\x1b"}, 1, "28774\r\n"},
         {"Esc leaves nothing behind", nullptr, {"\r", "\x1b", "\x1b"}, 1, std::nullopt},
     };

@@ -14,8 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const needed[] = {"intro.exe", "mixstow", "DMP", "mixback", "ruckon", "MUSIC.S3M",
-                              "sprites.qbm", "ruckon.qbm", "credits.qbm", "hall.qbm"};
+const char* const needed[] = {"intro.exe", "mixstow",     "DMP",        "mixback",     "ruckon",
+                              "MUSIC.S3M", "sprites.qbm", "ruckon.qbm", "credits.qbm", "hall.qbm"};
 // What a run leaves in the game directory; the copy starts without them.
 const char* const left_by_a_run[] = {"ruckon.cfg", "voice.vol", "hiscores.dat"};
 
@@ -30,7 +30,8 @@ std::string missing_programs()
     for (const char* name : needed) {
         bool found = false;
         if (fs::is_directory(GAME_DIR))
-            for (const auto& entry : fs::directory_iterator(GAME_DIR)) found = found || named(entry.path(), name);
+            for (const auto& entry : fs::directory_iterator(GAME_DIR))
+                found = found || named(entry.path(), name);
         if (!found) missing += std::string(missing.empty() ? "" : ", ") + name;
     }
     return missing;
@@ -101,17 +102,21 @@ TEST(WholeSystem, FromRunToTheClosingPage)
     EXPECT_EQ(o.exit_code, 0) << o.err;
 
     const std::vector<std::string> lines = launcher_test::lines_of(o.out);
-    for (const char* report : {"Mouse driver installed", "SoundCard:       SoundBlaster 16", "Base I/O:        220h",
-                               "IRQ Line:        5", "DMA Channel:     1", "Sampling Rate:   32000 Hz"})
-        EXPECT_NE(std::find(lines.begin(), lines.end(), report), lines.end()) << report << "\n" << o.out;
+    for (const char* report :
+         {"Mouse driver installed", "SoundCard:       SoundBlaster 16", "Base I/O:        220h",
+          "IRQ Line:        5", "DMA Channel:     1", "Sampling Rate:   32000 Hz"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), report), lines.end()) << report << "\n"
+                                                                              << o.out;
     EXPECT_NE(o.out.find("Press ESC"), std::string::npos) << "the game's closing page\n" << o.out;
 
     for (const char* shot : {"intro", "menu", "demo", "hall", "menu_again"})
         EXPECT_TRUE(fs::exists(dir.path() / "shots" / (std::string(shot) + ".png"))) << shot;
     EXPECT_NE(dir.read("shots/menu.png"), dir.read("shots/demo.png")) << "the demo was under way";
 
-    EXPECT_EQ(dir.read("voice.vol"), std::string(1, static_cast<char>(users_volume))) << "saved before the game";
-    EXPECT_EQ(mixer[host::mixer_voice_volume], users_volume) << "given back after the game faded it out";
+    EXPECT_EQ(dir.read("voice.vol"), std::string(1, static_cast<char>(users_volume)))
+        << "saved before the game";
+    EXPECT_EQ(mixer[host::mixer_voice_volume], users_volume)
+        << "given back after the game faded it out";
 }
 
 }  // namespace

@@ -111,8 +111,10 @@ TEST_P(Walls, TurnByColour)
     fill_screen(fixture::field);
     m.rbx = 150;
     m.rby = 100;
-    for (auto [dx, dy] : c.probes240) Put_Pixel(static_cast<integer>(150 + dx), static_cast<integer>(100 + dy), 240);
-    for (auto [dx, dy] : c.probes241) Put_Pixel(static_cast<integer>(150 + dx), static_cast<integer>(100 + dy), 241);
+    for (auto [dx, dy] : c.probes240)
+        Put_Pixel(static_cast<integer>(150 + dx), static_cast<integer>(100 + dy), 240);
+    for (auto [dx, dy] : c.probes241)
+        Put_Pixel(static_cast<integer>(150 + dx), static_cast<integer>(100 + dy), 241);
     m.bxx = 2.5;
     m.byy = 1.5;
     m.checkwall();
@@ -122,12 +124,13 @@ TEST_P(Walls, TurnByColour)
 
 INSTANTIATE_TEST_SUITE_P(
     Colours, Walls,
-    testing::Values(WallCase{"none", {}, {}, false, false},
-                    WallCase{"horizontal_at_top", {{2, -3}}, {}, true, false},
-                    WallCase{"vertical_at_right", {}, {{6, 0}}, false, true},
-                    WallCase{"both_in_one_frame", {{3, -3}}, {{0, 0}}, true, true},
-                    WallCase{"many_probes_turn_once", {{2, -3}, {3, -3}, {4, 3}}, {{1, 1}, {5, 2}}, true, true},
-                    WallCase{"outside_the_probes", {{3, 0}, {0, -3}}, {{7, 0}, {6, 3}}, false, false}),
+    testing::Values(
+        WallCase{"none", {}, {}, false, false},
+        WallCase{"horizontal_at_top", {{2, -3}}, {}, true, false},
+        WallCase{"vertical_at_right", {}, {{6, 0}}, false, true},
+        WallCase{"both_in_one_frame", {{3, -3}}, {{0, 0}}, true, true},
+        WallCase{"many_probes_turn_once", {{2, -3}, {3, -3}, {4, 3}}, {{1, 1}, {5, 2}}, true, true},
+        WallCase{"outside_the_probes", {{3, 0}, {0, -3}}, {{7, 0}, {6, 3}}, false, false}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(Procedures, EndOfAHorizontalWallStruckFromTheSideTurnsTheBallUpOrDown)
@@ -171,9 +174,11 @@ struct PointsCase {
 
 TEST(MissPoints, GrowWithSpeedAndDistance)
 {
-    const PointsCase cases[] = {{-3, 120, 100, 4000}, {3, 80, 100, 4000},   {-4, 130, 100, 9000},
-                                {4, 70, 100, 9000},   {-2.0015, 101, 100, 100}, {-2.5, 100, 100, 0}};
-    for (const PointsCase& c : cases) EXPECT_EQ(miss_points(c.bxx, c.rby, c.row), c.points) << c.bxx << " " << c.rby;
+    const PointsCase cases[] = {{-3, 120, 100, 4000},     {3, 80, 100, 4000},
+                                {-4, 130, 100, 9000},     {4, 70, 100, 9000},
+                                {-2.0015, 101, 100, 100}, {-2.5, 100, 100, 0}};
+    for (const PointsCase& c : cases)
+        EXPECT_EQ(miss_points(c.bxx, c.rby, c.row), c.points) << c.bxx << " " << c.rby;
 }
 
 TEST_F(Procedures, MissScoresForTheOtherSideAndServesAgain)

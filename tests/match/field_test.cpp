@@ -26,11 +26,26 @@ const std::vector<std::vector<Line>> level_walls = {
     {{'V', 100, 75, 125}, {'V', 220, 75, 125}},
     {{'V', 100, 75, 125}, {'V', 220, 75, 125}, {'H', 100, 100, 220}},
     {{'V', 100, 75, 125}, {'V', 220, 75, 125}, {'H', 50, 100, 220}, {'H', 150, 100, 220}},
-    {{'V', 100, 75, 125}, {'V', 220, 75, 125}, {'H', 50, 100, 220}, {'H', 150, 100, 220}, {'H', 100, 100, 220}},
-    {{'V', 100, 50, 150}, {'H', 50, 100, 150}, {'V', 150, 50, 100}, {'H', 100, 100, 150}, {'V', 125, 100, 150},
-     {'H', 150, 125, 150}, {'H', 50, 170, 220}, {'V', 195, 50, 150}},
-    {{'H', 50, 100, 150}, {'H', 100, 100, 150}, {'H', 150, 100, 150}, {'V', 150, 50, 150}, {'V', 100, 50, 100},
-     {'H', 50, 170, 220}, {'V', 220, 50, 150}},
+    {{'V', 100, 75, 125},
+     {'V', 220, 75, 125},
+     {'H', 50, 100, 220},
+     {'H', 150, 100, 220},
+     {'H', 100, 100, 220}},
+    {{'V', 100, 50, 150},
+     {'H', 50, 100, 150},
+     {'V', 150, 50, 100},
+     {'H', 100, 100, 150},
+     {'V', 125, 100, 150},
+     {'H', 150, 125, 150},
+     {'H', 50, 170, 220},
+     {'V', 195, 50, 150}},
+    {{'H', 50, 100, 150},
+     {'H', 100, 100, 150},
+     {'H', 150, 100, 150},
+     {'V', 150, 50, 150},
+     {'V', 100, 50, 100},
+     {'H', 50, 170, 220},
+     {'V', 220, 50, 150}},
 };
 
 std::vector<int> walls_of(int level)
@@ -38,8 +53,10 @@ std::vector<int> walls_of(int level)
     std::vector<int> map(64000, 0);
     for (const Line& l : level_walls[level - 1])
         for (int i = l.from; i <= l.to; ++i) {
-            if (l.kind == 'H') map[l.at * 320 + i] = 240;
-            else map[i * 320 + l.at] = 241;
+            if (l.kind == 'H')
+                map[l.at * 320 + i] = 240;
+            else
+                map[i * 320 + l.at] = 241;
         }
     return map;
 }
@@ -55,7 +72,8 @@ void put_digits(std::vector<int>& map, const std::string& text, int x0, int y0)
     for (std::size_t d = 0; d < text.size(); ++d)
         for (int x = 0; x < 7; ++x)
             for (int y = 0; y < 7; ++y)
-                if (glyph_set(text[d], x, y)) map[(y0 + 2 * y) * 320 + x0 + 16 * int(d) + 2 * x] = 244;
+                if (glyph_set(text[d], x, y))
+                    map[(y0 + 2 * y) * 320 + x0 + 16 * int(d) + 2 * x] = 244;
 }
 
 byte message_pixel(int x, int y)
@@ -127,16 +145,22 @@ TEST_P(Banners, DotsOnTheDoubledGridOverTheMessageArea)
     m.sc2 = c.sc2;
     m.level = 10;
     m.fadeupanddown();
-    if (c.lost) m.game_over();
-    else m.you_win();
+    if (c.lost)
+        m.game_over();
+    else
+        m.you_win();
     EXPECT_EQ(m.endprog, 1);
     for (int y = 50; y <= 150; ++y)
         for (int x = 90; x <= 232; ++x) {
             const bool grid = (x - 90) % 2 == 0 && (y - 94) % 2 == 0 && y >= 94 && y <= 106;
-            const bool dot = grid && glyph_set(c.text[(x - 90) / 16], (x - 90) / 2 % 8, (y - 94) / 2);
-            if (dot) ASSERT_EQ(pixel(x, y), 255) << x << "," << y;
-            else if (x >= 100 && x <= 220) ASSERT_EQ(pixel(x, y), message_pixel(x, y)) << x << "," << y;
-            else ASSERT_NE(pixel(x, y), 255) << x << "," << y;
+            const bool dot =
+                grid && glyph_set(c.text[(x - 90) / 16], (x - 90) / 2 % 8, (y - 94) / 2);
+            if (dot)
+                ASSERT_EQ(pixel(x, y), 255) << x << "," << y;
+            else if (x >= 100 && x <= 220)
+                ASSERT_EQ(pixel(x, y), message_pixel(x, y)) << x << "," << y;
+            else
+                ASSERT_NE(pixel(x, y), 255) << x << "," << y;
         }
 }
 
@@ -167,7 +191,8 @@ TEST_F(Procedures, EachFrameShowsTheBackgroundWithPaddlesBallAndClock)
         m.frame();
         // Where the old ball box reaches the clock or a paddle, its erase shows there until the
         // next frame redraws it; those frames are left out.
-        const bool clear = m.rbx > 12 && m.rbx < 300 && m.obx > 12 && m.obx < 300 && m.rby > 20 && m.oby > 20;
+        const bool clear =
+            m.rbx > 12 && m.rbx < 300 && m.obx > 12 && m.obx < 300 && m.rby > 20 && m.oby > 20;
         if (m.bmm == 0 || !clear) continue;
         ++checked;
         std::vector<int> want(m.bg, m.bg + 64000);
@@ -177,11 +202,14 @@ TEST_F(Procedures, EachFrameShowsTheBackgroundWithPaddlesBallAndClock)
                 want[(m.p2y - 20 + r) * 320 + 309 + x] = m.p2[x * 40 + r];
             }
         for (int c = 0; c < 7; ++c)
-            for (int j = first[c]; j <= last[c]; ++j) want[(m.rby + j - 3) * 320 + m.rbx + c] = m.ball[c * 7 + j];
+            for (int j = first[c]; j <= last[c]; ++j)
+                want[(m.rby + j - 3) * 320 + m.rbx + c] = m.ball[c * 7 + j];
         char clock[8];
         std::snprintf(clock, sizeof clock, "%03d", m.tim);
         put_digits(want, clock, 32, 4);
-        for (int i = 0; i < 64000; ++i) ASSERT_EQ(Scr_Mem()[i], want[i]) << "frame " << frame << " at " << i % 320 << "," << i / 320;
+        for (int i = 0; i < 64000; ++i)
+            ASSERT_EQ(Scr_Mem()[i], want[i])
+                << "frame " << frame << " at " << i % 320 << "," << i / 320;
     }
     EXPECT_GT(checked, 500);
 }
@@ -210,11 +238,13 @@ TEST(Matches, TwoInARowStartAlike)
     ASSERT_EQ(matches.size(), 2u);
     ASSERT_EQ(matches[0].size(), matches[1].size());
     ASSERT_EQ(matches[0].size(), 1 + 700 + 1u);
-    const char* same[] = {"n",  "level", "tim", "hr",  "bm",       "bmm", "bx",      "p1y",     "p1yy",
-                          "sc1", "sc2",  "win", "endlevel", "gameover", "endprog", "terminat"};
+    const char* same[] = {"n",        "level",    "tim",     "hr",      "bm",  "bmm",
+                          "bx",       "p1y",      "p1yy",    "sc1",     "sc2", "win",
+                          "endlevel", "gameover", "endprog", "terminat"};
     for (std::size_t i : {std::size_t(1), std::size_t(2), std::size_t(700)})
         for (const char* field : same)
-            EXPECT_EQ(matches[0][i].fields.at(field), matches[1][i].fields.at(field)) << "pass " << i << " " << field;
+            EXPECT_EQ(matches[0][i].fields.at(field), matches[1][i].fields.at(field))
+                << "pass " << i << " " << field;
     EXPECT_EQ(matches[1][1].i("level"), 1);
     EXPECT_EQ(matches[1][1].i("tim"), 0);
     EXPECT_EQ(matches[1][700].i("win"), 1);

@@ -55,10 +55,10 @@ void palette(std::uint8_t rgb[256][3])
         rgb[i][1] = static_cast<std::uint8_t>((i >> 6) * 21);
         rgb[i][2] = 0;
     }
-    const std::uint8_t special[][4] = {{field, 2, 20, 10},   {message, 4, 24, 14}, {message_dot, 6, 30, 18},
-                                       {paddle1, 60, 60, 5}, {paddle2, 5, 50, 63}, {ball, 63, 63, 63},
-                                       {240, 63, 20, 20},    {241, 63, 50, 10},    {244, 40, 63, 40},
-                                       {255, 63, 63, 40}};
+    const std::uint8_t special[][4] = {
+        {field, 2, 20, 10},   {message, 4, 24, 14}, {message_dot, 6, 30, 18}, {paddle1, 60, 60, 5},
+        {paddle2, 5, 50, 63}, {ball, 63, 63, 63},   {240, 63, 20, 20},        {241, 63, 50, 10},
+        {244, 40, 63, 40},    {255, 63, 63, 40}};
     for (const auto& s : special) {
         rgb[s[0]][0] = s[1];
         rgb[s[0]][1] = s[2];
@@ -80,7 +80,8 @@ void write_pictures(const std::string& dir)
 
     std::vector<std::uint8_t> picture(64000, field);
     for (int y = 50; y <= 150; ++y)
-        for (int x = 100; x <= 220; ++x) picture[y * 320 + x] = (x + y) % 4 == 0 ? message_dot : message;
+        for (int x = 100; x <= 220; ++x)
+            picture[y * 320 + x] = (x + y) % 4 == 0 ? message_dot : message;
     write_qbm(dir + "/ruckon.qbm", picture.data());
 }
 
@@ -95,14 +96,16 @@ std::string make_temp_dir(const std::string& name)
 long long TraceLine::i(const std::string& name) const
 {
     const auto it = fields.find(name);
-    if (it == fields.end()) throw std::runtime_error("no field " + name + " in a " + kind + " line");
+    if (it == fields.end())
+        throw std::runtime_error("no field " + name + " in a " + kind + " line");
     return std::stoll(it->second);
 }
 
 double TraceLine::d(const std::string& name) const
 {
     const auto it = fields.find(name);
-    if (it == fields.end()) throw std::runtime_error("no field " + name + " in a " + kind + " line");
+    if (it == fields.end())
+        throw std::runtime_error("no field " + name + " in a " + kind + " line");
     return std::strtod(it->second.c_str(), nullptr);
 }
 
@@ -141,14 +144,16 @@ Run run_match(const std::string& name, const std::vector<int>& settings, const R
     if (!options.missing.empty()) unlink((run.dir + "/" + options.missing).c_str());
     const std::string script = run.dir + "/script.txt";
     std::ofstream(script) << options.script;
-    const std::string trace = options.trace_path.empty() ? run.dir + "/trace.txt" : options.trace_path;
+    const std::string trace =
+        options.trace_path.empty() ? run.dir + "/trace.txt" : options.trace_path;
     const std::string runtime = run.dir + "/runtime";
     mkdir(runtime.c_str(), 0700);
 
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
-        if (entry.rfind("RUCKON_", 0) != 0 && entry.rfind("XDG_RUNTIME_DIR=", 0) != 0) env.push_back(entry);
+        if (entry.rfind("RUCKON_", 0) != 0 && entry.rfind("XDG_RUNTIME_DIR=", 0) != 0)
+            env.push_back(entry);
     }
     env.push_back("RUCKON_HOST=headless");
     env.push_back("RUCKON_SCRIPT=" + script);
@@ -178,7 +183,7 @@ Run run_match(const std::string& name, const std::vector<int>& settings, const R
     run.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.out = slurp(run.dir + "/stdout.txt");
     run.err = slurp(run.dir + "/stderr.txt");
-    struct stat info{};
+    struct stat info {};
     if (stat(trace.c_str(), &info) == 0 && S_ISREG(info.st_mode)) run.trace = read_trace(trace);
     return run;
 }
@@ -191,8 +196,10 @@ std::vector<double> pass_start_ms(const std::vector<TraceLine>& passes)
     for (const TraceLine& p : passes) {
         starts.push_back(static_cast<double>(t_ns) / 1e6);
         std::int64_t extra_ms = 0;
-        if (p.i("level") != level) extra_ms += 576;
-        else if (p.i("bmm") == 0) extra_ms += 384;
+        if (p.i("level") != level)
+            extra_ms += 576;
+        else if (p.i("bmm") == 0)
+            extra_ms += 384;
         if (p.i("win") == 1 || p.i("gameover") == 1) extra_ms += 2000;
         level = p.i("level");
         t_ns = host::next_retrace_after_ns(t_ns + extra_ms * 1'000'000);
@@ -219,7 +226,8 @@ std::vector<int> read_shot(const std::string& png_path)
     }
     std::vector<unsigned char> raw(200 * (1 + 320 * 3));
     uLongf size = static_cast<uLongf>(raw.size());
-    if (uncompress(raw.data(), &size, reinterpret_cast<const Bytef*>(idat.data()), static_cast<uLong>(idat.size())) != Z_OK ||
+    if (uncompress(raw.data(), &size, reinterpret_cast<const Bytef*>(idat.data()),
+                   static_cast<uLong>(idat.size())) != Z_OK ||
         size != raw.size())
         throw std::runtime_error("cannot read " + png_path);
     std::uint8_t rgb[256][3];
@@ -233,7 +241,8 @@ std::vector<int> read_shot(const std::string& png_path)
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x) {
             const unsigned char* p = &raw[y * (1 + 960) + 1 + x * 3];
-            const auto it = index_of.find(std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2]);
+            const auto it =
+                index_of.find(std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2]);
             if (it != index_of.end()) pixels[y * 320 + x] = it->second;
         }
     return pixels;

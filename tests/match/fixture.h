@@ -33,11 +33,11 @@ struct TraceLine {
 };
 
 struct RunOptions {
-    std::string script;        // contents of the input script
+    std::string script;  // contents of the input script
     std::string clock = "12:00:00";
-    bool pictures = true;      // write the fixture pictures into the run's directory
-    std::string missing;       // a picture to leave out
-    std::string trace_path;    // empty: a file in the run's directory
+    bool pictures = true;    // write the fixture pictures into the run's directory
+    std::string missing;     // a picture to leave out
+    std::string trace_path;  // empty: a file in the run's directory
     std::vector<std::pair<std::string, std::string>> env;
 };
 

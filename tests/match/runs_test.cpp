@@ -22,8 +22,8 @@ std::string key(long long t, int code, bool down)
 }
 
 // A first run tells when the passes start; the same clock gives the same match again.
-std::vector<double> starts_of(const std::string& name, const std::vector<int>& settings, long long esc_ms,
-                              const std::string& clock = "12:00:00")
+std::vector<double> starts_of(const std::string& name, const std::vector<int>& settings,
+                              long long esc_ms, const std::string& clock = "12:00:00")
 {
     RunOptions o;
     o.clock = clock;
@@ -122,12 +122,14 @@ TEST(Runs, MissScoresItsPointsAndRestartsTheSecond)
         const double bxx = before.d("bxx") + (left ? -0.001 : 0.001);
         const auto rby = static_cast<integer>(before.d("by") + before.d("byy"));
         const auto row = static_cast<integer>(left ? p.i("p1y") : p.i("p2y"));
-        EXPECT_EQ(p.i(left ? "sc2" : "sc1") - before.i(left ? "sc2" : "sc1"), miss_points(bxx, rby, row));
+        EXPECT_EQ(p.i(left ? "sc2" : "sc1") - before.i(left ? "sc2" : "sc1"),
+                  miss_points(bxx, rby, row));
         EXPECT_EQ(p.i(left ? "sc1" : "sc2"), before.i(left ? "sc1" : "sc2"));
         EXPECT_EQ(p.i("hr"), 1);
         EXPECT_EQ(p.i("m1y"), 100);
         EXPECT_EQ(p.i("m2y"), 100);
-        for (std::size_t k = 1; k < 70; ++k) ASSERT_EQ(passes[i + k].i("tim"), p.i("tim")) << i << "+" << k;
+        for (std::size_t k = 1; k < 70; ++k)
+            ASSERT_EQ(passes[i + k].i("tim"), p.i("tim")) << i << "+" << k;
         EXPECT_EQ(passes[i + 70].i("tim"), p.i("tim") - 1);
     }
     EXPECT_GE(misses, 3u);
@@ -153,7 +155,8 @@ TEST(Runs, OnePlayerBehindAfterLevelOneLoses)
     EXPECT_EQ(probe.trace.back().i("sc2"), last.i("sc2"));
 
     // During the banner the clock still shows 000.
-    o.script = std::to_string(static_cast<long long>(starts[passes.size() - 1]) + 1000) + " shot banner\n";
+    o.script =
+        std::to_string(static_cast<long long>(starts[passes.size() - 1]) + 1000) + " shot banner\n";
     const fixture::Run shot = fixture::run_match("lose-shot", settings, o);
     const std::vector<int> screen = fixture::read_shot(shot.dir + "/banner.png");
     for (int d = 0; d < 3; ++d)
@@ -166,7 +169,9 @@ TEST(Runs, OnePlayerBehindAfterLevelOneLoses)
     for (int y = 0; y < 7; ++y)
         for (int x = 0; x < 72; ++x) {
             dots += screen[(94 + 2 * y) * 320 + 90 + 2 * x] == 255;
-            glyph_dots += host::vga_font_8x8[static_cast<unsigned char>("GAME OVER"[x / 8])][y] >> (7 - x % 8) & 1;
+            glyph_dots += host::vga_font_8x8[static_cast<unsigned char>("GAME OVER"[x / 8])][y] >>
+                              (7 - x % 8) &
+                          1;
         }
     EXPECT_EQ(dots, glyph_dots);
     EXPECT_GT(dots, 0);
@@ -206,9 +211,10 @@ TEST(Pause, NeedsPReleasedPressedAndReleased)
     const auto starts = starts_of("pause-probe", settings, 20000);
     const long long t = fixture::after_pass_ms(starts, 150);
     RunOptions o;
-    o.script = key(t, key_p, true) + std::to_string(t + 500) + " shot held\n" + key(t + 1000, key_p, false) +
-               key(t + 2000, key_p, true) + std::to_string(t + 2200) + " shot again\n" + key(t + 2500, key_p, false) +
-               std::to_string(t + 2600) + " shot after\n" + key(t + 3500, key_esc, true);
+    o.script = key(t, key_p, true) + std::to_string(t + 500) + " shot held\n" +
+               key(t + 1000, key_p, false) + key(t + 2000, key_p, true) + std::to_string(t + 2200) +
+               " shot again\n" + key(t + 2500, key_p, false) + std::to_string(t + 2600) +
+               " shot after\n" + key(t + 3500, key_esc, true);
     const fixture::Run run = fixture::run_match("pause", settings, o);
     const auto passes = run.passes();
     ASSERT_GT(passes.size(), 151u);
@@ -225,7 +231,8 @@ TEST(Pause, NeedsPReleasedPressedAndReleased)
     for (int y = 50; y <= 150; ++y)
         for (int x = 100; x <= 220; ++x)
             if (held[y * 320 + x] != 255) {
-                ASSERT_TRUE(held[y * 320 + x] == fixture::message || held[y * 320 + x] == fixture::message_dot);
+                ASSERT_TRUE(held[y * 320 + x] == fixture::message ||
+                            held[y * 320 + x] == fixture::message_dot);
             }
 }
 
@@ -254,8 +261,9 @@ TEST(Pause, EscWhileAWaitForPsReleaseIsIgnored)
     const long long t = fixture::after_pass_ms(starts, 100);
     RunOptions o;
     o.script = key(t, key_p, true) + key(t + 200, key_esc, true) + key(t + 300, key_esc, false) +
-               key(t + 400, key_p, false) + key(t + 1000, key_p, true) + key(t + 1100, key_esc, true) +
-               key(t + 1200, key_esc, false) + key(t + 1300, key_p, false) + key(t + 2300, key_esc, true);
+               key(t + 400, key_p, false) + key(t + 1000, key_p, true) +
+               key(t + 1100, key_esc, true) + key(t + 1200, key_esc, false) +
+               key(t + 1300, key_p, false) + key(t + 2300, key_esc, true);
     const fixture::Run run = fixture::run_match("pause-held", settings, o);
     const auto passes = run.passes();
     ASSERT_GT(passes.size(), 101u);
@@ -285,7 +293,8 @@ TEST_P(Mouse, RowGoesToThePaddleItSteers)
     const std::vector<int> settings = {c.cpu, c.tan, 13, 7, 30};
     const auto starts = starts_of(std::string("mouse-probe-") + c.name, settings, 3000);
     RunOptions o;
-    o.script = std::to_string(fixture::after_pass_ms(starts, 10)) + " mouse 100 150\n" + key(2500, key_esc, true);
+    o.script = std::to_string(fixture::after_pass_ms(starts, 10)) + " mouse 100 150\n" +
+               key(2500, key_esc, true);
     const fixture::Run run = fixture::run_match(std::string("mouse-") + c.name, settings, o);
     const auto passes = run.passes();
     ASSERT_GT(passes.size(), 11u);
@@ -355,7 +364,8 @@ TEST_P(Failures, EndTheProgramAsTheKitDoes)
     o.missing = c.missing;
     if (!c.heap.empty()) o.env.push_back({"RUCKON_HEAP", c.heap});
     o.script = key(1000, key_esc, true);
-    const fixture::Run run = fixture::run_match(std::string("fail-") + c.name, {demo, 1, 12, 7, 30}, o);
+    const fixture::Run run =
+        fixture::run_match(std::string("fail-") + c.name, {demo, 1, 12, 7, 30}, o);
     EXPECT_EQ(run.code, c.code);
     EXPECT_EQ(run.out, c.out);
 }

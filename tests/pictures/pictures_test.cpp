@@ -245,7 +245,7 @@ TEST(Pages, TextAreasAreDark)
         Rect rect;
     };
     std::vector<Area> areas = {
-        {"credits.qbm", {18, 4, 305, 16}},   {"credits.qbm", {18, 24, 305, 36}},
+        {"credits.qbm", {18, 4, 305, 16}},    {"credits.qbm", {18, 24, 305, 36}},
         {"credits.qbm", {10, 124, 310, 196}}, {"hall.qbm", {16, 4, 303, 16}},
         {"hall.qbm", {90, 94, 247, 106}},
     };

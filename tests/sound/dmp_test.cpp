@@ -38,8 +38,9 @@ double rms(const std::int16_t* stereo, int frames, int channel)
 TEST(DmpOptions, TakesTheLaunchersLine)
 {
     std::string error;
-    const auto o = dmp::parse_options(
-        words({"MUSIC.S3M", "-c5", "-p240", "-i10", "-d1", "-s22", "-m", "-x", "-w ruckon Rk97  -p240"}), error);
+    const auto o = dmp::parse_options(words({"MUSIC.S3M", "-c5", "-p240", "-i10", "-d1", "-s22",
+                                             "-m", "-x", "-w ruckon Rk97  -p240"}),
+                                      error);
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(o->module, "MUSIC.S3M");
     EXPECT_EQ(o->card, 5);
@@ -55,7 +56,8 @@ TEST(DmpOptions, TakesTheLaunchersLine)
 
 TEST(DmpOptions, RatesAndDefaults)
 {
-    const std::pair<const char*, int> rates[] = {{"-s16", 16000}, {"-s22", 22050}, {"-s32", 32000}, {"-s44", 44100}};
+    const std::pair<const char*, int> rates[] = {
+        {"-s16", 16000}, {"-s22", 22050}, {"-s32", 32000}, {"-s44", 44100}};
     for (const auto& [option, hz] : rates) {
         std::string error;
         const auto o = dmp::parse_options(words({"M.S3M", option, "-w", "game"}), error);
@@ -75,9 +77,10 @@ TEST(DmpOptions, RatesAndDefaults)
 TEST(DmpOptions, RefusesWhatItDoesNotKnow)
 {
     for (const auto& line : std::vector<std::vector<std::string>>{
-             words({"M.S3M", "-q", "-w x"}), words({"M.S3M", "-s11", "-w x"}), words({"M.S3M", "-p300", "-w x"}),
-             words({"M.S3M", "-cx", "-w x"}), words({"M.S3M", "-m1", "-w x"}), words({"M.S3M", "-c5"}),
-             words({"M.S3M", "-w"}), words({"M.S3M", "-w   "}), words({"-w x"}), words({"A.S3M", "B.S3M", "-w x"})}) {
+             words({"M.S3M", "-q", "-w x"}), words({"M.S3M", "-s11", "-w x"}),
+             words({"M.S3M", "-p300", "-w x"}), words({"M.S3M", "-cx", "-w x"}),
+             words({"M.S3M", "-m1", "-w x"}), words({"M.S3M", "-c5"}), words({"M.S3M", "-w"}),
+             words({"M.S3M", "-w   "}), words({"-w x"}), words({"A.S3M", "B.S3M", "-w x"})}) {
         std::string error;
         EXPECT_FALSE(dmp::parse_options(line, error)) << line[1];
         EXPECT_FALSE(error.empty());
@@ -91,7 +94,9 @@ TEST(DmpVoice, EachLevelIsFourDecibelsBelowTheNextAndZeroIsSilent)
     EXPECT_EQ(dmp::voice_gain(15), 1.0);
     EXPECT_EQ(dmp::voice_gain(0), 0.0);
     for (int level = 1; level < 15; ++level)
-        EXPECT_NEAR(20 * std::log10(dmp::voice_gain(level) / dmp::voice_gain(level + 1)), -4.0, 1e-9) << level;
+        EXPECT_NEAR(20 * std::log10(dmp::voice_gain(level) / dmp::voice_gain(level + 1)), -4.0,
+                    1e-9)
+            << level;
 }
 
 TEST(DmpVoice, AChangeGlidesWithinTwoMillisecondsAndTakesEachChannelFromItsNibble)
@@ -127,7 +132,8 @@ TEST(DmpMusic, RendersTheModuleAtTheRegistersVolume)
     for (const auto& [value, expected_db] : cases) {
         reg = value;
         music.render(out.data(), 2048);
-        EXPECT_NEAR(20 * std::log10(rms(out.data() + 2 * 1024, 1024, 0) / full), expected_db, 0.5) << int(value);
+        EXPECT_NEAR(20 * std::log10(rms(out.data() + 2 * 1024, 1024, 0) / full), expected_db, 0.5)
+            << int(value);
     }
     reg = 0x00;
     music.render(out.data(), 2048);
@@ -148,8 +154,10 @@ TEST(DmpMusic, AMonoCardPlaysTheSameOnBothSpeakers)
         music.render(out.data(), 2048);
         const double left = rms(out.data(), 2048, 0), right = rms(out.data(), 2048, 1);
         EXPECT_GT(left, 500.0);
-        if (card == 1) EXPECT_DOUBLE_EQ(left, right);
-        else EXPECT_LT(right, left / 10) << "a hard-left channel stays left in stereo";
+        if (card == 1)
+            EXPECT_DOUBLE_EQ(left, right);
+        else
+            EXPECT_LT(right, left / 10) << "a hard-left channel stays left in stereo";
     }
 }
 
@@ -171,7 +179,8 @@ protected:
     void SetUp() override
     {
         std::filesystem::copy_file(dmp_program, box.path("DMP"));
-        write_file(box.path("ruckon"), "#!/bin/sh\nfor a in \"$@\"; do printf '<%s>' \"$a\"; done\nexit 7\n");
+        write_file(box.path("ruckon"),
+                   "#!/bin/sh\nfor a in \"$@\"; do printf '<%s>' \"$a\"; done\nexit 7\n");
         chmod(box.path("ruckon").c_str(), 0755);
     }
 
@@ -188,7 +197,8 @@ protected:
 
 TEST_F(DmpProgram, RunsTheGameFromItsOwnFolderWithTheQuotedArgumentsAndItsExitCode)
 {
-    const Result r = dmp(words({"MUSIC.S3M", "-c5", "-p220", "-i5", "-d1", "-s32", "-m", "-x", "-w ruckon Rk97  -p220"}));
+    const Result r = dmp(words(
+        {"MUSIC.S3M", "-c5", "-p220", "-i5", "-d1", "-s32", "-m", "-x", "-w ruckon Rk97  -p220"}));
     EXPECT_EQ(r.out, "<Rk97><-p220>") << "two blanks stay one separator";
     EXPECT_EQ(r.code, 7);
 }
@@ -225,9 +235,10 @@ TEST_F(DmpProgram, WithoutASoundDeviceOrAModuleTheChildStillRuns)
 
 TEST_F(DmpProgram, AnUnknownOptionOrNoCommandGivesTheUsageAndStartsNothing)
 {
-    for (const auto& line : std::vector<std::vector<std::string>>{
-             words({"MUSIC.S3M", "-z", "-w touch started"}), words({"MUSIC.S3M", "-s48", "-w touch started"}),
-             words({"MUSIC.S3M", "-c5", "-p220"}), words({})}) {
+    for (const auto& line :
+         std::vector<std::vector<std::string>>{words({"MUSIC.S3M", "-z", "-w touch started"}),
+                                               words({"MUSIC.S3M", "-s48", "-w touch started"}),
+                                               words({"MUSIC.S3M", "-c5", "-p220"}), words({})}) {
         const Result r = dmp(line);
         EXPECT_NE(r.code, 0);
         EXPECT_NE(r.err.find("usage: DMP"), std::string::npos) << r.err;
@@ -242,9 +253,11 @@ TEST_F(DmpProgram, TheWavOutputFollowsTheVoiceVolume)
     const std::vector<std::uint8_t> tone = steady_tone_module();
     write_file(box.path(module_name), std::string(tone.begin(), tone.end()));
     box.set_voice_register(0x220, 0xFF);
-    const std::string writer = std::string(VOICEWRITER) + " Rk97 -p220 255 w300 0 w300 255 w300 fade w300";
-    const Result r = dmp({"MUSIC.S3M", "-p220", "-s22", "-m", "-w " + writer},
-                         {{"RUCKON_WAV", box.path("out.wav")}, {"RUCKON_HOST", ""}, {"SDL_VIDEODRIVER", "dummy"}});
+    const std::string writer =
+        std::string(VOICEWRITER) + " Rk97 -p220 255 w300 0 w300 255 w300 fade w300";
+    const Result r = dmp(
+        {"MUSIC.S3M", "-p220", "-s22", "-m", "-w " + writer},
+        {{"RUCKON_WAV", box.path("out.wav")}, {"RUCKON_HOST", ""}, {"SDL_VIDEODRIVER", "dummy"}});
     ASSERT_EQ(r.code, 0) << r.err;
     const auto wav = read_wav(box.path("out.wav"));
     ASSERT_TRUE(wav);
@@ -255,7 +268,8 @@ TEST_F(DmpProgram, TheWavOutputFollowsTheVoiceVolume)
     ASSERT_GT(windows, 150) << "about two seconds at the real pace";
     std::vector<double> level(windows);
     double full = 0;
-    for (int w = 0; w < windows; ++w) full = std::max(full, level[w] = rms(&wav->samples[2 * w * window], window, 0));
+    for (int w = 0; w < windows; ++w)
+        full = std::max(full, level[w] = rms(&wav->samples[2 * w * window], window, 0));
     // Levels as steps of 4 dB below full (level 15 is step 0, level 1 step 14), `silent` for
     // none; windows that straddle a change are left out, and so are runs too short to be a step.
     constexpr int silent = 99;
@@ -273,6 +287,7 @@ TEST_F(DmpProgram, TheWavOutputFollowsTheVoiceVolume)
         if (run == 2 && (steps.empty() || steps.back() != step)) steps.push_back(step);
     }
     // FFh, 00h, FFh, then the fade: FFh (as before), EEh, DDh ... 11h, 00h.
-    const std::vector<int> expected{0, silent, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, silent};
+    const std::vector<int> expected{0, silent, 0, 1,  2,  3,  4,  5,  6,
+                                    7, 8,      9, 10, 11, 12, 13, 14, silent};
     EXPECT_EQ(steps, expected);
 }

@@ -19,7 +19,8 @@ constexpr int rate_hz = 44100;
 
 unsigned u16(const std::string& b, std::size_t at)
 {
-    return static_cast<unsigned char>(b[at]) | static_cast<unsigned>(static_cast<unsigned char>(b[at + 1])) << 8;
+    return static_cast<unsigned char>(b[at]) |
+           static_cast<unsigned>(static_cast<unsigned char>(b[at + 1])) << 8;
 }
 
 double db(double amplitude)
@@ -33,7 +34,8 @@ protected:
     {
         bytes = read_file(music_path);
         ASSERT_GT(bytes.size(), 0x60u) << music_path;
-        module = std::make_unique<openmpt::module>(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), log);
+        module = std::make_unique<openmpt::module>(
+            std::vector<std::uint8_t>(bytes.begin(), bytes.end()), log);
     }
 
     // Renders the rest of the song in blocks, calling `each`(left, right, frames).
@@ -60,7 +62,8 @@ TEST_F(Music, HeaderIsThatOfAStereoModuleAtFullGlobalVolume)
     EXPECT_EQ(bytes[0x1C], '\x1A');
     EXPECT_EQ(bytes[0x1D], '\x10') << "file type";
     EXPECT_EQ(bytes.substr(0x2C, 4), "SCRM");
-    const unsigned orders = u16(bytes, 0x20), instruments = u16(bytes, 0x22), patterns = u16(bytes, 0x24);
+    const unsigned orders = u16(bytes, 0x20), instruments = u16(bytes, 0x22),
+                   patterns = u16(bytes, 0x24);
     EXPECT_EQ(orders % 2, 0u) << "the order count is even";
     EXPECT_EQ(u16(bytes, 0x28), 0x1320u) << "tracker version 3.20";
     EXPECT_EQ(u16(bytes, 0x2A), 2u) << "unsigned samples";
@@ -70,8 +73,10 @@ TEST_F(Music, HeaderIsThatOfAStereoModuleAtFullGlobalVolume)
     int enabled = 0;
     for (int ch = 0; ch < 32; ++ch) {
         const unsigned char setting = static_cast<unsigned char>(bytes[0x40 + ch]);
-        if (setting < 16) ++enabled;
-        else EXPECT_EQ(setting, 0xFF) << "channel " << ch << " neither on nor unused";
+        if (setting < 16)
+            ++enabled;
+        else
+            EXPECT_EQ(setting, 0xFF) << "channel " << ch << " neither on nor unused";
     }
     EXPECT_GE(enabled, 4);
     EXPECT_LE(enabled, 8);
@@ -86,7 +91,8 @@ TEST_F(Music, HeaderIsThatOfAStereoModuleAtFullGlobalVolume)
         EXPECT_EQ(bytes[at], '\x01') << "instrument " << i << " is a sample";
         EXPECT_EQ(bytes.substr(at + 0x4C, 4), "SCRS") << "instrument " << i;
         EXPECT_EQ(bytes[at + 0x1F] & ~1, 0) << "8-bit mono sample";
-        EXPECT_GT(static_cast<unsigned char>(bytes[at + 0x1C]), 0) << "instrument " << i << " is not muted";
+        EXPECT_GT(static_cast<unsigned char>(bytes[at + 0x1C]), 0)
+            << "instrument " << i << " is not muted";
     }
 }
 
@@ -100,7 +106,8 @@ TEST_F(Music, LoadsWithItsChannelsAndInstruments)
     const std::vector<std::string> names = module->get_sample_names();
     EXPECT_GE(names.size(), 4u);
     const std::set<std::string> found(names.begin(), names.end());
-    for (const char* kind : {"Kick", "Snare", "Bass", "Pad", "Lead"}) EXPECT_TRUE(found.count(kind)) << kind;
+    for (const char* kind : {"Kick", "Snare", "Bass", "Pad", "Lead"})
+        EXPECT_TRUE(found.count(kind)) << kind;
     EXPECT_EQ(module->get_metadata("warnings"), "");
 }
 
@@ -118,7 +125,8 @@ TEST_F(Music, PlaysOverNinetySecondsAudibleThroughoutAndWellBelowFullScale)
             energy += e;
             window_energy += e;
             if ((frames + 1) % window == 0) {
-                quietest_window_db = std::min(quietest_window_db, 10 * std::log10(window_energy / window + 1e-24));
+                quietest_window_db =
+                    std::min(quietest_window_db, 10 * std::log10(window_energy / window + 1e-24));
                 window_energy = 0;
             }
         }
@@ -163,7 +171,8 @@ TEST_F(Music, LoopsBackWithoutAClick)
     std::sort(block_steps.begin(), block_steps.end());
     const double loud_step = block_steps[block_steps.size() * 99 / 100];
     EXPECT_LE(loop_step, loud_step) << "a step at the loop point";
-    EXPECT_GT(10 * std::log10(loop_energy / (2 * near) + 1e-24), -50.0) << "silence at the loop point";
+    EXPECT_GT(10 * std::log10(loop_energy / (2 * near) + 1e-24), -50.0)
+        << "silence at the loop point";
 }
 
 TEST(MusicGenerator, ComposesTheSameBytesEveryTime)
@@ -173,5 +182,6 @@ TEST(MusicGenerator, ComposesTheSameBytesEveryTime)
     ASSERT_EQ(r.code, 0) << r.err;
     const std::string again = read_file(box.path("again.s3m"));
     EXPECT_FALSE(again.empty());
-    EXPECT_TRUE(again == read_file(music_path)) << "the generator's output differs from the build's";
+    EXPECT_TRUE(again == read_file(music_path))
+        << "the generator's output differs from the build's";
 }

@@ -35,8 +35,10 @@ std::vector<std::string> environment(const std::map<std::string, std::string>& c
         if (eq) vars[std::string(*e, static_cast<std::size_t>(eq - *e))] = eq + 1;
     }
     for (const auto& [name, value] : changes) {
-        if (value.empty()) vars.erase(name);
-        else vars[name] = value;
+        if (value.empty())
+            vars.erase(name);
+        else
+            vars[name] = value;
     }
     std::vector<std::string> env;
     for (const auto& [name, value] : vars) env.push_back(name + "=" + value);
@@ -45,7 +47,8 @@ std::vector<std::string> environment(const std::map<std::string, std::string>& c
 
 }  // namespace
 
-Sandbox::Sandbox() : dir_(make_temp_dir("ruckon-sound-XXXXXX")), runtime_(make_temp_dir("ruckon-run-XXXXXX"))
+Sandbox::Sandbox()
+    : dir_(make_temp_dir("ruckon-sound-XXXXXX")), runtime_(make_temp_dir("ruckon-run-XXXXXX"))
 {
     chmod(runtime_.c_str(), 0700);
 }
@@ -139,10 +142,13 @@ bool exists(const std::string& path)
 std::optional<Wav> read_wav(const std::string& path)
 {
     const std::string b = read_file(path);
-    auto u16 = [&](std::size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8); };
+    auto u16 = [&](std::size_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(b[at]) |
+                                     static_cast<unsigned char>(b[at + 1]) << 8);
+    };
     auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
-    if (b.size() < 44 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 8, "WAVEfmt ") != 0 || u16(20) != 1 ||
-        u16(34) != 16 || b.compare(36, 4, "data") != 0)
+    if (b.size() < 44 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 8, "WAVEfmt ") != 0 ||
+        u16(20) != 1 || u16(34) != 16 || b.compare(36, 4, "data") != 0)
         return std::nullopt;
     Wav w;
     w.channels = static_cast<int>(u16(22));

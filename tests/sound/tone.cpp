@@ -17,7 +17,8 @@ std::vector<std::uint8_t> steady_tone_module(std::uint8_t pan)
     sine.looped = true;
     sine.c2spd = 22050;
     for (int i = 0; i < tone_period_frames_at_22050; ++i)
-        sine.data.push_back(static_cast<std::int8_t>(std::lround(100 * std::sin(2 * 3.14159265358979 * i / 64))));
+        sine.data.push_back(
+            static_cast<std::int8_t>(std::lround(100 * std::sin(2 * 3.14159265358979 * i / 64))));
     sine.loop_end = static_cast<std::uint32_t>(sine.data.size());
     m.samples.push_back(sine);
     s3m::Pattern& struck = m.add_pattern();

@@ -27,7 +27,8 @@ struct PortCase {
 };
 
 // Only characters 3 to 5 of parameter 2 count.
-const PortCase port_cases[] = {{"-p220", 0x220}, {"-p240", 0x240}, {"xx260", 0x260}, {"-p2800", 0x280}};
+const PortCase port_cases[] = {
+    {"-p220", 0x220}, {"-p240", 0x240}, {"xx260", 0x260}, {"-p2800", 0x280}};
 
 }  // namespace
 
@@ -82,7 +83,8 @@ TEST(VolumeKeepers, MixbackWritesTheSavedByteToTheNamedCard)
         const Result r = keeper(box, mixback, {"Rk97", c.param});
         EXPECT_EQ(r.code, 0) << c.param << r.out;
         EXPECT_EQ(r.out, "");
-        for (unsigned card : cards) EXPECT_EQ(box.voice_register(card), card == c.base ? 0x37 : 0x11) << c.param;
+        for (unsigned card : cards)
+            EXPECT_EQ(box.voice_register(card), card == c.base ? 0x37 : 0x11) << c.param;
         EXPECT_EQ(read_file(box.path("voice.vol")), "\x37");
     }
 }
@@ -131,9 +133,10 @@ TEST(VolumeKeepers, FailedFileOperationsEndWithTheirRuntimeErrorAndLeaveTheMixer
              chmod(b.path("voice.vol").c_str(), 0444);
          },
          5},
-        {"a folder", mixstow, [](const Sandbox& b) { mkdir(b.path("voice.vol").c_str(), 0755); }, 5},
-        {"on a full disk", mixstow, [](const Sandbox& b) { (void)symlink("/dev/full", b.path("voice.vol").c_str()); },
-         101},
+        {"a folder", mixstow, [](const Sandbox& b) { mkdir(b.path("voice.vol").c_str(), 0755); },
+         5},
+        {"on a full disk", mixstow,
+         [](const Sandbox& b) { (void)symlink("/dev/full", b.path("voice.vol").c_str()); }, 101},
     };
     for (const Case& c : cases) {
         Sandbox box;
@@ -176,7 +179,8 @@ TEST(VolumeKeepers, BracketAroundAGameLikeWriterRestoresTheRegister)
     Sandbox box;
     box.set_voice_register(0x220, 0x9B);
     ASSERT_EQ(keeper(box, mixstow, {"Rk97", "-p220"}).code, 0);
-    const Result game = box.run(VOICEWRITER, {"Rk97", "-p220", "255", "w100", "0", "w100", "255", "fade"}, headless);
+    const Result game = box.run(
+        VOICEWRITER, {"Rk97", "-p220", "255", "w100", "0", "w100", "255", "fade"}, headless);
     ASSERT_EQ(game.code, 0) << game.err;
     EXPECT_EQ(box.voice_register(0x220), 0x00) << "the fade ends silent";
     ASSERT_EQ(keeper(box, mixback, {"Rk97", "-p220"}).code, 0);

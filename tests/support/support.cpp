@@ -22,21 +22,21 @@ namespace testing_support {
 namespace {
 
 // In the child: the environment, the folder, then the program.
-[[noreturn]] void exec_child(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-                             const std::string& cwd)
+[[noreturn]] void exec_child(const std::vector<std::string>& argv,
+                             const std::map<std::string, std::string>& env, const std::string& cwd)
 {
-        for (const auto& [name, value] : env) {
-            if (value.empty())
-                unsetenv(name.c_str());
-            else
-                setenv(name.c_str(), value.c_str(), 1);
-        }
-        if (chdir(cwd.c_str()) != 0) _exit(126);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
+    for (const auto& [name, value] : env) {
+        if (value.empty())
+            unsetenv(name.c_str());
+        else
+            setenv(name.c_str(), value.c_str(), 1);
+    }
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
 }
 
 }  // namespace
@@ -60,8 +60,9 @@ TempDir::~TempDir()
     std::filesystem::remove_all(path_, ec);
 }
 
-RunResult run_program(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-                      const std::string& cwd, const std::string& input)
+RunResult run_program(const std::vector<std::string>& argv,
+                      const std::map<std::string, std::string>& env, const std::string& cwd,
+                      const std::string& input)
 {
     int in_pipe[2], out_pipe[2], err_pipe[2];
     if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) throw std::runtime_error("pipe failed");
@@ -70,7 +71,8 @@ RunResult run_program(const std::vector<std::string>& argv, const std::map<std::
         dup2(in_pipe[0], 0);
         dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);
-        for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
+        for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
+            close(fd);
         exec_child(argv, env, cwd);
     }
     close(in_pipe[0]);
@@ -105,7 +107,8 @@ RunResult run_program(const std::vector<std::string>& argv, const std::map<std::
     return result;
 }
 
-RunResult run_in_pty(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+RunResult run_in_pty(const std::vector<std::string>& argv,
+                     const std::map<std::string, std::string>& env,
                      const std::vector<std::pair<int, std::string>>& keys, const std::string& cwd)
 {
     int master = -1;
@@ -169,7 +172,8 @@ bool read_png(const std::string& path, int& width, int& height, std::vector<std:
     const std::string data = read_file(path);
     if (data.size() < 8 || data.compare(1, 3, "PNG") != 0) return false;
     auto u32 = [&](std::size_t at) {
-        return std::uint32_t(std::uint8_t(data[at])) << 24 | std::uint32_t(std::uint8_t(data[at + 1])) << 16 |
+        return std::uint32_t(std::uint8_t(data[at])) << 24 |
+               std::uint32_t(std::uint8_t(data[at + 1])) << 16 |
                std::uint32_t(std::uint8_t(data[at + 2])) << 8 | std::uint8_t(data[at + 3]);
     };
     std::string idat;
@@ -186,7 +190,8 @@ bool read_png(const std::string& path, int& width, int& height, std::vector<std:
     }
     std::vector<unsigned char> raw(static_cast<std::size_t>(height) * (1 + width * 3));
     uLongf raw_size = static_cast<uLongf>(raw.size());
-    if (uncompress(raw.data(), &raw_size, reinterpret_cast<const Bytef*>(idat.data()), static_cast<uLong>(idat.size())) != Z_OK)
+    if (uncompress(raw.data(), &raw_size, reinterpret_cast<const Bytef*>(idat.data()),
+                   static_cast<uLong>(idat.size())) != Z_OK)
         return false;
     pixels.assign(static_cast<std::size_t>(width) * height, 0);
     for (int y = 0; y < height; ++y) {

@@ -32,13 +32,16 @@ struct RunResult {
 
 // Runs argv[0] (a path) with the current environment plus `env` (an empty value unsets), in
 // folder `cwd`, feeding `input` on standard input.
-RunResult run_program(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {},
+RunResult run_program(const std::vector<std::string>& argv,
+                      const std::map<std::string, std::string>& env = {},
                       const std::string& cwd = ".", const std::string& input = "");
 
 // Runs argv[0] on a pseudo-terminal of 80x25, typing `keys` (each string sent after the
 // delay in milliseconds before it); returns what the terminal received.
-RunResult run_in_pty(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-                     const std::vector<std::pair<int, std::string>>& keys = {}, const std::string& cwd = ".");
+RunResult run_in_pty(const std::vector<std::string>& argv,
+                     const std::map<std::string, std::string>& env,
+                     const std::vector<std::pair<int, std::string>>& keys = {},
+                     const std::string& cwd = ".");
 
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);

@@ -13,4 +13,5 @@ target_link_libraries(game_match PUBLIC tarvo)
 # tests, the benchmark and rendering; not part of the game directory.
 add_executable(ruckon-match ${CMAKE_CURRENT_LIST_DIR}/match_runner.cpp)
 target_link_libraries(ruckon-match PRIVATE game_match)
+ruckon_host_program(ruckon-match)
 set_target_properties(ruckon-match PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)

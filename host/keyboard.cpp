@@ -2,6 +2,8 @@
 // ties set-1 scan codes to code page 437 characters.
 #include "keyboard.h"
 
+#include "scancodes.h"
+
 #include "timing.h"
 
 namespace host {
@@ -42,13 +44,13 @@ void queue_keystroke(std::uint8_t chr, std::uint8_t scan)
 bool is_modifier_key(std::uint8_t make_code)
 {
     switch (make_code) {
-        case 29:
-        case 42:
-        case 54:
-        case 56:
-        case 58:
-        case 69:
-        case 70:
+        case scancode::ctrl:
+        case scancode::left_shift:
+        case scancode::right_shift:
+        case scancode::alt:
+        case scancode::caps_lock:
+        case scancode::num_lock:
+        case scancode::scroll_lock:
             return true;
         default:
             return false;

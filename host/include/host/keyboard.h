@@ -53,6 +53,4 @@ std::uint8_t key_character(std::uint8_t make_code);
 // no key has it (å, Ö, ...). Capitals and shifted characters give their key.
 std::uint8_t key_for_character(std::uint8_t chr, bool& shifted);
 
-inline constexpr std::uint8_t scan_lshift = 42;
-
 }  // namespace host

@@ -10,6 +10,7 @@
 #include "frontend.h"
 #include "mouse.h"
 #include "pointer.h"
+#include "record.h"
 #include "terminal.h"
 #include "video.h"
 
@@ -46,8 +47,10 @@ void boot(const char* program)
     if (s.booted) return;
     s.booted = true;
     s.program = program;
+    // A replay plays back on the headless host, whatever RUCKON_HOST says.
+    const bool replay = recording::start(program);
     const char* kind = std::getenv("RUCKON_HOST");
-    if (kind && std::strcmp(kind, "headless") == 0)
+    if (replay || (kind && std::strcmp(kind, "headless") == 0))
         s.frontend = make_headless_frontend();
     else
         s.frontend = make_sdl_frontend();
@@ -76,6 +79,7 @@ void exit_program(int code)
     HostState& s = state();
     if (!s.exiting) {
         s.exiting = true;
+        recording::finish();
         if (s.frontend) s.frontend->shutdown();
         terminal::finish();
         terminal::restore();

@@ -1,0 +1,402 @@
+// Recordings of what a program reads from its devices, and their replay in place of the devices.
+#include "record.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frontend.h"
+#include "host.h"
+#include "timing.h"
+
+#ifndef RUCKON_BUILD
+#define RUCKON_BUILD "unknown"
+#endif
+
+namespace host::recording {
+
+namespace {
+
+constexpr int format_version = 1;
+constexpr const char* format_name = "ruckon-recording";
+// The settings that change what a program does with the same readings; a replay runs with the
+// values the recording was made with.
+constexpr const char* behaviour_settings[] = {"RUCKON_HEAP", "RUCKON_MOUSE"};
+
+enum class Kind { port, kbhit, key, mouse, reset, clock };
+constexpr const char* kind_names[] = {"port", "kbhit", "key", "mouse", "reset", "clock"};
+constexpr int kind_fields[] = {2, 1, 2, 3, 2, 1};
+
+struct Reading {
+    Kind kind = Kind::port;
+    long long field[3]{};  // the integer fields, in the order they are written
+    double seconds = 0;    // clock
+    long long frame = 0;
+    std::int64_t ns = 0;
+    long long count = 1;
+    int line = 0;
+
+    bool same_as(const Reading& o) const
+    {
+        return kind == o.kind && field[0] == o.field[0] && field[1] == o.field[1] &&
+               field[2] == o.field[2] && std::memcmp(&seconds, &o.seconds, sizeof seconds) == 0;
+    }
+};
+
+struct Recorder {
+    std::FILE* out = nullptr;
+    bool pending = false;
+    Reading run;
+    long long frames = 0;
+};
+
+struct Player {
+    bool active = false;
+    std::string path;
+    std::vector<Reading> readings;
+    std::size_t next = 0;
+    long long taken = 0;  // of readings[next]
+    bool complete = false;
+};
+
+Recorder& recorder()
+{
+    static Recorder r;
+    return r;
+}
+
+Player& player()
+{
+    static Player p;
+    return p;
+}
+
+[[noreturn]] void refuse(const std::string& message)
+{
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(stderr);
+    std::_Exit(2);
+}
+
+const char* setting(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value ? value : nullptr;
+}
+
+void write_run(Recorder& r)
+{
+    if (!r.pending) return;
+    const Reading& x = r.run;
+    std::fprintf(r.out, "%lld %" PRId64 " %s", x.frame, x.ns, kind_names[int(x.kind)]);
+    if (x.kind == Kind::clock)
+        std::fprintf(r.out, " %.17g", x.seconds);
+    else
+        for (int i = 0; i < kind_fields[int(x.kind)]; ++i) std::fprintf(r.out, " %lld", x.field[i]);
+    if (x.count > 1) std::fprintf(r.out, " x%lld", x.count);
+    std::fputc('\n', r.out);
+    r.pending = false;
+}
+
+void open_recording(const std::string& path, const char* program)
+{
+    // A link at the path is not followed, and a FIFO without a reader does not stop the program.
+    const int fd = open(path.c_str(),
+                        O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    std::FILE* out = fd >= 0 ? fdopen(fd, "w") : nullptr;
+    if (!out) refuse(path + ": cannot write the recording: " + std::strerror(errno));
+    std::fprintf(out, "%s %d\nprogram %s\nbuild %s\n", format_name, format_version, program,
+                 RUCKON_BUILD);
+    for (const char* name : behaviour_settings)
+        if (const char* value = setting(name)) std::fprintf(out, "setting %s %s\n", name, value);
+    std::fputs("begin\n", out);
+    std::fflush(out);
+    recorder().out = out;
+}
+
+bool parse_integer(const std::string& word, long long& value)
+{
+    if (word.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoll(word.c_str(), &end, 10);
+    return *end == '\0' && errno == 0;
+}
+
+// One reading line: FRAME NS KIND FIELDS... [xN]. Empty when it is sound.
+std::string parse_reading(const std::string& text, Reading& r)
+{
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    long long ns = 0;
+    if (words.size() < 3 || !parse_integer(words[0], r.frame) || !parse_integer(words[1], ns) ||
+        r.frame < 0 || ns < 0)
+        return "not a reading (FRAME NS KIND ...)";
+    r.ns = ns;
+    int k = 0;
+    while (k < 6 && words[2] != kind_names[k]) ++k;
+    if (k == 6) return "unknown reading '" + words[2] + "'";
+    r.kind = static_cast<Kind>(k);
+    std::size_t n = 3 + static_cast<std::size_t>(kind_fields[k]);
+    if (words.size() < n) return std::string("too few fields for ") + kind_names[k];
+    if (r.kind == Kind::clock) {
+        char* end = nullptr;
+        r.seconds = std::strtod(words[3].c_str(), &end);
+        if (*end != '\0' || !(r.seconds >= 0.0 && r.seconds < 86400.0))
+            return "a time of day must be seconds since midnight, not '" + words[3] + "'";
+    } else {
+        for (int i = 0; i < kind_fields[k]; ++i)
+            if (!parse_integer(words[3 + i], r.field[i]))
+                return "'" + words[3 + i] + "' is not a number";
+    }
+    if (words.size() > n) {
+        const std::string& rep = words[n];
+        if (rep.size() < 2 || rep[0] != 'x' || !parse_integer(rep.substr(1), r.count) ||
+            r.count < 2)
+            return "a repeat must be xN with N at least 2, not '" + rep + "'";
+        if (r.kind == Kind::key || r.kind == Kind::reset || r.kind == Kind::clock)
+            return std::string("a ") + kind_names[k] + " reading does not repeat";
+        ++n;
+    }
+    if (words.size() > n) return "extra fields after the reading";
+    return "";
+}
+
+void load_replay(const std::string& path, const char* program)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) refuse(path + ": cannot read the recording");
+    Player& p = player();
+    p.path = path;
+    std::string line;
+    int number = 0;
+    auto at = [&](const std::string& what) {
+        return path + ":" + std::to_string(number) + ": " + what;
+    };
+    auto next_line = [&]() {
+        if (!std::getline(in, line)) return false;
+        ++number;
+        return true;
+    };
+    char name[32] = {};
+    int version = 0;
+    if (!next_line() || std::sscanf(line.c_str(), "%31s %d", name, &version) != 2 ||
+        std::strcmp(name, format_name) != 0)
+        refuse(path + ": not a recording (its first line is not '" + format_name + " N')");
+    if (version != format_version)
+        refuse(path + ": a recording of format " + std::to_string(version) +
+               "; this build reads format " + std::to_string(format_version));
+    if (!next_line() || line.rfind("program ", 0) != 0) refuse(at("the program's name is missing"));
+    if (line.substr(8) != program)
+        refuse(path + ": a recording of " + line.substr(8) + ", not of " + program);
+    if (!next_line() || line.rfind("build ", 0) != 0) refuse(at("the build is missing"));
+    if (line.substr(6) != RUCKON_BUILD)
+        refuse(path + ": recorded by build " + line.substr(6) + "; this is build " + RUCKON_BUILD);
+    for (const char* name_of : behaviour_settings) unsetenv(name_of);
+    for (;;) {
+        if (!next_line()) refuse(at("the header has no 'begin'"));
+        if (line == "begin") break;
+        std::istringstream words(line);
+        std::string keyword, key, value, extra;
+        words >> keyword >> key >> value;
+        bool known = false;
+        for (const char* name_of : behaviour_settings) known = known || key == name_of;
+        if (keyword != "setting" || !known || value.empty() || (words >> extra))
+            refuse(at("not a setting of the header: '" + line + "'"));
+        setenv(key.c_str(), value.c_str(), 1);
+    }
+    long long last_frame = 0;
+    std::int64_t last_ns = 0;
+    while (next_line()) {
+        if (p.complete) refuse(at("readings after the end line"));
+        if (line.rfind("end", 0) == 0) {
+            long long frame = 0, ns = 0;
+            std::istringstream words(line.substr(3));
+            std::string extra;
+            if (!(words >> frame >> ns) || (words >> extra))
+                refuse(at("the end line must be 'end FRAME NS'"));
+            p.complete = true;
+            continue;
+        }
+        Reading r;
+        r.line = number;
+        const std::string error = parse_reading(line, r);
+        if (!error.empty()) refuse(at(error));
+        if (r.frame < last_frame || r.ns < last_ns) refuse(at("the time runs backwards"));
+        last_frame = r.frame;
+        last_ns = r.ns;
+        p.readings.push_back(r);
+    }
+    p.active = true;
+}
+
+// Records a reading, merged into the run before it when it is the same.
+void note(Reading r)
+{
+    Recorder& rec = recorder();
+    if (!rec.out) return;
+    if (rec.pending && rec.run.same_as(r)) {
+        ++rec.run.count;
+        return;
+    }
+    write_run(rec);
+    r.frame = rec.frames;
+    r.ns = now_ns();
+    rec.run = r;
+    rec.pending = true;
+}
+
+// The next reading of the replay, which must be of this kind.
+const Reading& take(Kind kind)
+{
+    Player& p = player();
+    if (p.next >= p.readings.size()) {
+        if (p.complete)
+            refuse(p.path + ": the program read the " + kind_names[int(kind)] +
+                   " after the recording's last reading; the replay has gone its own way");
+        std::fprintf(stderr, "%s: the recording ends here, cut short\n", p.path.c_str());
+        exit_program(0);
+    }
+    const Reading& r = p.readings[p.next];
+    if (r.kind != kind)
+        refuse(p.path + ":" + std::to_string(r.line) + ": the program read the " +
+               kind_names[int(kind)] + " where the recording has the " + kind_names[int(r.kind)] +
+               "; the replay has gone its own way");
+    if (p.taken == 0 && r.ns > now_ns()) wait_until_ns(r.ns);
+    if (++p.taken == r.count) {
+        ++p.next;
+        p.taken = 0;
+    }
+    return r;
+}
+
+}  // namespace
+
+bool start(const char* program)
+{
+    const char* record = setting("RUCKON_RECORD");
+    const char* replay = setting("RUCKON_REPLAY");
+    if (record && replay) refuse("RUCKON_RECORD and RUCKON_REPLAY cannot both be given");
+    // The programs this one starts do not inherit the file.
+    if (replay) {
+        const std::string path = replay;
+        unsetenv("RUCKON_REPLAY");
+        if (setting("RUCKON_SCRIPT"))
+            refuse(path +
+                   ": a replay takes its input from the recording; RUCKON_SCRIPT cannot "
+                   "be given with it");
+        load_replay(path, program);
+        return true;
+    }
+    if (record) {
+        const std::string path = record;
+        unsetenv("RUCKON_RECORD");
+        open_recording(path, program);
+    }
+    return false;
+}
+
+bool replaying()
+{
+    return player().active;
+}
+
+std::uint8_t port(std::uint16_t port, std::uint8_t value)
+{
+    if (replaying()) {
+        const Reading& r = take(Kind::port);
+        if (r.field[0] != port)
+            refuse(player().path + ":" + std::to_string(r.line) + ": the program read port " +
+                   std::to_string(port) + " where the recording has port " +
+                   std::to_string(r.field[0]) + "; the replay has gone its own way");
+        return static_cast<std::uint8_t>(r.field[1]);
+    }
+    note({Kind::port, {port, value, 0}});
+    return value;
+}
+
+bool key_waiting(bool value)
+{
+    if (replaying()) return take(Kind::kbhit).field[0] != 0;
+    note({Kind::kbhit, {value ? 1 : 0, 0, 0}});
+    return value;
+}
+
+Keystroke key(Keystroke value)
+{
+    if (replaying()) {
+        const Reading& r = take(Kind::key);
+        return Keystroke{static_cast<std::uint8_t>(r.field[0]),
+                         static_cast<std::uint8_t>(r.field[1])};
+    }
+    Reading r{Kind::key, {value.chr, value.scan, 0}};
+    note(r);
+    // Two equal keystrokes are two readings, never a run.
+    write_run(recorder());
+    return value;
+}
+
+void mouse(int& x, int& y, std::uint8_t& buttons)
+{
+    if (replaying()) {
+        const Reading& r = take(Kind::mouse);
+        x = static_cast<int>(r.field[0]);
+        y = static_cast<int>(r.field[1]);
+        buttons = static_cast<std::uint8_t>(r.field[2]);
+        return;
+    }
+    note({Kind::mouse, {x, y, buttons}});
+}
+
+bool mouse_reset(bool present, int& buttons)
+{
+    if (replaying()) {
+        const Reading& r = take(Kind::reset);
+        buttons = static_cast<int>(r.field[1]);
+        return r.field[0] != 0;
+    }
+    note({Kind::reset, {present ? 1 : 0, buttons, 0}});
+    write_run(recorder());
+    return present;
+}
+
+double clock(double seconds)
+{
+    if (replaying()) return take(Kind::clock).seconds;
+    Reading r{Kind::clock};
+    r.seconds = seconds;
+    note(r);
+    write_run(recorder());
+    return seconds;
+}
+
+void frame()
+{
+    Recorder& r = recorder();
+    ++r.frames;
+    if (!r.out) return;
+    write_run(r);
+    std::fflush(r.out);
+}
+
+void finish()
+{
+    Recorder& r = recorder();
+    if (!r.out) return;
+    write_run(r);
+    std::fprintf(r.out, "end %lld %" PRId64 "\n", r.frames, now_ns());
+    std::fclose(r.out);
+    r.out = nullptr;
+}
+
+}  // namespace host::recording

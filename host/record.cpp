@@ -204,7 +204,7 @@ void load_replay(const std::string& path, const char* program)
         refuse(path + ": recorded by build " + line.substr(6) + "; this is build " + RUCKON_BUILD);
     for (const char* name_of : behaviour_settings) unsetenv(name_of);
     for (;;) {
-        if (!next_line()) refuse(at("the header has no 'begin'"));
+        if (!next_line()) refuse(path + ": the header has no 'begin'");
         if (line == "begin") break;
         std::istringstream words(line);
         std::string keyword, key, value, extra;

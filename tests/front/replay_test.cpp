@@ -1,0 +1,205 @@
+// Recordings of the game program and their replay: the same trace, terminal and hall of fame,
+// and recordings that cannot be played refused before anything runs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "scancodes.h"
+#include "support.h"
+
+using fronttest::Outcome;
+using fronttest::Script;
+using fronttest::TempDir;
+
+#ifdef RUCKON_PROGRAM
+namespace {
+
+using scancode::down, scancode::enter, scancode::esc, scancode::space, scancode::up;
+constexpr int screen_change_ms = 700;
+
+class ReplayTest : public testing::Test {
+protected:
+    ReplayTest()
+    {
+        for (const char* name : {"ruckon.qbm", "sprites.qbm", "credits.qbm", "hall.qbm"})
+            fronttest::write_file(game.file(name),
+                                  fronttest::read_file(std::string(RUCKON_GAME_DIR) + "/" + name));
+    }
+
+    Outcome record(const std::string& script, const std::string& trace)
+    {
+        return fronttest::run_program(RUCKON_PROGRAM, {"Rk97"}, game.path(), script, runtime.path(),
+                                      {{"RUCKON_TRACE", trace},
+                                       {"RUCKON_RECORD", recording()},
+                                       {"RUCKON_CLOCK", "09:41:07.25"}});
+    }
+
+    // Played back in a fresh copy of the game folder, with another time of day, and no script.
+    Outcome replay(const std::string& file, const std::string& trace)
+    {
+        return fronttest::run_program(RUCKON_PROGRAM, {"Rk97"}, game.path(), "", runtime.path(),
+                                      {{"RUCKON_TRACE", trace},
+                                       {"RUCKON_REPLAY", file},
+                                       {"RUCKON_SCRIPT", ""},
+                                       {"RUCKON_CLOCK", "23:00:00"}});
+    }
+
+    std::string recording() const { return runtime.file("match.rec"); }
+    std::string hiscores() const { return fronttest::read_file(game.file("hiscores.dat")); }
+
+    TempDir game;
+    TempDir runtime;
+};
+
+// A one-player match on the mouse into the hall of fame, then the exit.
+std::string mouse_match_script()
+{
+    Script s;
+    s.wait(screen_change_ms);
+    for (int k : {down, down, down, enter, enter, up, up, up}) s.key(k);  // EASY
+    s.mouse(2 * 160, 10).wait(300).click();                               // START with the mouse
+    std::string sweep;
+    for (int t = s.now_ms() + 200; t < 80000; t += 30) {
+        const int y = static_cast<int>(100 + 60 * std::sin((t - s.now_ms() - 200) / 250.0));
+        sweep += std::to_string(t) + " mouse 100 " + std::to_string(y) + "\n";
+    }
+    Script after;
+    after.wait(85000).type("ace").key(enter).wait(screen_change_ms).key(space);
+    after.wait(screen_change_ms).key(esc);
+    return s.text() + sweep + after.text();
+}
+
+// A one-player match on the keys, the arrows held and tapped, a pause, and Esc, then the exit.
+std::string keys_match_script()
+{
+    Script s;
+    s.wait(screen_change_ms);
+    for (int k : {down, down, enter, up, up, enter}) s.key(k);  // P1 KEYBOARD, START
+    s.wait(1000).key_down(up).wait(500).key_up(up).key_down(down).wait(700).key_up(down);
+    s.key(scancode::p).wait(400).key(scancode::p);
+    for (int i = 0; i < 20; ++i) s.key(i % 3 ? up : down);
+    // Esc ends the match; the hall of fame shows its table until a key, then Esc in the menu.
+    s.wait(2000).key(esc).wait(screen_change_ms * 2).key(space);
+    s.wait(screen_change_ms * 2).key(esc);
+    return s.text();
+}
+
+TEST_F(ReplayTest, ReplayGivesTheSameTraceTerminalAndHallOfFame)
+{
+    struct Case {
+        const char* what;
+        std::string script;
+        bool into_the_hall;
+    };
+    const Case cases[] = {{"mouse", mouse_match_script(), true},
+                          {"keys", keys_match_script(), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(game.file("hiscores.dat").c_str());
+        const Outcome first = record(c.script, runtime.file("first.trace"));
+        ASSERT_EQ(first.exit_code, 0) << first.err;
+        const std::string table = hiscores();
+        const std::string trace = fronttest::read_file(runtime.file("first.trace"));
+        ASSERT_NE(trace.find("pass n=100 "), std::string::npos) << "the match did not run";
+        EXPECT_EQ(table.find("ACE") != std::string::npos, c.into_the_hall) << table;
+        std::remove(game.file("hiscores.dat").c_str());
+        const Outcome second = replay(recording(), runtime.file("second.trace"));
+        ASSERT_EQ(second.exit_code, 0) << second.err;
+        EXPECT_EQ(fronttest::read_file(runtime.file("second.trace")), trace);
+        EXPECT_EQ(second.out, first.out);
+        EXPECT_EQ(hiscores(), table);
+        std::remove(runtime.file("first.trace").c_str());
+        std::remove(runtime.file("second.trace").c_str());
+    }
+}
+
+// A program that is stopped keeps what it saw: a recording cut at a frame replays to that
+// point, and the trace so far is the start of the whole one.
+TEST_F(ReplayTest, RecordingCutShortReplaysUpToItsEnd)
+{
+    ASSERT_EQ(record(keys_match_script(), runtime.file("whole.trace")).exit_code, 0);
+    const std::string whole = fronttest::read_file(recording());
+    // Frame 300 is in the middle of the match.
+    const std::size_t cut = whole.find("\n300 ") + 1;
+    fronttest::write_file(runtime.file("cut.rec"), whole.substr(0, cut));
+    const Outcome run = replay(runtime.file("cut.rec"), runtime.file("cut.trace"));
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_NE(run.err.find("cut short"), std::string::npos) << run.err;
+    const std::string part = fronttest::read_file(runtime.file("cut.trace"));
+    const std::string full = fronttest::read_file(runtime.file("whole.trace"));
+    ASSERT_GT(part.size(), 1000u);
+    ASSERT_LT(part.size(), full.size());
+    const std::size_t last_line = part.rfind('\n', part.size() - 2) + 1;
+    EXPECT_EQ(full.compare(0, last_line, part, 0, last_line), 0);
+}
+
+TEST_F(ReplayTest, UnplayableRecordingsAreRefusedBeforeAnythingRuns)
+{
+    ASSERT_EQ(record(keys_match_script(), runtime.file("made.trace")).exit_code, 0);
+    const std::string good = fronttest::read_file(recording());
+    const std::size_t body = good.find("begin\n") + 6;
+    const std::string header = good.substr(0, body);
+    auto replace = [&](const std::string& from, const std::string& to) {
+        std::string s = good;
+        s.replace(s.find(from), from.size(), to);
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string message;  // after "FILE"
+    };
+    const Case cases[] = {
+        {"not a recording", "hello\n", ": not a recording"},
+        {"another format", replace("ruckon-recording 1", "ruckon-recording 7"),
+         ": a recording of format 7; this build reads format 1"},
+        {"another program", replace("program ruckon", "program intro"),
+         ": a recording of intro, not of ruckon"},
+        {"another build", replace("build ", "build 0.9-"), ": recorded by build 0.9-"},
+        {"unknown setting", replace("begin\n", "setting RUCKON_HOST sdl\nbegin\n"),
+         ":4: not a setting of the header"},
+        {"no begin", header.substr(0, header.size() - 6), ": the header has no 'begin'"},
+        {"unknown reading", header + "0 0 joystick 1\n", ":5: unknown reading 'joystick'"},
+        {"too few fields", header + "0 0 mouse 1 2\n", ":5: too few fields for mouse"},
+        {"not a number", header + "0 0 port 96 x\n", ":5: 'x' is not a number"},
+        {"bad repeat", header + "0 0 kbhit 0 x1\n", ":5: a repeat must be xN"},
+        {"time backwards", header + "3 900 kbhit 0\n2 800 kbhit 0\n",
+         ":6: the time runs backwards"},
+        {"after the end", good + "9 9 kbhit 0\n",
+         ":" + std::to_string(std::count(good.begin(), good.end(), '\n') + 1) +
+             ": readings after the end line"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = runtime.file("bad.rec");
+        fronttest::write_file(file, c.text);
+        const std::string trace = runtime.file("bad.trace");
+        const Outcome run = replay(file, trace);
+        EXPECT_EQ(run.exit_code, 2);
+        EXPECT_EQ(run.err.rfind(file + c.message, 0), 0u) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_FALSE(fronttest::exists(trace));
+    }
+}
+
+// A recording whose readings no longer fit the program (here, a key read where the mouse was)
+// ends the replay at that reading, naming its line.
+TEST_F(ReplayTest, ReplayThatGoesItsOwnWayIsStopped)
+{
+    ASSERT_EQ(record(keys_match_script(), runtime.file("made.trace")).exit_code, 0);
+    std::string text = fronttest::read_file(recording());
+    const std::size_t at = text.find(" mouse ");
+    const std::size_t line = std::count(text.begin(), text.begin() + at, '\n') + 1;
+    text.replace(at, text.find('\n', at) - at, " kbhit 0");
+    fronttest::write_file(recording(), text);
+    const Outcome run = replay(recording(), runtime.file("own.trace"));
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.err, recording() + ":" + std::to_string(line) +
+                           ": the program read the mouse where the recording has the kbhit; the "
+                           "replay has gone its own way\n");
+}
+
+}  // namespace
+#endif

@@ -79,7 +79,7 @@ void exit_program(int code)
     HostState& s = state();
     if (!s.exiting) {
         s.exiting = true;
-        recording::finish();
+        recording::finish(code);
         if (s.frontend) s.frontend->shutdown();
         terminal::finish();
         terminal::restore();

@@ -66,6 +66,7 @@ struct Player {
     std::size_t next = 0;
     long long taken = 0;  // of readings[next]
     bool complete = false;
+    int exit_code = 0;  // of the recorded program, when complete
 };
 
 Recorder& recorder()
@@ -78,6 +79,18 @@ Player& player()
 {
     static Player p;
     return p;
+}
+
+void warn_line(const std::string& message)
+{
+    std::fprintf(stderr, "%s\n", message.c_str());
+}
+
+// A replay that no longer fits the program ends it, the way a program ends.
+[[noreturn]] void diverged(const std::string& message)
+{
+    warn_line(message);
+    exit_program(2);
 }
 
 [[noreturn]] void refuse(const std::string& message)
@@ -221,10 +234,12 @@ void load_replay(const std::string& path, const char* program)
         if (p.complete) refuse(at("readings after the end line"));
         if (line.rfind("end", 0) == 0) {
             long long frame = 0, ns = 0;
+            int code = 0;
             std::istringstream words(line.substr(3));
             std::string extra;
-            if (!(words >> frame >> ns) || (words >> extra))
-                refuse(at("the end line must be 'end FRAME NS'"));
+            if (!(words >> frame >> ns >> code) || (words >> extra))
+                refuse(at("the end line must be 'end FRAME NS CODE'"));
+            p.exit_code = code;
             p.complete = true;
             continue;
         }
@@ -261,17 +276,16 @@ const Reading& take(Kind kind)
 {
     Player& p = player();
     if (p.next >= p.readings.size()) {
-        if (p.complete)
-            refuse(p.path + ": the program read the " + kind_names[int(kind)] +
-                   " after the recording's last reading; the replay has gone its own way");
+        // The recorded program was ended here from outside: the window closed, a time limit.
+        if (p.complete) exit_program(p.exit_code);
         std::fprintf(stderr, "%s: the recording ends here, cut short\n", p.path.c_str());
         exit_program(0);
     }
     const Reading& r = p.readings[p.next];
     if (r.kind != kind)
-        refuse(p.path + ":" + std::to_string(r.line) + ": the program read the " +
-               kind_names[int(kind)] + " where the recording has the " + kind_names[int(r.kind)] +
-               "; the replay has gone its own way");
+        diverged(p.path + ":" + std::to_string(r.line) + ": the program read the " +
+                 kind_names[int(kind)] + " where the recording has the " + kind_names[int(r.kind)] +
+                 "; the replay has gone its own way");
     if (p.taken == 0 && r.ns > now_ns()) wait_until_ns(r.ns);
     if (++p.taken == r.count) {
         ++p.next;
@@ -316,9 +330,9 @@ std::uint8_t port(std::uint16_t port, std::uint8_t value)
     if (replaying()) {
         const Reading& r = take(Kind::port);
         if (r.field[0] != port)
-            refuse(player().path + ":" + std::to_string(r.line) + ": the program read port " +
-                   std::to_string(port) + " where the recording has port " +
-                   std::to_string(r.field[0]) + "; the replay has gone its own way");
+            diverged(player().path + ":" + std::to_string(r.line) + ": the program read port " +
+                     std::to_string(port) + " where the recording has port " +
+                     std::to_string(r.field[0]) + "; the replay has gone its own way");
         return static_cast<std::uint8_t>(r.field[1]);
     }
     note({Kind::port, {port, value, 0}});
@@ -389,12 +403,12 @@ void frame()
     std::fflush(r.out);
 }
 
-void finish()
+void finish(int code)
 {
     Recorder& r = recorder();
     if (!r.out) return;
     write_run(r);
-    std::fprintf(r.out, "end %lld %" PRId64 "\n", r.frames, now_ns());
+    std::fprintf(r.out, "end %lld %" PRId64 " %d\n", r.frames, now_ns(), code);
     std::fclose(r.out);
     r.out = nullptr;
 }

@@ -1,5 +1,6 @@
 // Recordings of the game program and their replay: the same trace, terminal and hall of fame,
 // and recordings that cannot be played refused before anything runs.
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -77,7 +78,8 @@ std::string keys_match_script()
     s.wait(screen_change_ms);
     for (int k : {down, down, enter, up, up, enter}) s.key(k);  // P1 KEYBOARD, START
     s.wait(1000).key_down(up).wait(500).key_up(up).key_down(down).wait(700).key_up(down);
-    s.key(scancode::p).wait(400).key(scancode::p);
+    // The picture stands still while the match is paused.
+    s.key(scancode::p).wait(200).shot("paused").wait(200).key(scancode::p);
     for (int i = 0; i < 20; ++i) s.key(i % 3 ? up : down);
     // Esc ends the match; the hall of fame shows its table until a key, then Esc in the menu.
     s.wait(2000).key(esc).wait(screen_change_ms * 2).key(space);
@@ -199,6 +201,69 @@ TEST_F(ReplayTest, ReplayThatGoesItsOwnWayIsStopped)
     EXPECT_EQ(run.err, recording() + ":" + std::to_string(line) +
                            ": the program read the mouse where the recording has the kbhit; the "
                            "replay has gone its own way\n");
+}
+
+// The shown picture at `time_cs` of a GIF: its frames laid over one another up to that time.
+bool gif_picture_at(const std::string& path, long time_cs, std::vector<std::uint32_t>& rgb)
+{
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    if (!gif || DGifSlurp(gif) != GIF_OK) return false;
+    rgb.assign(320 * 200, 0xFF000000u);
+    long start = 0;
+    for (int i = 0; i < gif->ImageCount && start <= time_cs; ++i) {
+        const SavedImage& im = gif->SavedImages[i];
+        const GifImageDesc& d = im.ImageDesc;
+        const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
+        for (int y = 0; y < d.Height; ++y)
+            for (int x = 0; x < d.Width; ++x) {
+                const GifColorType c = map->Colors[im.RasterBits[y * d.Width + x]];
+                rgb[(d.Top + y) * 320 + d.Left + x] =
+                    0xFF000000u | std::uint32_t(c.Red) << 16 | std::uint32_t(c.Green) << 8 | c.Blue;
+            }
+        GraphicsControlBlock gcb{};
+        DGifSavedExtensionToGCB(gif, i, &gcb);
+        start += gcb.DelayTime;
+    }
+    DGifCloseFile(gif, &error);
+    return true;
+}
+
+// A replay written as a GIF: ImageMagick reads every frame, the delays add up to the run's
+// length, and the paused match in it is the picture the recorded run showed.
+TEST_F(ReplayTest, ReplayAsAGif)
+{
+    const std::string script = keys_match_script();
+    ASSERT_EQ(record(script, runtime.file("made.trace")).exit_code, 0);
+    const std::string gif = runtime.file("clip.gif");
+    const Outcome run = fronttest::run_program(
+        RUCKON_PROGRAM, {"Rk97"}, game.path(), "", runtime.path(),
+        {{"RUCKON_REPLAY", recording()}, {"RUCKON_SCRIPT", ""}, {"RUCKON_GIF", gif}});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const testing_support::RunResult id =
+        testing_support::run_program({"/usr/bin/identify", "-format", "%T\n", gif});
+    ASSERT_EQ(id.code, 0) << id.err;
+    EXPECT_EQ(id.err, "");
+    const std::vector<std::string> delays = fronttest::lines_of(id.out);
+    EXPECT_GT(delays.size(), 300u);
+    long total_cs = 0;
+    for (const std::string& d : delays) total_cs += std::stol(d);
+    const std::string rec = fronttest::read_file(recording());
+    const long long end_ns = std::stoll(rec.substr(rec.find(' ', rec.rfind("\nend ") + 5) + 1));
+    // From the first picture, a few retraces in, to the end of the run.
+    const long run_cs = static_cast<long>(end_ns / 10'000'000);
+    EXPECT_LE(total_cs, run_cs);
+    EXPECT_GE(total_cs, run_cs - 5);
+
+    // The shot's time in the script, in hundredths.
+    const std::size_t shot = script.find(" shot paused");
+    const long shot_ms = std::stol(script.substr(script.rfind('\n', shot) + 1));
+    std::vector<std::uint32_t> shown, expected;
+    ASSERT_TRUE(gif_picture_at(gif, shot_ms / 10, shown));
+    int w = 0, h = 0;
+    ASSERT_TRUE(testing_support::read_png(game.file("paused.png"), w, h, expected));
+    ASSERT_EQ(shown.size(), expected.size());
+    EXPECT_TRUE(shown == expected) << "the paused match in the GIF differs from the shot";
 }
 
 }  // namespace

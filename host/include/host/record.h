@@ -9,18 +9,23 @@
 //   ruckon-recording 1
 //   program ruckon
 //   build 1.0
-//   setting RUCKON_HEAP 524288           only the settings that were given
+//   setting RUCKON_HEAP 524288      only the settings that were given
 //   begin
-//   FRAME NS port PORT VALUE [xN]         an IN of the keyboard's, the retrace's or the mixer's
-//   port FRAME NS kbhit 0|1 [xN]               INT 16h 01h: whether a keystroke waits FRAME NS key
-//   CHR SCAN                 INT 16h 00h: the keystroke read FRAME NS mouse X Y BUTTONS [xN] INT
-//   33h 03h FRAME NS reset 0|1 BUTTONS            INT 33h 00h: the driver's presence FRAME NS clock
-//   SECONDS                the time of day, exact (%.17g) end FRAME NS                          the
-//   program ended normally
+//   FRAME NS port PORT VALUE [xN]   an IN of the keyboard's, the retrace's or the mixer's port
+//   FRAME NS kbhit 0|1 [xN]         INT 16h 01h: whether a keystroke waits
+//   FRAME NS key CHR SCAN           INT 16h 00h: the keystroke read
+//   FRAME NS mouse X Y BUTTONS [xN] INT 33h 03h
+//   FRAME NS reset 0|1 BUTTONS      INT 33h 00h: the driver's presence
+//   FRAME NS clock SECONDS          the time of day, exact (%.17g)
+//   end FRAME NS CODE               the program ended, with this exit code
 //
-// FRAME counts the retrace starts the program has passed and NS is the time in nanoseconds;
-// a run of equal readings carries the time of its first. Lines are written at every retrace,
-// so a program that crashes leaves all it saw up to its last frame.
+// FRAME counts the retraces at which the screen was shown so far, and NS is the time in
+// nanoseconds; a run of equal readings carries the time of its first. Lines are written at every
+// retrace, so a program that crashes leaves all it saw up to its last frame.
+//
+// A replay ends where the readings end: with the recorded exit code when the end line is there
+// (a program ended from outside, by its window or a time limit, ends at the same reading), or
+// with a note that the recording was cut short.
 //
 // A replay takes the readings in order, whatever the clock says, so a recording made in real
 // time plays back in virtual time with the same result; the virtual clock is moved on to each
@@ -51,7 +56,7 @@ double clock(double seconds);
 
 // A retrace start passed: the readings so far go to the disk.
 void frame();
-// The program ends: the end line, when recording.
-void finish();
+// The program ends with `code`: the end line, when recording.
+void finish(int code);
 
 }  // namespace host::recording

@@ -242,19 +242,16 @@ private:
         if (!code) return;
         key_down(code);
         last_key_ = code;
-        // Printable keys are queued by the text they type; the rest here.
-        const std::uint8_t chr = key_character(code);
-        const bool control_key = chr == 27 || chr == 13 || chr == 8 || chr == 9;
-        const bool types_text =
-            chr != 0 && !control_key && !(e.keysym.mod & (KMOD_CTRL | KMOD_ALT));
-        if (control_key)
-            queue_keystroke(chr, code);
-        else if (!types_text && !is_modifier_key(code))
-            queue_keystroke(0, code);
+        const BiosKeystroke queued = bios_keystroke(e.keysym.scancode, e.keysym.mod);
+        // Text is taken only from the key that types it, so no key queues twice.
+        text_expected_ = queued.from_text;
+        if (queued.queued && !queued.from_text) queue_keystroke(queued.chr, code);
     }
 
     void text_event(const char* utf8)
     {
+        if (!text_expected_) return;
+        text_expected_ = false;
         std::u32string chars;
         if (!decode_utf8(utf8, chars)) return;
         for (const char32_t cp : chars) {
@@ -335,6 +332,7 @@ private:
     int shown_pointer_[3]{};
     bool have_shown_ = false;
     std::uint8_t last_key_ = 0;
+    bool text_expected_ = false;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "child.h"
 #include "host/mixer.h"
+#include "host/shell.h"
 #include "music.h"
 #include "output.h"
 
@@ -51,5 +52,7 @@ int main(int argc, char** argv)
         say(error);
         return 127;
     }
+    // Asked to stop, DMP passed the signal on to the command and waited for it.
+    if (const int sig = host::stop_signal(); sig != 0) return 128 + sig;
     return code;
 }

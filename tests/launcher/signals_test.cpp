@@ -1,0 +1,89 @@
+// Signals to a launch under way, headless, on a terminal: run or the music player told to stop
+// while the game sits in its menu. Nothing of the launch may be left running, the voice volume
+// goes back to what mixstow saved and the terminal to its own modes.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "harness.h"
+#include "host/mixer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using launcher_test::PtyRun;
+
+constexpr std::uint8_t users_volume = 0x5A;
+
+// The launch's processes but the shell that started run and its last command.
+std::string launch_processes(const std::string& marker, pid_t starter)
+{
+    std::string out;
+    for (const auto& p : launcher_test::processes_with(marker))
+        if (p.pid != starter && p.name != "sleep")
+            out += p.name + "(" + std::to_string(p.pid) + ") ";
+    return out;
+}
+
+TEST(LaunchSignals, StopTheWholeLaunchAndGiveBackWhatItTook)
+{
+    const std::string missing = launcher_test::missing_programs(GAME_DIR);
+    if (!missing.empty()) GTEST_SKIP() << GAME_DIR << " lacks " << missing;
+
+    struct Case {
+        const char* target;  // "run", or the program of the launch that gets the signal
+        int sig;
+        int run_code;  // a signal to run ends it with 128 + its number; DMP's end lets run go on
+    };
+    const Case cases[] = {{"run", SIGTERM, 128 + SIGTERM},
+                          {"run", SIGHUP, 128 + SIGHUP},
+                          {"DMP", SIGTERM, 0},
+                          {"DMP", SIGHUP, 0}};
+    // One folder for every case: the card's register file is mapped once per program.
+    launcher_test::GameDir dir;
+    launcher_test::copy_game_directory(GAME_DIR, dir);
+    dir.write("ruckon.cfg", "52513\r\n");
+    dir.write("script.txt", "ruckon: 500 shot up\n");
+    fs::create_directory(dir.path() / "shots");
+    setenv("XDG_RUNTIME_DIR", dir.runtime().c_str(), 1);
+    volatile std::uint8_t* mixer = host::mixer_registers(0x220);
+    ASSERT_NE(mixer, nullptr);
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.target) + " gets " + strsignal(c.sig);
+        fs::remove(dir.path() / "shots" / "up.png");
+        fs::remove(dir.path() / "voice.vol");
+        mixer[host::mixer_voice_volume] = users_volume;
+
+        // Every process of this launch carries this entry in its environment.
+        const std::string marker = "RUCKON_SHOTS=" + (dir.path() / "shots").string();
+        // run is started from a shell, as from a terminal: the shell, not run, holds the
+        // terminal's session, so nothing that run leaves behind is hung up when run ends.
+        PtyRun pty(dir, {"/bin/sh", "-c", "./run; echo \"run ended with $?\"; sleep 30"},
+                   dir.environment({"TERM=xterm", marker, "RUCKON_TIMEOUT=86400",
+                                    "RUCKON_SCRIPT=" + (dir.path() / "script.txt").string()}));
+        ASSERT_TRUE(launcher_test::wait_until(
+            [&] { return fs::exists(dir.path() / "shots" / "up.png"); }, 60))
+            << what << ": the game did not reach its menu\n"
+            << pty.output();
+        EXPECT_EQ(mixer[host::mixer_voice_volume], 0xFF) << what << ": the game set it full";
+
+        pid_t target = 0;
+        for (const auto& p : launcher_test::processes_with(marker))
+            if (p.name == c.target) target = p.pid;
+        ASSERT_NE(target, 0) << what << ": " << c.target << " not found";
+        ASSERT_EQ(kill(target, c.sig), 0);
+
+        EXPECT_TRUE(
+            pty.wait_for_output("run ended with " + std::to_string(c.run_code) + "\r\n", 30))
+            << what << "\n"
+            << pty.output();
+        EXPECT_EQ(launch_processes(marker, pty.pid()), "") << what << ": left running";
+        EXPECT_EQ(mixer[host::mixer_voice_volume], users_volume) << what;
+        EXPECT_FALSE(pty.raw_mode()) << what;
+        EXPECT_NE(pty.output().rfind("\x1b[0m\x1b[?25h\x1b[0 q"), std::string::npos)
+            << what << ": colours, cursor and its shape back";
+    }
+}
+
+}  // namespace

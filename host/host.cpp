@@ -10,6 +10,7 @@
 #include "frontend.h"
 #include "mouse.h"
 #include "pointer.h"
+#include "settings.h"
 #include "terminal.h"
 #include "video.h"
 
@@ -46,14 +47,10 @@ void boot(const char* program)
     if (s.booted) return;
     s.booted = true;
     s.program = program;
-    const char* kind = std::getenv("RUCKON_HOST");
-    if (kind && std::strcmp(kind, "headless") == 0)
-        s.frontend = make_headless_frontend();
-    else
-        s.frontend = make_sdl_frontend();
-    const char* mouse_setting = std::getenv("RUCKON_MOUSE");
-    const bool mouse_refused = mouse_setting && std::strcmp(mouse_setting, "none") == 0;
-    mouse().installed = !mouse_refused && s.frontend->has_pointer_display();
+    settings::read();
+    const settings::Values& v = settings::values();
+    s.frontend = v.headless ? make_headless_frontend() : make_sdl_frontend();
+    mouse().installed = v.mouse && s.frontend->has_pointer_display();
     std::signal(SIGINT, on_signal);
     std::signal(SIGTERM, on_signal);
     load_default_palette(video().mode);

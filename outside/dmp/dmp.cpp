@@ -6,6 +6,7 @@
 
 #include "child.h"
 #include "host/mixer.h"
+#include "host/settings.h"
 #include "host/shell.h"
 #include "music.h"
 #include "output.h"
@@ -26,8 +27,8 @@ std::unique_ptr<dmp::Output> start_music(dmp::Music& music, const dmp::Options& 
         say("cannot play " + options.module + ": " + error + "; running without music");
         return nullptr;
     }
-    const char* wav = std::getenv("RUCKON_WAV");
-    auto out = wav && *wav ? dmp::open_wav(music, wav, error) : dmp::open_speakers(music, error);
+    const std::string& wav = host::settings::values().wav;
+    auto out = !wav.empty() ? dmp::open_wav(music, wav, error) : dmp::open_speakers(music, error);
     if (!out) say(error + "; running without music");
     return out;
 }
@@ -36,6 +37,7 @@ std::unique_ptr<dmp::Output> start_music(dmp::Music& music, const dmp::Options& 
 
 int main(int argc, char** argv)
 {
+    host::settings::read();
     std::string error;
     const auto options = dmp::parse_options({argv + 1, argv + argc}, error);
     if (!options) {

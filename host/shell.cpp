@@ -59,7 +59,10 @@ void forward(int sig)
     if (group > 0) kill(-group, sig);
 }
 
-// The four signals go to the running command's group while this object lives.
+// The four signals go to the running command's group while this object lives. SIGINT is
+// ignored until the command has started, so that the command interpreter inherits it ignored:
+// the programs it starts take Ctrl+C themselves, and the interpreter waits for them however they
+// answer it instead of ending first.
 class SignalsToChild {
 public:
     SignalsToChild()
@@ -67,7 +70,19 @@ public:
         struct sigaction pass {};
         pass.sa_handler = forward;
         sigemptyset(&pass.sa_mask);
-        for (int i = 0; i < count; ++i) sigaction(forwarded_signals[i], &pass, &old_[i]);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        for (int i = 0; i < count; ++i)
+            sigaction(forwarded_signals[i], forwarded_signals[i] == SIGINT ? &ignore : &pass,
+                      &old_[i]);
+    }
+    void command_started()
+    {
+        struct sigaction pass {};
+        pass.sa_handler = forward;
+        sigemptyset(&pass.sa_mask);
+        sigaction(SIGINT, &pass, nullptr);
     }
     ~SignalsToChild()
     {
@@ -133,19 +148,16 @@ int run_command_line(const std::string& line, const std::string& first_path, std
 
     received = 0;
     stop_received = 0;
-    const SignalsToChild signals;
     // Held back until the child's group is known, so that none is lost in between.
     const sigset_t held = forwarded_set();
     sigset_t before;
     sigprocmask(SIG_BLOCK, &held, &before);
+    SignalsToChild signals;
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
-    sigset_t defaults = held;
-    posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setsigmask(&attr, &before);
     posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(
-        &attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
     pid_t child = 0;
     const int failed = posix_spawn(&child, interpreter, nullptr, &attr, argv,
                                    envp.empty() ? environ : envp.data());
@@ -156,6 +168,7 @@ int run_command_line(const std::string& line, const std::string& first_path, std
         return -1;
     }
     child_group = child;
+    signals.command_started();
     sigprocmask(SIG_SETMASK, &before, nullptr);
     const int code = wait_for(child);
     child_group = 0;

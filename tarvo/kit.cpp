@@ -38,6 +38,11 @@ void Kit_Boot(const char* program)
     host::boot(program);
 }
 
+void Kit_OnQuit(void (*handler)())
+{
+    host::on_quit_request(handler);
+}
+
 void Halt(int code)
 {
     host::exit_program(code);

@@ -124,6 +124,9 @@ private:
             case ScriptEvent::Kind::shot:
                 take_shot(ev);
                 break;
+            case ScriptEvent::Kind::close:
+                request_quit();
+                break;
         }
     }
 

@@ -86,4 +86,46 @@ TEST(LaunchSignals, StopTheWholeLaunchAndGiveBackWhatItTook)
     }
 }
 
+// Ctrl+C in the terminal, or the window's close button, while the game is in its menu: the
+// game writes its closing page and ends normally, and run goes on to its wait for Esc.
+TEST(LaunchSignals, TheGameLeftByCtrlCOrItsWindowShowsTheClosingPageThenRunWaits)
+{
+    const std::string missing = launcher_test::missing_programs(GAME_DIR);
+    if (!missing.empty()) GTEST_SKIP() << GAME_DIR << " lacks " << missing;
+
+    struct Case {
+        const char* name;
+        const char* script;
+        const char* keys;  // typed once the game is up
+    };
+    const Case cases[] = {
+        {"Ctrl+C", "ruckon: 500 shot up\n", "\x03"},
+        {"the close button", "ruckon: 500 shot up\nruckon: 1000 close\n", ""},
+    };
+    launcher_test::GameDir dir;
+    launcher_test::copy_game_directory(GAME_DIR, dir);
+    dir.write("ruckon.cfg", "0\r\n");
+    fs::create_directory(dir.path() / "shots");
+    for (const Case& c : cases) {
+        fs::remove(dir.path() / "shots" / "up.png");
+        dir.write("script.txt", c.script);
+        PtyRun pty(dir, {"./run"},
+                   dir.environment({"TERM=xterm", "RUCKON_TIMEOUT=86400",
+                                    "RUCKON_SHOTS=" + (dir.path() / "shots").string(),
+                                    "RUCKON_SCRIPT=" + (dir.path() / "script.txt").string()}));
+        ASSERT_TRUE(launcher_test::wait_until(
+            [&] { return fs::exists(dir.path() / "shots" / "up.png"); }, 60))
+            << c.name << ": the game did not reach its menu\n"
+            << pty.output();
+        pty.send(c.keys);
+        EXPECT_TRUE(pty.wait_for_output("Press ESC", 20)) << c.name << "\n" << pty.output();
+        EXPECT_TRUE(pty.wait_for_raw_mode(true)) << c.name << ": run waits for Esc";
+        EXPECT_TRUE(pty.still_running_after(0.3)) << c.name;
+        pty.send("\x1b");
+        EXPECT_EQ(pty.wait_exit(10), 0) << c.name;
+        const std::string& out = pty.output();
+        EXPECT_LT(out.find("Special thanx to"), out.find("Press ESC")) << c.name;
+    }
+}
+
 }  // namespace

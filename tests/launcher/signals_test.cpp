@@ -1,7 +1,10 @@
 // Signals to a launch under way, headless, on a terminal: run or the music player told to stop
 // while the game sits in its menu. Nothing of the launch may be left running, the voice volume
 // goes back to what mixstow saved and the terminal to its own modes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -16,13 +19,40 @@ using launcher_test::PtyRun;
 
 constexpr std::uint8_t users_volume = 0x5A;
 
-// The launch's processes but the shell that started run and its last command.
+// Register 04h of the card at 220h, in the register file the launch's programs share; read and
+// written through the file, so that every test folder gets its own.
+fs::path register_file(const launcher_test::GameDir& dir)
+{
+    return dir.runtime() / "ruckon" / "mixer-220";
+}
+
+void set_voice_volume(const launcher_test::GameDir& dir, std::uint8_t value)
+{
+    fs::create_directories(dir.runtime() / "ruckon");
+    fs::permissions(dir.runtime() / "ruckon", fs::perms::owner_all);
+    std::string regs(256, '\0');
+    regs[host::mixer_voice_volume] = static_cast<char>(value);
+    const int fd = open(register_file(dir).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, regs.data(), regs.size()), 256);
+    close(fd);
+}
+
+int voice_volume(const launcher_test::GameDir& dir)
+{
+    const int fd = open(register_file(dir).c_str(), O_RDONLY);
+    std::uint8_t value = 0;
+    const bool got = fd >= 0 && pread(fd, &value, 1, host::mixer_voice_volume) == 1;
+    if (fd >= 0) close(fd);
+    return got ? value : -1;
+}
+
+// The launch's processes but the shell that started run (which then became `sleep`).
 std::string launch_processes(const std::string& marker, pid_t starter)
 {
     std::string out;
     for (const auto& p : launcher_test::processes_with(marker))
-        if (p.pid != starter && p.name != "sleep")
-            out += p.name + "(" + std::to_string(p.pid) + ") ";
+        if (p.pid != starter) out += p.name + "(" + std::to_string(p.pid) + ") ";
     return out;
 }
 
@@ -40,33 +70,27 @@ TEST(LaunchSignals, StopTheWholeLaunchAndGiveBackWhatItTook)
                           {"run", SIGHUP, 128 + SIGHUP},
                           {"DMP", SIGTERM, 0},
                           {"DMP", SIGHUP, 0}};
-    // One folder for every case: the card's register file is mapped once per program.
-    launcher_test::GameDir dir;
-    launcher_test::copy_game_directory(GAME_DIR, dir);
-    dir.write("ruckon.cfg", "52513\r\n");
-    dir.write("script.txt", "ruckon: 500 shot up\n");
-    fs::create_directory(dir.path() / "shots");
-    setenv("XDG_RUNTIME_DIR", dir.runtime().c_str(), 1);
-    volatile std::uint8_t* mixer = host::mixer_registers(0x220);
-    ASSERT_NE(mixer, nullptr);
     for (const Case& c : cases) {
         const std::string what = std::string(c.target) + " gets " + strsignal(c.sig);
-        fs::remove(dir.path() / "shots" / "up.png");
-        fs::remove(dir.path() / "voice.vol");
-        mixer[host::mixer_voice_volume] = users_volume;
+        launcher_test::GameDir dir;
+        launcher_test::copy_game_directory(GAME_DIR, dir);
+        dir.write("ruckon.cfg", "52513\r\n");
+        dir.write("script.txt", "ruckon: 500 shot up\n");
+        fs::create_directory(dir.path() / "shots");
+        set_voice_volume(dir, users_volume);
 
         // Every process of this launch carries this entry in its environment.
         const std::string marker = "RUCKON_SHOTS=" + (dir.path() / "shots").string();
         // run is started from a shell, as from a terminal: the shell, not run, holds the
         // terminal's session, so nothing that run leaves behind is hung up when run ends.
-        PtyRun pty(dir, {"/bin/sh", "-c", "./run; echo \"run ended with $?\"; sleep 30"},
+        PtyRun pty(dir, {"/bin/sh", "-c", "./run; echo \"run ended with $?\"; exec sleep 30"},
                    dir.environment({"TERM=xterm", marker, "RUCKON_TIMEOUT=86400",
                                     "RUCKON_SCRIPT=" + (dir.path() / "script.txt").string()}));
         ASSERT_TRUE(launcher_test::wait_until(
             [&] { return fs::exists(dir.path() / "shots" / "up.png"); }, 60))
             << what << ": the game did not reach its menu\n"
             << pty.output();
-        EXPECT_EQ(mixer[host::mixer_voice_volume], 0xFF) << what << ": the game set it full";
+        EXPECT_EQ(voice_volume(dir), 0xFF) << what << ": the game set it full";
 
         pid_t target = 0;
         for (const auto& p : launcher_test::processes_with(marker))
@@ -79,7 +103,7 @@ TEST(LaunchSignals, StopTheWholeLaunchAndGiveBackWhatItTook)
             << what << "\n"
             << pty.output();
         EXPECT_EQ(launch_processes(marker, pty.pid()), "") << what << ": left running";
-        EXPECT_EQ(mixer[host::mixer_voice_volume], users_volume) << what;
+        EXPECT_EQ(voice_volume(dir), users_volume) << what;
         EXPECT_FALSE(pty.raw_mode()) << what;
         EXPECT_NE(pty.output().rfind("\x1b[0m\x1b[?25h\x1b[0 q"), std::string::npos)
             << what << ": colours, cursor and its shape back";

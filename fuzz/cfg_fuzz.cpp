@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "launcher/launcher.h"
+#include "launcher.h"
 
 namespace {
 

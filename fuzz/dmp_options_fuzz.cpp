@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "outside/dmp/options.h"
+#include "options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

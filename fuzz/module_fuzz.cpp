@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "outside/dmp/music.h"
+#include "music.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/settings.h"
 #include "match_state.h"
 
 namespace {
@@ -16,7 +15,7 @@ void warn(const char* what, const char* detail)
 
 const char* trace_path()
 {
-    const std::string& path = host::settings::values().trace;
+    const std::string& path = Kit_TraceFile();
     return path.empty() ? nullptr : path.c_str();
 }
 

@@ -38,6 +38,11 @@ void Kit_Boot(const char* program)
     host::boot(program);
 }
 
+const std::string& Kit_TraceFile()
+{
+    return host::settings::values().trace;
+}
+
 void Kit_OnQuit(void (*handler)())
 {
     host::on_quit_request(handler);

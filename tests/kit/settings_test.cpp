@@ -64,10 +64,10 @@ TEST(Settings, ABadValueEndsTheProgramFirstWithOneLineAndCode2)
         const std::string what = std::string(name) + "=" + value;
         EXPECT_EQ(r.code, 2) << what;
         EXPECT_EQ(r.out, "") << what << ": nothing done before";
-        const auto& setting = *std::find_if(table().begin(), table().end(), [&](const auto& s) {
-            return std::string(s.name) == name;
-        });
-        EXPECT_EQ(r.err, std::string(name) + " must be " + setting.form + ", not '" + value + "'\n")
+        std::string form;
+        for (const auto& s : table())
+            if (std::string(s.name) == name) form = s.form;
+        EXPECT_EQ(r.err, std::string(name) + " must be " + form + ", not '" + value + "'\n")
             << what;
     }
     const auto r = run_program({probe(), "clock"}, {{"RUCKON_HEAP", "1\n2\x1b"}});

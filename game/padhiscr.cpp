@@ -1,5 +1,6 @@
 // The hall of fame's screens: the glyph set, the name entry and the table of the ten best.
 #include "padhiscr.h"
+#include "runtime/dos.h"
 
 namespace padhiscr {
 
@@ -244,10 +245,12 @@ void insertnewscore(Hall& h, longint newscore, byte pl)
         }
     } while (Get_ScanCode() != key_enter);
     Fade_Down(hfads);
+    const dos::FolderLock lock;
+    readfile_again(h);
     set_sc(h, entries, score_text(newscore));
     set_na(h, entries, (typed + std::string(10, ' ')).substr(0, name_chars));
     sortscores(h);
-    writefile(h);
+    if (writefile(h)) h.seen = read_back(h);
 }
 
 }  // namespace padhiscr

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "host/files.h"
 #include "output.h"
 
 namespace dmp {
@@ -102,7 +103,7 @@ private:
 
 std::unique_ptr<Output> open_wav(Music& music, const std::string& path, std::string& error)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = host::files::create_output(path, host::files::Output::truncate);
     if (fd < 0) {
         error = "cannot write " + path + ": " + std::strerror(errno);
         return nullptr;

@@ -245,6 +245,11 @@ void insertnewscore(Hall& h, longint newscore, byte pl)
         }
     } while (Get_ScanCode() != key_enter);
     Fade_Down(hfads);
+    storenewscore(h, newscore, typed);
+}
+
+void storenewscore(Hall& h, longint newscore, const std::string& typed)
+{
     const dos::FolderLock lock;
     readfile_again(h);
     set_sc(h, entries, score_text(newscore));

@@ -89,5 +89,9 @@ byte glyph_code(byte stt);
 
 void setupchr(Hall& h);
 void insertnewscore(Hall& h, longint newscore, byte pl);
+// The end of an entry, once the name is typed: the result becomes entry 10 of the table as the
+// file holds it now (see readfile_again), the table is re-sorted and the file written, all under
+// the game folder's lock.
+void storenewscore(Hall& h, longint newscore, const std::string& typed);
 
 }  // namespace padhiscr

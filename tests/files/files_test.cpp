@@ -196,6 +196,29 @@ TEST_F(GameFolder, TheNextWriteRemovesTheLeftoversOfKilledWritesOnly)
     EXPECT_EQ(leftovers(), 0);
 }
 
+// Pictures of the screen, sound and traces go where the user says, but never through a link
+// standing there, and a FIFO with no reader does not hold the program up.
+TEST_F(GameFolder, OutputsFollowNoLinkAndNeverBlock)
+{
+    write_file(elsewhere.file("mine"), "precious");
+    ASSERT_EQ(symlink(elsewhere.file("mine").c_str(), user_path("trace.txt").c_str()), 0);
+    ASSERT_EQ(mkfifo(user_path("music.wav").c_str(), 0644), 0);
+    for (const auto mode : {host::files::Output::truncate, host::files::Output::append}) {
+        EXPECT_LT(host::files::create_output("trace.txt", mode), 0);
+        EXPECT_LT(host::files::create_output("music.wav", mode), 0);
+    }
+    EXPECT_EQ(read_file(elsewhere.file("mine")), "precious");
+    std::FILE* trace = dos::append_to("new-trace.txt");
+    ASSERT_NE(trace, nullptr);
+    std::fputs("pass\n", trace);
+    std::fclose(trace);
+    trace = dos::append_to("new-trace.txt");
+    ASSERT_NE(trace, nullptr);
+    std::fputs("end\n", trace);
+    std::fclose(trace);
+    EXPECT_EQ(read_file(user_path("new-trace.txt")), "pass\nend\n");
+}
+
 TEST_F(GameFolder, OneLaunchAtATimeHoldsTheFolder)
 {
     bool busy = true;

@@ -3,8 +3,8 @@
 
 #include <cerrno>
 
-#include "dos.h"
 #include "host/files.h"
+#include "runtime/dos.h"
 
 namespace dos {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <unordered_set>
 
-#include "dos.h"
+#include "runtime/dos.h"
 
 namespace dos {
 

@@ -1,7 +1,7 @@
 // The time of day and the end of a program.
-#include "dos.h"
 #include "host/host.h"
 #include "host/timing.h"
+#include "runtime/dos.h"
 
 namespace dos {
 

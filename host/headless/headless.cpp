@@ -11,14 +11,14 @@
 #include <sstream>
 #include <vector>
 
-#include "../files.h"
-#include "../frontend.h"
-#include "../host.h"
-#include "../keyboard.h"
-#include "../mouse.h"
-#include "../terminal.h"
-#include "../video.h"
-#include "png.h"
+#include "host/files.h"
+#include "host/frontend.h"
+#include "host/host.h"
+#include "host/keyboard.h"
+#include "host/mouse.h"
+#include "host/png.h"
+#include "host/terminal.h"
+#include "host/video.h"
 #include "script.h"
 
 namespace host {

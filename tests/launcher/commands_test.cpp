@@ -10,8 +10,8 @@
 #include "host/files.h"
 #include "host/mouse.h"
 #include "host/tty_keys.h"
-#include "launcher/launcher.h"
-#include "tarvo/protocol.h"
+#include "launcher.h"
+#include "protocol.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "harness.h"
-#include "tarvo/protocol.h"
+#include "protocol.h"
 
 namespace {
 

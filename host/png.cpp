@@ -1,14 +1,13 @@
 // PNG output: signature, IHDR, one zlib-compressed IDAT, IEND.
-#include "png.h"
-
-#include "../files.h"
-
-#include <zlib.h>
+#include "host/png.h"
 
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <vector>
+
+#include "files.h"
 
 namespace host {
 

@@ -240,11 +240,12 @@ void discard_pending()
 // Renamed while still open, and so still locked: the temporary name never stands unlocked.
 int commit(int fd, const Pending& replacement)
 {
-    if (fsync(fd) != 0 || rename(replacement.temp.c_str(), replacement.path.c_str()) != 0) {
-        const int err = errno;
+    const bool flushed = fsync(fd) == 0;
+    if (!flushed || rename(replacement.temp.c_str(), replacement.path.c_str()) != 0) {
+        const int err = flushed ? dos_error(errno) : dos_write_fault;
         unlink(replacement.temp.c_str());
         ::close(fd);
-        return -dos_error(err);
+        return -err;
     }
     const bool closed = ::close(fd) == 0;
     const int err = errno;
@@ -366,12 +367,11 @@ int replace(const std::string& dos_name, const std::string& contents)
     const int fd = create(dos_name);
     if (fd < 0) return fd;
     if (!write_all(fd, contents)) {
-        const int err = errno;
         const auto it = pending().find(fd);
         unlink(it->second.temp.c_str());
         pending().erase(it);
         ::close(fd);
-        return -dos_error(err);
+        return -dos_write_fault;
     }
     return close(fd);
 }

@@ -12,6 +12,7 @@ static_assert(file_not_found == host::files::dos_file_not_found);
 static_assert(path_not_found == host::files::dos_path_not_found);
 static_assert(too_many_open_files == host::files::dos_too_many_open_files);
 static_assert(access_denied == host::files::dos_access_denied);
+static_assert(write_fault == host::files::dos_write_fault);
 
 namespace {
 

@@ -42,6 +42,8 @@ std::string file_error(int dos_error)
             return "too many open files";
         case host::files::dos_access_denied:
             return "access denied";
+        case host::files::dos_write_fault:
+            return "write fault: the disk may be full";
         default:
             return "file not found";
     }

@@ -13,6 +13,8 @@ inline constexpr int dos_file_not_found = 2;
 inline constexpr int dos_path_not_found = 3;
 inline constexpr int dos_too_many_open_files = 4;
 inline constexpr int dos_access_denied = 5;
+// DOS's extended error for data that did not reach the disk (a full disk, a failing one).
+inline constexpr int dos_write_fault = 29;
 
 enum class Access { read, write, read_write };
 
@@ -42,12 +44,13 @@ int create(const std::string& dos_name);
 
 // Closes a descriptor of open_existing() or create(). A created file is flushed to the disk
 // and renamed over its name; when that fails the old file stays and the new one is thrown
-// away. Returns 0, or minus the DOS error code.
+// away. Returns 0, or minus the DOS error code (write fault when the flush fails).
 int close(int fd);
 
 // Replaces the file's contents whole, or creates it, as create(), a write and close() do: a
 // crash, a kill or a full disk leaves either the old file or the new one, never a part.
-// Returns 0, or minus the DOS error code; on failure the old file is untouched.
+// Returns 0, or minus the DOS error code (write fault when the contents did not reach the
+// disk); on failure the old file is untouched.
 int replace(const std::string& dos_name, const std::string& contents);
 
 // Files the host writes at a path it is given (pictures of the screen, sound, traces): created

@@ -16,6 +16,7 @@ inline constexpr int file_not_found = 2;
 inline constexpr int path_not_found = 3;
 inline constexpr int too_many_open_files = 4;
 inline constexpr int access_denied = 5;
+inline constexpr int write_fault = 29;
 
 enum class Access { read, write, read_write };
 
@@ -35,7 +36,8 @@ long read(int handle, void* buffer, std::size_t count);
 long write(int handle, const void* data, std::size_t count);
 // Moves to byte `offset` from the start; returns the new position.
 long seek(int handle, long offset);
-// Closes the handle; a created file takes its name here. Returns 0 or minus the error code.
+// Closes the handle; a created file takes its name here. Returns 0 or minus the error code
+// (write fault when the new contents did not reach the disk).
 int close(int handle);
 // Creates the file with `contents`, replacing the old one whole. Returns 0 or minus the error
 // code; on failure the old file stays as it was.

@@ -148,8 +148,8 @@ bool writes_allowed()
 {
     const std::string installed = installed_folder();
     if (installed.empty()) return true;
-    struct stat own {
-    }, inst{};
+    struct stat own {};
+    struct stat inst {};
     if (stat(".", &own) != 0 || stat(installed.c_str(), &inst) != 0) return true;
     return !same_file(own, inst);
 }
@@ -204,8 +204,8 @@ int make_temp(const std::string& folder, std::string& temp)
         const int fd =
             mkostemps(temp.data(), static_cast<int>(std::strlen(temp_suffix)), O_CLOEXEC);
         if (fd < 0) return -dos_error(errno);
-        struct stat mine {
-        }, named{};
+        struct stat mine {};
+        struct stat named {};
         if (flock(fd, LOCK_EX) == 0 && fstat(fd, &mine) == 0 && lstat(temp.c_str(), &named) == 0 &&
             same_file(mine, named))
             return fd;
@@ -264,8 +264,8 @@ int lock_file(const std::string& path, bool& busy)
         const int fd = open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
                             new_file_mode());
         if (fd < 0) return -1;
-        struct stat mine {
-        }, named{};
+        struct stat mine {};
+        struct stat named {};
         if (fstat(fd, &mine) != 0 || !S_ISREG(mine.st_mode)) {
             ::close(fd);
             return -1;
@@ -298,8 +298,8 @@ int open_existing(const std::string& dos_name, Access access)
 {
     const Found found = find_for_reading(dos_name);
     const std::string& path = found.path;
-    struct stat st {
-    }, entry{};
+    struct stat st {};
+    struct stat entry {};
     if (stat(path.c_str(), &st) != 0)
         return errno == ENOENT ? -missing_error(path) : -dos_error(errno);
     if (S_ISDIR(st.st_mode)) return -dos_access_denied;

@@ -253,6 +253,20 @@ int commit(int fd, const Pending& replacement)
     return closed ? 0 : -dos_error(err);
 }
 
+// A folder the user may not write, holding a file the user may (a table shared that way): the
+// file can only be rewritten in place, and still never through a link.
+int rewrite_in_place(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -dos_error(errno);
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !clear_nonblocking(fd)) {
+        ::close(fd);
+        return -dos_access_denied;
+    }
+    return fd;
+}
+
 // --- Locks ----------------------------------------------------------------------------------
 
 // The lock file of a launch, locked, and still the file of that name (a launch that ended may
@@ -328,10 +342,12 @@ int create(const std::string& dos_name)
     const std::string folder = folder_of(path);
     struct stat st {};
     mode_t mode = new_file_mode();
+    bool existing_file = false;
     if (lstat(path.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && read_only(st)))
             return -dos_access_denied;
-        if (S_ISREG(st.st_mode)) mode = st.st_mode & 0777;
+        existing_file = S_ISREG(st.st_mode);
+        if (existing_file) mode = st.st_mode & 0777;
     } else if (errno != ENOENT) {
         return -dos_error(errno);
     } else if (missing_error(path) == dos_path_not_found) {
@@ -340,6 +356,7 @@ int create(const std::string& dos_name)
     remove_leftovers(folder);
     std::string temp;
     const int fd = make_temp(folder, temp);
+    if (fd == -dos_access_denied && existing_file) return rewrite_in_place(path);
     if (fd < 0) return fd;
     if (fchmod(fd, mode) != 0) {
         const int err = errno;

@@ -109,4 +109,28 @@ TEST(TwoUsers, ALinkPlantedInASharedFolderIsNeverWrittenThrough)
     EXPECT_EQ(read_file(game + "/hiscores.dat").substr(0, 20), "ACE      \r\n0001250\r\n");
 }
 
+// A table shared the other way: a folder the players may not write, and a hiscores.dat that
+// they may. An entry is still written, in place.
+TEST(TwoUsers, ATableWritableInAFolderThatIsNotStillTakesAnEntry)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs root: the folder must be closed to the "
+                        "player but not the table";
+    TempDir game;
+    ASSERT_EQ(chmod(game.path().c_str(), 0755), 0);
+    const std::string table = game / "hiscores.dat";
+    write_file(table, "");
+    ASSERT_EQ(chmod(table.c_str(), 0666), 0);
+    EXPECT_EQ(as_user(player, game.path(),
+                      [] {
+                          padhiscr::Hall h;
+                          padhiscr::take_blocks(h);
+                          padhiscr::readfile(h);
+                          padhiscr::storenewscore(h, 1250, "ACE");
+                          return 0;
+                      }),
+              0);
+    EXPECT_EQ(read_file(table).substr(0, 20), "ACE      \r\n0001250\r\n");
+}
+
 }  // namespace

@@ -38,7 +38,8 @@ int open_existing(const std::string& dos_name, Access access);
 // Creates the file anew, replacing an existing one whole: the descriptor is that of a hidden
 // temporary file in the same folder, which close() puts in the old one's place. Until then
 // readers see the old file. A link of that name is replaced, never written through. A
-// read-only file or a directory of that name is access denied.
+// read-only file or a directory of that name is access denied. In a folder the user may not
+// write, a file the user may write is rewritten in place instead.
 // Returns a descriptor, or minus the DOS error code.
 int create(const std::string& dos_name);
 

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "host/cp437.h"
 #include "host/files.h"
 #include "host/frontend.h"
 #include "host/host.h"
@@ -209,7 +210,7 @@ private:
             const Video& v = video();
             for (int row = 0; row < text_rows; ++row) {
                 for (int col = 0; col < text_columns; ++col)
-                    text += terminal::cp437_to_utf8(v.text[row * text_columns + col].chr);
+                    text += cp437_to_utf8(v.text[row * text_columns + col].chr);
                 text += '\n';
             }
             ok = write_output(base + ".txt", text);

@@ -1,10 +1,12 @@
 # Ruckon '97: the two commands. `make play` sets up, builds, stages build/ruckon/ and starts the
-# game there; `make test` sets up, builds and runs every test.
+# game there; `make test` sets up, builds and runs every test. `make install` (PREFIX, DESTDIR),
+# `make uninstall` and `make deb` install the game like any other Linux game.
 BUILD ?= build
+PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all setup build play test sanitize bench clean
+.PHONY: all setup build play test sanitize bench install uninstall deb clean
 
 all: build
 
@@ -29,6 +31,18 @@ sanitize: setup
 
 bench: build
 	@sh bench/run $(BUILD)
+
+# DESTDIR, when given, is taken from the environment or the command line by cmake --install.
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# Removes exactly what the last `make install` wrote ($(BUILD)/install_manifest.txt).
+uninstall:
+	@cmake --build $(BUILD) --target uninstall
+
+# The Debian package, in $(BUILD)/.
+deb: build
+	@cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan

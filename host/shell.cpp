@@ -62,6 +62,19 @@ private:
 
 }  // namespace
 
+std::string game_directory_path()
+{
+    std::string path = ".";
+    if (char* cwd = getcwd(nullptr, 0)) {
+        if (std::strchr(cwd, ':') == nullptr) path = cwd;
+        std::free(cwd);
+    }
+    const char* installed = std::getenv("RUCKON_INSTALLED");
+    if (installed && *installed && std::strchr(installed, ':') == nullptr)
+        path += std::string(":") + installed;
+    return path;
+}
+
 int run_command_line(const std::string& line, const std::string& first_path, std::string& error)
 {
     std::vector<std::string> env;

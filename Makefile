@@ -33,12 +33,14 @@ bench: build
 	@sh bench/run $(BUILD)
 
 # DESTDIR, when given, is taken from the environment or the command line by cmake --install.
+# The files it wrote, with the DESTDIR, are kept in $(BUILD)/installed_files.txt for uninstall.
 install: build
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	@awk -v d="$(DESTDIR)" '{ print d $$0 }' $(BUILD)/install_manifest.txt > $(BUILD)/installed_files.txt
 
-# Removes exactly what the last `make install` wrote ($(BUILD)/install_manifest.txt).
+# Removes exactly what the last `make install` wrote, wherever it went.
 uninstall:
-	@cmake --build $(BUILD) --target uninstall
+	@DESTDIR= cmake -DMANIFEST=$(BUILD)/installed_files.txt -P packaging/uninstall.cmake
 
 # The Debian package, in $(BUILD)/.
 deb: build

@@ -1,11 +1,13 @@
-# Removes every file that an install wrote, as install_manifest.txt lists them (with the
-# DESTDIR they were written under), and then the game's own folders when they are left empty.
+# Removes every file that an install wrote, as install_manifest.txt lists them, under the same
+# DESTDIR (from the environment) as the install, and then the game's own folders when they are
+# left empty.
 if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "Nothing to uninstall: ${MANIFEST} is missing (run make install first)")
 endif()
 file(STRINGS "${MANIFEST}" files)
 set(own_folders "")
-foreach(file ${files})
+foreach(listed ${files})
+  set(file "$ENV{DESTDIR}${listed}")
   if(IS_SYMLINK "${file}" OR EXISTS "${file}")
     message(STATUS "Removing ${file}")
     file(REMOVE "${file}")

@@ -66,19 +66,29 @@ Options parse(int argc, char** argv)
     return o;
 }
 
-std::string own_folder()
+// The folder of this program by its real name: from /proc/self/exe, or where /proc is not
+// there, from the name it was started by when that is a path.
+std::string own_folder(const char* argv0)
 {
     std::vector<char> buf(4096);
     const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-    if (n <= 0) return "";
-    const std::string exe(buf.data(), static_cast<std::size_t>(n));
+    std::string exe;
+    if (n > 0) {
+        exe.assign(buf.data(), static_cast<std::size_t>(n));
+    } else if (std::strchr(argv0, '/')) {
+        if (char* real = realpath(argv0, nullptr)) {
+            exe = real;
+            std::free(real);
+        }
+    }
     return exe.substr(0, exe.rfind('/'));
 }
 
 // The installed game folder by its real name, or empty when it is not where it belongs.
-std::string installed_folder()
+std::string installed_folder(const std::string& own)
 {
-    const std::string folder = own_folder() + "/" + RUCKON_GAME_FOLDER_FROM_COMMAND;
+    if (own.empty()) return "";
+    const std::string folder = own + "/" + RUCKON_GAME_FOLDER_FROM_COMMAND;
     char* real = realpath(folder.c_str(), nullptr);
     if (!real) return "";
     std::string name = real;
@@ -174,9 +184,11 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    const std::string installed = installed_folder();
+    const std::string own = own_folder(argv[0]);
+    const std::string installed = installed_folder(own);
     if (installed.empty()) {
-        std::fprintf(stderr, "ruckon97: the game's files are not in %s/%s\n", own_folder().c_str(),
+        std::fprintf(stderr, "ruckon97: the game's files are not in %s/%s\n",
+                     own.empty() ? "(the command's folder)" : own.c_str(),
                      RUCKON_GAME_FOLDER_FROM_COMMAND);
         return exit_not_installed;
     }

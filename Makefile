@@ -6,7 +6,7 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all setup build play test sanitize bench install uninstall deb clean
+.PHONY: all setup build play test sanitize bench installable install uninstall deb clean
 
 all: build
 
@@ -32,9 +32,14 @@ sanitize: setup
 bench: build
 	@sh bench/run $(BUILD)
 
+# Only what is installed is built for it: the game directory, the command and its files.
+installable: setup
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target installable
+
 # DESTDIR, when given, is taken from the environment or the command line by cmake --install.
 # The files it wrote, with the DESTDIR, are kept in $(BUILD)/installed_files.txt for uninstall.
-install: build
+install: installable
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 	@awk -v d="$(DESTDIR)" '{ print d $$0 }' $(BUILD)/install_manifest.txt > $(BUILD)/installed_files.txt
 
@@ -43,7 +48,7 @@ uninstall:
 	@DESTDIR= cmake -DMANIFEST=$(BUILD)/installed_files.txt -P packaging/uninstall.cmake
 
 # The Debian package, in $(BUILD)/.
-deb: build
+deb: installable
 	@cd $(BUILD) && cpack -G DEB
 
 clean:

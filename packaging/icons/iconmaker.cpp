@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/headless/png.h"
+#include "host/png.h"
 
 namespace {
 

@@ -10,14 +10,21 @@
 #include <map>
 #include <sstream>
 
-#include "harness.h"
+#include "support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using launcher_test::GameDir;
-using launcher_test::lines_of;
-using launcher_test::Outcome;
+using testing_support::RunResult;
+using Env = std::map<std::string, std::string>;
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
 
 // Everything under `root`, each path with its type, mode and contents' size and hash (or link
 // target).
@@ -62,6 +69,8 @@ class Command : public testing::Test {
 protected:
     void SetUp() override
     {
+        fs::create_directory(runtime);
+        fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
         fs::create_directories(games);
         fs::create_directories(installed);
         fs::copy_file(COMMAND_PROGRAM, command);
@@ -86,26 +95,37 @@ protected:
         before = snapshot(tree);
     }
 
-    Outcome ruckon97(const std::vector<std::string>& args,
-                     const std::vector<std::string>& env = {}) const
+    // The settings the command is given: the home folder, the headless host, no XDG_DATA_HOME
+    // of the shell's, and `extra`.
+    Env environment(const Env& extra = {}) const
+    {
+        Env env = {{"HOME", home.string()},
+                   {"PATH", "/usr/bin:/bin"},
+                   {"RUCKON_HOST", "headless"},
+                   {"XDG_DATA_HOME", ""},
+                   {"XDG_RUNTIME_DIR", runtime.string()}};
+        for (const auto& [name, value] : extra) env[name] = value;
+        return env;
+    }
+
+    RunResult run(const std::vector<std::string>& argv, const Env& extra = {}) const
+    {
+        return testing_support::run_program(argv, environment(extra), home.string());
+    }
+
+    RunResult ruckon97(const std::vector<std::string>& args, const Env& extra = {}) const
     {
         std::vector<std::string> argv = {command.string()};
         argv.insert(argv.end(), args.begin(), args.end());
-        return dir.run(argv, env);
+        return run(argv, extra);
     }
 
-    // The home folder without the files through which the harness talks to the programs.
-    std::map<std::string, std::string> home_snapshot() const
-    {
-        auto all = snapshot(dir.path());
-        for (const char* harness_file : {".stdin", ".stdout", ".stderr"}) all.erase(harness_file);
-        return all;
-    }
+    fs::path user_folder() const { return home / ".local/share/ruckon97"; }
 
-    fs::path user_folder() const { return dir.path() / ".local/share/ruckon97"; }
-
-    GameDir dir;
-    const fs::path tree = dir.path() / "tree";
+    testing_support::TempDir temp;
+    const fs::path home = temp.path();
+    const fs::path runtime = home / "runtime";
+    const fs::path tree = home / "tree";
     const fs::path games = tree / "usr/games";
     const fs::path command = games / "ruckon97";
     const fs::path installed = tree / "usr/lib/ruckon97";
@@ -114,17 +134,17 @@ protected:
 
 TEST_F(Command, HelpAndVersion)
 {
-    const Outcome help = ruckon97({"--help"});
-    EXPECT_EQ(help.exit_code, 0);
+    const RunResult help = ruckon97({"--help"});
+    EXPECT_EQ(help.code, 0);
     for (const char* says : {"Usage: ruckon97 [--setup [CHARS]]", "--setup CHARS", "--version",
                              "~/.local/share/ruckon97", "ruckon97(6)"})
         EXPECT_NE(help.out.find(says), std::string::npos) << says << "\n" << help.out;
     EXPECT_EQ(ruckon97({"-h"}).out, help.out);
 
-    const Outcome version = ruckon97({"--version"});
-    EXPECT_EQ(version.exit_code, 0);
+    const RunResult version = ruckon97({"--version"});
+    EXPECT_EQ(version.code, 0);
     EXPECT_EQ(version.out, "ruckon97 (Ruckon '97) " RUCKON_VERSION "\n");
-    EXPECT_FALSE(fs::exists(dir.path() / ".local")) << "help and version make no folder";
+    EXPECT_FALSE(fs::exists(home / ".local")) << "help and version make no folder";
 }
 
 TEST_F(Command, OptionsItDoesNotKnow)
@@ -132,38 +152,36 @@ TEST_F(Command, OptionsItDoesNotKnow)
     const std::vector<std::vector<std::string>> cases = {
         {"--bogus"}, {"play"}, {"--setup", "52513", "x"}, {"--help", "x"}, {"--version", "-h"}};
     for (const auto& args : cases) {
-        const Outcome o = ruckon97(args);
-        EXPECT_EQ(o.exit_code, 2) << args[0];
+        const RunResult o = ruckon97(args);
+        EXPECT_EQ(o.code, 2) << args[0];
         EXPECT_EQ(o.out, "") << args[0];
         EXPECT_EQ(lines_of(o.err).size(), 1u) << o.err;
         EXPECT_NE(o.err.find("--help"), std::string::npos) << o.err;
     }
-    EXPECT_FALSE(fs::exists(dir.path() / ".local"));
+    EXPECT_FALSE(fs::exists(home / ".local"));
 }
 
 TEST_F(Command, SetupWritesTheSettingsInTheUserFolder)
 {
-    const fs::path home = dir.path();
     struct Case {
         const char* what;
-        std::vector<std::string> env;
+        Env env;
         fs::path folder;
     };
     const Case cases[] = {
         {"no XDG_DATA_HOME", {}, home / ".local/share/ruckon97"},
-        {"XDG_DATA_HOME", {"XDG_DATA_HOME=" + (home / "data").string()}, home / "data/ruckon97"},
+        {"XDG_DATA_HOME", {{"XDG_DATA_HOME", (home / "data").string()}}, home / "data/ruckon97"},
         {"XDG_DATA_HOME with a slash at the end",
-         {"XDG_DATA_HOME=" + (home / "data2").string() + "/"},
+         {{"XDG_DATA_HOME", (home / "data2").string() + "/"}},
          home / "data2/ruckon97"},
         {"a relative XDG_DATA_HOME is not used",
-         {"XDG_DATA_HOME=data3"},
+         {{"XDG_DATA_HOME", "data3"}},
          home / ".local/share/ruckon97"},
-        {"an empty one neither", {"XDG_DATA_HOME="}, home / ".local/share/ruckon97"},
     };
     for (const Case& c : cases) {
         fs::remove_all(home / ".local");
-        const Outcome o = ruckon97({"--setup", "00000"}, c.env);
-        EXPECT_EQ(o.exit_code, 0) << c.what << o.err;
+        const RunResult o = ruckon97({"--setup", "00000"}, c.env);
+        EXPECT_EQ(o.code, 0) << c.what << o.err;
         EXPECT_NE(o.out.find("Sound settings saved"), std::string::npos) << c.what << o.out;
         EXPECT_EQ(read_text(c.folder / "ruckon.cfg"), "00000\r\n") << c.what;
         struct stat st {};
@@ -175,13 +193,13 @@ TEST_F(Command, SetupWritesTheSettingsInTheUserFolder)
 
 TEST_F(Command, SetupPassesOnWhatSetupSays)
 {
-    const Outcome refused = ruckon97({"--setup", "9"});
-    EXPECT_EQ(refused.exit_code, 2);
+    const RunResult refused = ruckon97({"--setup", "9"});
+    EXPECT_EQ(refused.code, 2);
     EXPECT_NE(refused.err.find("setup: "), std::string::npos) << refused.err;
     EXPECT_FALSE(fs::exists(user_folder() / "ruckon.cfg"));
 
     stand_in("setup");
-    EXPECT_EQ(ruckon97({"--setup"}).exit_code, 0);
+    EXPECT_EQ(ruckon97({"--setup"}).code, 0);
     EXPECT_EQ(
         read_text(user_folder() / "setup.log"),
         fs::canonical(user_folder()).string() + "\n" + fs::canonical(installed).string() + "\n0\n");
@@ -194,19 +212,19 @@ TEST_F(Command, StartsRunInTheUserFolderWithTheInstalledFolderNamed)
     stand_in("setup");
     fs::create_directories(user_folder());
     write_text(user_folder() / "RUCKON.CFG", "52513\r\n");
-    fs::create_directories(dir.path() / "bin");
-    fs::create_symlink(command, dir.path() / "bin/ruckon97");
+    fs::create_directories(home / "bin");
+    fs::create_symlink(command, home / "bin/ruckon97");
     const std::string expected_log =
         fs::canonical(user_folder()).string() + "\n" + fs::canonical(installed).string() + "\n0\n";
     const std::vector<std::pair<const char*, std::vector<std::string>>> ways = {
         {"by its full name", {command.string()}},
-        {"through a link in another folder", {(dir.path() / "bin/ruckon97").string()}},
+        {"through a link in another folder", {(home / "bin/ruckon97").string()}},
         {"by a relative name", {"tree/usr/games/ruckon97"}},
     };
     for (const auto& [what, argv] : ways) {
         fs::remove(user_folder() / "run.log");
-        const Outcome o = dir.run(argv);
-        EXPECT_EQ(o.exit_code, 0) << what << o.err;
+        const RunResult o = run(argv);
+        EXPECT_EQ(o.code, 0) << what << o.err;
         EXPECT_EQ(read_text(user_folder() / "run.log"), expected_log) << what;
     }
     EXPECT_FALSE(fs::exists(user_folder() / "setup.log")) << "the settings were there";
@@ -215,24 +233,24 @@ TEST_F(Command, StartsRunInTheUserFolderWithTheInstalledFolderNamed)
 TEST_F(Command, FirstStartRunsSetupInTheTerminalAndThenRun)
 {
     fs::create_directories(user_folder());
-    launcher_test::PtyRun pty(dir, {command.string()},
-                              dir.environment({"RUCKON_MOUSE=none", "TERM=xterm"}));
-    ASSERT_TRUE(pty.wait_for_raw_mode(true)) << pty.output();
-    for (int answer = 0; answer < 5; ++answer) pty.send("\r");
-    EXPECT_EQ(pty.wait_exit(20.0), 0) << pty.output();
-    EXPECT_NE(pty.output().find("Sound settings saved in ruckon.cfg"), std::string::npos)
-        << pty.output();
-    EXPECT_NE(pty.output().find("No mouse driver installed!"), std::string::npos)
+    // SETUP's five questions, each taken with Enter once SETUP has been quiet for a while.
+    std::vector<std::pair<int, std::string>> keys(5, {400, "\r"});
+    const RunResult pty = testing_support::run_in_pty(
+        {command.string()}, environment({{"RUCKON_MOUSE", "none"}, {"TERM", "xterm"}}), keys,
+        home.string());
+    EXPECT_EQ(pty.code, 0) << pty.out;
+    EXPECT_NE(pty.out.find("Sound settings saved in ruckon.cfg"), std::string::npos) << pty.out;
+    EXPECT_NE(pty.out.find("No mouse driver installed!"), std::string::npos)
         << "run came after SETUP\n"
-        << pty.output();
+        << pty.out;
     EXPECT_EQ(read_text(user_folder() / "ruckon.cfg").size(), 7u);
 }
 
 TEST_F(Command, FirstStartWithoutATerminalStopsWithSetup)
 {
     stand_in("run");
-    const Outcome o = ruckon97({});
-    EXPECT_EQ(o.exit_code, 2) << "SETUP's own exit code";
+    const RunResult o = ruckon97({});
+    EXPECT_EQ(o.code, 2) << "SETUP's own exit code";
     EXPECT_NE(o.err.find("setup: no terminal"), std::string::npos) << o.err;
     EXPECT_FALSE(fs::exists(user_folder() / "run.log")) << "run waits for the settings";
     EXPECT_FALSE(fs::exists(user_folder() / "ruckon.cfg"));
@@ -241,7 +259,6 @@ TEST_F(Command, FirstStartWithoutATerminalStopsWithSetup)
 // One line naming the folder, exit code 2, and nothing left behind anywhere.
 TEST_F(Command, UserFoldersItCannotUse)
 {
-    const fs::path home = dir.path();
     write_text(home / "plain-file", "x");
     fs::create_directories(home / "taken");
     write_text(home / "taken/ruckon97", "x");
@@ -266,16 +283,16 @@ TEST_F(Command, UserFoldersItCannotUse)
         cases.push_back({"a folder it may not write", (home / "locked").string(),
                          "cannot write in the game folder"});
     }
-    const auto home_before = home_snapshot();
+    const auto home_before = snapshot(home);
     for (const Case& c : cases) {
-        const Outcome o = ruckon97({"--setup", "00000"}, {"XDG_DATA_HOME=" + c.data_home});
-        EXPECT_EQ(o.exit_code, 2) << c.what;
+        const RunResult o = ruckon97({"--setup", "00000"}, {{"XDG_DATA_HOME", c.data_home}});
+        EXPECT_EQ(o.code, 2) << c.what;
         EXPECT_EQ(o.out, "") << c.what;
         const auto lines = lines_of(o.err);
         ASSERT_EQ(lines.size(), 1u) << c.what << o.err;
         EXPECT_NE(lines[0].find(c.data_home + "/ruckon97"), std::string::npos) << c.what << o.err;
         EXPECT_NE(lines[0].find(c.says), std::string::npos) << c.what << o.err;
-        EXPECT_EQ(home_snapshot(), home_before) << c.what << ": something was left";
+        EXPECT_EQ(snapshot(home), home_before) << c.what << ": something was left";
     }
     if (geteuid() != 0)
         fs::permissions(home / "locked/ruckon97", fs::perms::owner_all, fs::perm_options::replace);
@@ -285,12 +302,12 @@ TEST_F(Command, GameFolderMissingBesideTheCommand)
 {
     fs::remove_all(installed);
     before = snapshot(tree);
-    const Outcome o = ruckon97({});
-    EXPECT_EQ(o.exit_code, 1);
+    const RunResult o = ruckon97({});
+    EXPECT_EQ(o.code, 1);
     EXPECT_NE(o.err.find("the game's files are not in " + games.string() + "/../lib/ruckon97"),
               std::string::npos)
         << o.err;
-    EXPECT_FALSE(fs::exists(dir.path() / ".local"));
+    EXPECT_FALSE(fs::exists(home / ".local"));
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ $actual"
 
 case $mode in
 install)
-    make -s -C "$source" install BUILD="$build" CMAKE_FLAGS= JOBS=1 DESTDIR="$work/stage" PREFIX=/usr \
+    make -s -C "$source" install BUILD="$build" CMAKE_FLAGS= LEAN= JOBS=1 DESTDIR="$work/stage" PREFIX=/usr \
         > "$work/install.log" 2>&1 || fail "make install: $(tail -20 "$work/install.log")"
     check_layout "$work/stage/usr"
 
@@ -73,7 +73,7 @@ install)
     [ "$left" = "./usr/games/other-game" ] || fail "make uninstall left: $left"
     [ ! -e "$work/stage/usr/lib/ruckon97" ] || fail "make uninstall left the game folder"
 
-    make -s -C "$source" install BUILD="$build" CMAKE_FLAGS= JOBS=1 DESTDIR="$work/local" \
+    make -s -C "$source" install BUILD="$build" CMAKE_FLAGS= LEAN= JOBS=1 DESTDIR="$work/local" \
         > "$work/install.log" 2>&1 || fail "make install (default prefix): $(tail -20 "$work/install.log")"
     [ -x "$work/local/usr/local/bin/ruckon97" ] && [ -x "$work/local/usr/local/lib/ruckon97/run" ] ||
         fail "the default prefix: $(cd "$work/local" && find . -name ruckon97)"

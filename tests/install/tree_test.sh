@@ -57,6 +57,8 @@ $actual"
     done
 }
 
+# CMAKE_FLAGS= and LEAN= keep the build's own configuration (type, compiler, warnings as they
+# were set), so that installing from it builds nothing anew.
 case $mode in
 install)
     make -s -C "$source" install BUILD="$build" CMAKE_FLAGS= LEAN= JOBS=1 DESTDIR="$work/stage" PREFIX=/usr \

@@ -46,23 +46,26 @@ const char* const usage_text =
     "$XDG_DATA_HOME/ruckon97 (by default ~/.local/share/ruckon97).\n"
     "See ruckon97(6) for the keys and the settings of the environment.\n";
 
+// The options take the whole command line: one option, and CHARS after --setup.
 Options parse(int argc, char** argv)
 {
     Options o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (i == 1 && (arg == "--help" || arg == "-h") && argc == 2) {
-            o.action = Action::help;
-        } else if (i == 1 && arg == "--version" && argc == 2) {
-            o.action = Action::version;
-        } else if (i == 1 && arg == "--setup" && argc <= 3) {
-            o.action = Action::setup;
-            if (argc == 3) o.setup_chars = argv[++i];
-        } else {
-            o.error = "unexpected '" + arg + "'";
-            break;
-        }
+    if (argc == 1) return o;
+    const std::string option = argv[1];
+    int allowed = 2;
+    if (option == "--help" || option == "-h") {
+        o.action = Action::help;
+    } else if (option == "--version") {
+        o.action = Action::version;
+    } else if (option == "--setup") {
+        o.action = Action::setup;
+        allowed = 3;
+        if (argc >= 3) o.setup_chars = argv[2];
+    } else {
+        o.error = "unknown option '" + option + "'";
+        return o;
     }
+    if (argc > allowed) o.error = "unexpected '" + std::string(argv[allowed]) + "'";
     return o;
 }
 

@@ -147,16 +147,21 @@ TEST_F(Command, HelpAndVersion)
     EXPECT_FALSE(fs::exists(home / ".local")) << "help and version make no folder";
 }
 
+// One line naming the word it does not take, and nothing made.
 TEST_F(Command, OptionsItDoesNotKnow)
 {
-    const std::vector<std::vector<std::string>> cases = {
-        {"--bogus"}, {"play"}, {"--setup", "52513", "x"}, {"--help", "x"}, {"--version", "-h"}};
-    for (const auto& args : cases) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--bogus"}, "'--bogus'"},         {{"play"}, "'play'"},
+        {{"--setup", "52513", "x"}, "'x'"}, {{"--help", "x"}, "'x'"},
+        {{"--version", "-h"}, "'-h'"},
+    };
+    for (const auto& [args, named] : cases) {
         const RunResult o = ruckon97(args);
-        EXPECT_EQ(o.code, 2) << args[0];
-        EXPECT_EQ(o.out, "") << args[0];
-        EXPECT_EQ(lines_of(o.err).size(), 1u) << o.err;
-        EXPECT_NE(o.err.find("--help"), std::string::npos) << o.err;
+        EXPECT_EQ(o.code, 2) << named;
+        EXPECT_EQ(o.out, "") << named;
+        ASSERT_EQ(lines_of(o.err).size(), 1u) << o.err;
+        EXPECT_NE(o.err.find(named), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find("'ruckon97 --help' lists the options"), std::string::npos) << o.err;
     }
     EXPECT_FALSE(fs::exists(home / ".local"));
 }

@@ -280,7 +280,10 @@ TEST_F(Command, UserFoldersItCannotUse)
          "cannot make the game folder"},
         {"the installed folder's parent", (tree / "usr/lib").string(), "lies in the installed"},
         {"inside the installed folder", installed.string(), "lies in the installed"},
+        {"a link to the installed folder", (home / "linked").string(), "lies in the installed"},
     };
+    fs::create_directories(home / "linked");
+    fs::create_directory_symlink(installed, home / "linked/ruckon97");
     if (geteuid() != 0) {
         fs::create_directories(home / "locked/ruckon97");
         fs::permissions(home / "locked/ruckon97", fs::perms::owner_read | fs::perms::owner_exec,

@@ -16,6 +16,7 @@
 
 #include "frontend.h"
 #include "host.h"
+#include "settings.h"
 #include "timing.h"
 
 #ifndef RUCKON_BUILD
@@ -298,24 +299,24 @@ const Reading& take(Kind kind)
 
 bool start(const char* program)
 {
-    const char* record = setting("RUCKON_RECORD");
-    const char* replay = setting("RUCKON_REPLAY");
-    if (record && replay) refuse("RUCKON_RECORD and RUCKON_REPLAY cannot both be given");
+    const settings::Values& v = settings::values();
+    const std::string record = v.record, replay = v.replay;
+    if (!record.empty() && !replay.empty())
+        refuse("RUCKON_RECORD and RUCKON_REPLAY cannot both be given");
     // The programs this one starts do not inherit the file.
-    if (replay) {
-        const std::string path = replay;
+    if (!replay.empty()) {
+        const std::string& path = replay;
         unsetenv("RUCKON_REPLAY");
-        if (setting("RUCKON_SCRIPT"))
+        if (!v.script.empty())
             refuse(path +
                    ": a replay takes its input from the recording; RUCKON_SCRIPT cannot "
                    "be given with it");
         load_replay(path, program);
         return true;
     }
-    if (record) {
-        const std::string path = record;
+    if (!record.empty()) {
         unsetenv("RUCKON_RECORD");
-        open_recording(path, program);
+        open_recording(record, program);
     }
     return false;
 }

@@ -1,0 +1,47 @@
+// Where the launcher's children look for the game directory's programs: the current directory
+// first, then the installed game folder when the game runs installed.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "host/shell.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(GameDirectoryPath, CurrentDirectoryThenTheInstalledFolder)
+{
+    const fs::path old = fs::current_path();
+    const fs::path here = fs::temp_directory_path() / ("ruckon-path-" + std::to_string(getpid()));
+    const fs::path odd = here / "a:b";
+    fs::create_directories(odd);
+    struct Case {
+        const char* what;
+        fs::path cwd;
+        const char* installed;  // nullptr: unset
+        std::string path;
+    };
+    const Case cases[] = {
+        {"not installed", here, nullptr, here.string()},
+        {"installed", here, "/opt/game/lib/ruckon97", here.string() + ":/opt/game/lib/ruckon97"},
+        {"installed, empty", here, "", here.string()},
+        {"an installed folder that cannot stand in PATH", here, "/x:y", here.string()},
+        {"a current directory that cannot", odd, "/opt/g", ".:/opt/g"},
+    };
+    for (const Case& c : cases) {
+        fs::current_path(c.cwd);
+        if (c.installed)
+            setenv("RUCKON_INSTALLED", c.installed, 1);
+        else
+            unsetenv("RUCKON_INSTALLED");
+        EXPECT_EQ(host::game_directory_path(), c.path) << c.what;
+    }
+    unsetenv("RUCKON_INSTALLED");
+    fs::current_path(old);
+    fs::remove_all(here);
+}
+
+}  // namespace

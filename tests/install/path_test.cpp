@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "host/settings.h"
 #include "host/shell.h"
 
 namespace {
@@ -37,9 +38,11 @@ TEST(GameDirectoryPath, CurrentDirectoryThenTheInstalledFolder)
             setenv("RUCKON_INSTALLED", c.installed, 1);
         else
             unsetenv("RUCKON_INSTALLED");
+        host::settings::read();  // settings are read once, at start-up
         EXPECT_EQ(host::game_directory_path(), c.path) << c.what;
     }
     unsetenv("RUCKON_INSTALLED");
+    host::settings::read();
     fs::current_path(old);
     fs::remove_all(here);
 }

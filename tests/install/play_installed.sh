@@ -3,11 +3,10 @@
 # whole launch through ruckon97 with a two-player match paused and ended, both names typed into
 # the hall of fame, and the game left. The settings and the hall of fame must land in the user's
 # folder under a fresh HOME, and the installed tree must not change by a byte.
-#   play_installed.sh TREE COMMAND OVERLAY
-# TREE is the root of the installed files, COMMAND the ruckon97 in it. OVERLAY 0 checks only
-# what works without the files layer's overlay and then reports the test skipped.
+#   play_installed.sh TREE COMMAND
+# TREE is the root of the installed files, COMMAND the ruckon97 in it.
 set -eu
-tree=$1 command=$2 overlay=$3
+tree=$1 command=$2
 work=$(mktemp -d "${TMPDIR:-/tmp}/ruckon-play-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 home=$work/home runtime=$work/runtime shots=$work/shots
@@ -35,11 +34,6 @@ game "$command" --setup 00000 > "$work/setup.out" 2>&1 || fail "ruckon97 --setup
 [ "$(stat -c %a "$user")" = 700 ] || fail "the user folder's mode is $(stat -c %a "$user")"
 listing "$tree" | cmp -s - "$work/tree.before" || fail "--setup changed the installed tree"
 
-if [ "$overlay" != 1 ]; then
-    echo "SKIP: the whole launch from the installed tree waits for the files layer's overlay" \
-         "(RUCKON_INSTALLED, branch files); the parts before it passed"
-    exit 77
-fi
 
 # intro: Esc skips it. ruckon: Down, Enter (two players), Up, Enter (START); a minute of play,
 # P and Esc end the match keeping the scores; both names, Space leaves the table, Esc the menu.

@@ -1,14 +1,13 @@
 #!/bin/sh
 # The installed game as a user gets it, played from where it ends up:
-#   tree_test.sh install SOURCE BUILD OVERLAY   `make install DESTDIR=D PREFIX=/usr`, the tree
+#   tree_test.sh install SOURCE BUILD   `make install DESTDIR=D PREFIX=/usr`, the tree
 #       copied to another folder and played there; `make uninstall` leaves none of its files;
 #       the default prefix puts the command in bin.
-#   tree_test.sh deb SOURCE BUILD OVERLAY       the Debian package: lintian finds no error, it
+#   tree_test.sh deb SOURCE BUILD       the Debian package: lintian finds no error, it
 #       holds the command, the entry, the icons and the manual, and unpacked with dpkg -x into a
 #       scratch root it plays.
-# OVERLAY is 1 once the files layer's overlay is there (see play_installed.sh).
 set -eu
-mode=$1 source=$2 build=$3 overlay=$4
+mode=$1 source=$2 build=$3
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/ruckon-tree-XXXXXX")
 
@@ -106,5 +105,5 @@ deb)
 esac
 
 played=0
-sh "$here/play_installed.sh" "$tree" "$tree/usr/games/ruckon97" "$overlay" || played=$?
+sh "$here/play_installed.sh" "$tree" "$tree/usr/games/ruckon97" || played=$?
 exit $played

@@ -3,6 +3,7 @@
 
 #include <SDL_keyboard.h>
 
+#include "gamepad.h"
 #include "keymap.h"
 
 namespace {
@@ -65,6 +66,29 @@ TEST(KeymapTest, EachKeyQueuesOneKeystroke)
         EXPECT_EQ(k.from_text, c.from_text);
         EXPECT_EQ(k.chr, c.chr);
     }
+}
+
+// A pad presses the keys the menu and the match read.
+TEST(GamepadTest, ButtonsAndStickPressKeys)
+{
+    struct Case {
+        SDL_GameControllerButton button;
+        bool pointer_shown;
+        int code;
+    };
+    const Case cases[] = {
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, true, 72},   {SDL_CONTROLLER_BUTTON_DPAD_DOWN, false, 80},
+        {SDL_CONTROLLER_BUTTON_A, false, 28},        {SDL_CONTROLLER_BUTTON_B, true, 1},
+        {SDL_CONTROLLER_BUTTON_BACK, false, 1},      {SDL_CONTROLLER_BUTTON_START, true, 28},
+        {SDL_CONTROLLER_BUTTON_START, false, 25},    {SDL_CONTROLLER_BUTTON_X, true, 0},
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, false, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(host::pad_button_key(c.button, c.pointer_shown), c.code)
+            << SDL_GameControllerGetStringForButton(c.button) << " pointer " << c.pointer_shown;
+    const std::pair<int, int> stick[] = {{-32768, 72}, {-16384, 72}, {-16383, 0}, {0, 0},
+                                         {16383, 0},   {16384, 80},  {32767, 80}};
+    for (auto [value, code] : stick) EXPECT_EQ(host::pad_stick_key(value), code) << value;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <vector>
 
+#include "gamepad.h"
 #include "host/cp437.h"
 #include "host/dac.h"
 #include "host/frontend.h"
@@ -110,6 +111,7 @@ public:
     void shutdown() override
     {
         close_window();
+        gamepads_.stop();
         if (video_ready_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
         SDL_Quit();
         video_ready_ = false;
@@ -147,6 +149,7 @@ private:
         SDL_SetWindowMinimumSize(window_, logical_width, logical_height);
         SDL_ShowCursor(SDL_DISABLE);
         SDL_StartTextInput();
+        gamepads_.start();
         frame_.assign(screen_bytes, 0xFF000000u);
         shown_mem_.assign(screen_bytes, 0);
         have_shown_ = false;
@@ -317,6 +320,7 @@ private:
                     window_event(e.window);
                     break;
                 default:
+                    gamepads_.event(e);
                     break;
             }
         }
@@ -334,6 +338,7 @@ private:
     int shown_pointer_[3]{};
     bool have_shown_ = false;
     std::uint8_t last_key_ = 0;
+    Gamepads gamepads_;
     bool text_expected_ = false;
 };
 

@@ -3,7 +3,6 @@
 // lines writes only those lines).
 #include "gif.h"
 
-#include <fcntl.h>
 #include <gif_lib.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "dac.h"
+#include "files.h"
 #include "timing.h"
 #include "video.h"
 
@@ -64,8 +64,7 @@ std::int64_t GifWriter::centiseconds(std::int64_t retrace)
 
 bool GifWriter::open(const std::string& path)
 {
-    const int fd = ::open(path.c_str(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    const int fd = files::create_output(path, files::Output::truncate);
     if (fd < 0) return false;
     int error = 0;
     s_ = std::make_unique<State>();

@@ -1,7 +1,6 @@
 // Recordings of what a program reads from its devices, and their replay in place of the devices.
 #include "record.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "frontend.h"
 #include "host.h"
 #include "settings.h"
@@ -124,8 +124,7 @@ void write_run(Recorder& r)
 void open_recording(const std::string& path, const char* program)
 {
     // A link at the path is not followed, and a FIFO without a reader does not stop the program.
-    const int fd = open(path.c_str(),
-                        O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    const int fd = files::create_output(path, files::Output::truncate);
     std::FILE* out = fd >= 0 ? fdopen(fd, "w") : nullptr;
     if (!out) refuse(path + ": cannot write the recording: " + std::strerror(errno));
     std::fprintf(out, "%s %d\nprogram %s\nbuild %s\n", format_name, format_version, program,

@@ -2,6 +2,7 @@
 // and recordings that cannot be played refused before anything runs.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -184,6 +185,19 @@ TEST_F(ReplayTest, UnplayableRecordingsAreRefusedBeforeAnythingRuns)
         EXPECT_EQ(run.out, "");
         EXPECT_FALSE(fronttest::exists(trace));
     }
+}
+
+// A recording is never written through a link, and one that cannot be written is said at once.
+TEST_F(ReplayTest, RecordingThroughALinkIsRefused)
+{
+    const std::string target = runtime.file("target");
+    fronttest::write_file(target, "keep");
+    ASSERT_EQ(symlink(target.c_str(), recording().c_str()), 0);
+    const Outcome run = record(keys_match_script(), runtime.file("linked.trace"));
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.err.rfind(recording() + ": cannot write the recording: ", 0), 0u) << run.err;
+    EXPECT_EQ(fronttest::read_file(target), "keep");
+    EXPECT_FALSE(fronttest::exists(runtime.file("linked.trace")));
 }
 
 // A recording whose readings no longer fit the program (here, a key read where the mouse was)

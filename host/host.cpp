@@ -8,9 +8,11 @@
 
 #include "dac.h"
 #include "frontend.h"
+#include "keyboard.h"
 #include "mouse.h"
 #include "pointer.h"
 #include "terminal.h"
+#include "timing.h"
 #include "video.h"
 
 namespace host {
@@ -57,6 +59,25 @@ void boot(const char* program)
     std::signal(SIGINT, on_signal);
     std::signal(SIGTERM, on_signal);
     load_default_palette(video().mode);
+}
+
+void reset_for_tests()
+{
+    HostState& s = state();
+    if (s.frontend) s.frontend->shutdown();
+    s.frontend.reset();
+    Video& v = video();
+    std::uint8_t* const mem = v.mem;
+    v = Video{};
+    v.mem = mem;
+    std::memset(mem, 0, screen_bytes);
+    dac() = Dac{};
+    keyboard() = Keyboard{};
+    mouse() = MouseDriver{};
+    reset_clock();
+    s.booted = false;
+    s.exiting = false;
+    boot(s.program.c_str());
 }
 
 bool booted()

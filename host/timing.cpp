@@ -103,6 +103,11 @@ double time_of_day_s()
     return frontend().time_of_day_s();
 }
 
+void reset_clock()
+{
+    clock_state() = Clock{};
+}
+
 std::int64_t frames_presented()
 {
     return clock_state().presented;

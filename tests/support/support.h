@@ -7,22 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "environment.h"
+#include "temp_dir.h"
+
 namespace testing_support {
-
-// A fresh private folder (mode 0700), removed with everything in it at the end of the scope.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-    std::string file(const std::string& name) const { return *this / name; }
-
-private:
-    std::string path_;
-};
 
 struct RunResult {
     int code = -1;  // exit code, or 128 + signal

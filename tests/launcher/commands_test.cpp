@@ -128,8 +128,8 @@ TEST(Pause, RunGoesOnAcrossMidnight)
     dir.write("ruckon.cfg", "0\r\n");
     dir.link("run", RUN_PROGRAM);
     const launcher_test::Outcome o =
-        dir.run({"./run"}, {"RUCKON_CLOCK=23:59:59.8", "RUCKON_TIMEOUT=5"});
-    EXPECT_EQ(o.exit_code, 0) << o.err;
+        dir.run({"./run"}, {{"RUCKON_CLOCK", "23:59:59.8"}, {"RUCKON_TIMEOUT", "5"}});
+    EXPECT_EQ(o.code, 0) << o.err;
     EXPECT_EQ(dir.calls().size(), 2u);
 }
 

@@ -14,6 +14,28 @@ std::string game_dir()
     return RUCKON_GAME_DIR;
 }
 
+namespace {
+
+std::optional<fs::path> staged(const std::string& name)
+{
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(game_dir(), ec))
+        if (strcasecmp(entry.path().filename().c_str(), name.c_str()) == 0 &&
+            entry.is_regular_file())
+            return entry.path();
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string missing_from_staged(const std::vector<std::string>& names)
+{
+    std::string missing;
+    for (const std::string& name : names)
+        if (!staged(name)) missing += (missing.empty() ? "" : ", ") + name;
+    return missing;
+}
+
 std::string test_bin_dir()
 {
     return RUCKON_TEST_BIN_DIR;
@@ -34,12 +56,8 @@ GameFolder::GameFolder(const std::vector<std::string>& names) : GameFolder()
 
 bool GameFolder::bring(const std::string& name)
 {
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(game_dir(), ec)) {
-        if (strcasecmp(entry.path().filename().c_str(), name.c_str()) != 0) continue;
-        if (!entry.is_regular_file()) continue;
-        fs::copy_file(entry.path(), root_ / entry.path().filename(),
-                      fs::copy_options::overwrite_existing);
+    if (const std::optional<fs::path> from = staged(name)) {
+        fs::copy_file(*from, root_ / from->filename(), fs::copy_options::overwrite_existing);
         return true;
     }
     missing_ += (missing_.empty() ? "" : ", ") + name;

@@ -15,6 +15,9 @@ namespace testing_support {
 
 // The staged game folder of the build: every program and data file under its DOS name.
 std::string game_dir();
+// The names the staged game folder lacks (looked up regardless of case), ", "-separated;
+// empty when it has them all.
+std::string missing_from_staged(const std::vector<std::string>& names);
 // The folder of the test programs (probes and the like).
 std::string test_bin_dir();
 

@@ -14,7 +14,8 @@ namespace {
 
 const bool registered = testing_support::run_tests_in_process(
     [] {
-        const std::string dir = fixture::make_temp_dir("procedures");
+        static const testing_support::TempDir folder("match-procedures");
+        const std::string& dir = folder.path();
         fixture::write_pictures(dir);
         setenv("RUCKON_HOST", "headless", 1);
         if (chdir(dir.c_str()) != 0) throw std::runtime_error("cannot enter " + dir);

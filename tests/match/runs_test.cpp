@@ -162,7 +162,7 @@ TEST(Runs, OnePlayerBehindAfterLevelOneLoses)
     for (int d = 0; d < 3; ++d)
         for (int x = 0; x < 7; ++x)
             for (int y = 0; y < 7; ++y) {
-                const bool set = (host::vga_font_8x8['0'][y] >> (7 - x) & 1) != 0;
+                const bool set = (host::vga_font_8x8[int{'0'}][y] >> (7 - x) & 1) != 0;
                 EXPECT_EQ(screen[(4 + 2 * y) * 320 + 32 + 16 * d + 2 * x] == 244, set);
             }
     int dots = 0, glyph_dots = 0;

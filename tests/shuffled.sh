@@ -5,7 +5,8 @@
 # The seed is printed; give it again to repeat a failing order.
 set -eu
 build=${1:?usage: tests/shuffled.sh BUILD_DIR [SEED]}
-seed=${2:-$(od -An -N2 -tu2 /dev/urandom | tr -d ' ')}
+# GoogleTest takes seeds 1 to 99999 (0 would make it pick one from the clock).
+seed=${2:-$(( $(od -An -N2 -tu2 /dev/urandom | tr -d ' ') % 99999 + 1 ))}
 jobs=${JOBS:-6}
 echo "shuffled suite: GTEST_RANDOM_SEED=$seed"
 

@@ -109,34 +109,45 @@ RunResult run_program(const std::vector<std::string>& argv, const Env& env, cons
     } else {
         fcntl(in_fd, F_SETFL, O_NONBLOCK);
     }
+    fcntl(out_pipe[0], F_SETFL, O_NONBLOCK);
+    fcntl(err_pipe[0], F_SETFL, O_NONBLOCK);
     pollfd fds[3] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}, {in_fd, POLLOUT, 0}};
+    // Reads what is there now; closes a pipe at its end.
+    auto collect = [&] {
+        for (int i = 0; i < 2; ++i) {
+            char buf[65536];
+            ssize_t n = 0;
+            while (fds[i].fd >= 0 && (n = read(fds[i].fd, buf, sizeof buf)) > 0)
+                (i == 0 ? result.out : result.err).append(buf, static_cast<std::size_t>(n));
+            if (fds[i].fd >= 0 && (n == 0 || (errno != EAGAIN && errno != EINTR))) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+            }
+        }
+    };
     const auto start = Clock::now();
-    while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+    int status = 0;
+    bool ended = false;
+    while (!ended) {
         const double left_s = time_limit_s - seconds_since(start);
         if (left_s <= 0) {
             result.timed_out = true;
             break;
         }
-        const int ready = poll(fds, 3, static_cast<int>(left_s * 1000) + 1);
-        if (ready < 0 && errno != EINTR) break;
-        if (ready <= 0) continue;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            char buf[65536];
-            const ssize_t n = read(fds[i].fd, buf, sizeof buf);
-            if (n <= 0) {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-            } else {
-                (i == 0 ? result.out : result.err).append(buf, static_cast<std::size_t>(n));
-            }
-        }
+        // The program's end is checked at least every 50 ms (every 2 ms once its output has
+        // ended): a process it left behind may hold the pipes open for as long as it likes.
+        const bool open = fds[0].fd >= 0 || fds[1].fd >= 0;
+        const int ready =
+            poll(fds, 3, std::min(open ? 50 : 2, static_cast<int>(left_s * 1000) + 1));
+        if (ready < 0 && errno != EINTR) throw std::runtime_error("poll failed");
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+        collect();
         if (fds[2].fd >= 0 && fds[2].revents) {
             const ssize_t n = (fds[2].revents & POLLOUT)
                                   ? write(fds[2].fd, input.data() + written, input.size() - written)
                                   : -1;
             if (n > 0) written += static_cast<std::size_t>(n);
-            if (n < 0 || written == input.size()) {
+            if ((n < 0 && errno != EAGAIN) || written == input.size()) {
                 close(fds[2].fd);
                 fds[2].fd = -1;
             }
@@ -144,20 +155,10 @@ RunResult run_program(const std::vector<std::string>& argv, const Env& env, cons
     }
     for (const pollfd& p : fds)
         if (p.fd >= 0) close(p.fd);
-    if (result.timed_out) ::kill(-pid, SIGKILL);
-    int status = 0;
-    if (!result.timed_out) {
-        // The output has ended, but the program may still run with it closed.
-        const bool ended = wait_until([&] { return waitpid(pid, &status, WNOHANG) == pid; },
-                                      std::max(0.0, time_limit_s - seconds_since(start)));
-        if (ended) {
-            result.code = code_of(status);
-            return result;
-        }
-        result.timed_out = true;
+    if (result.timed_out) {
         ::kill(-pid, SIGKILL);
+        waitpid(pid, &status, 0);
     }
-    waitpid(pid, &status, 0);
     result.code = code_of(status);
     return result;
 }

@@ -70,6 +70,17 @@ TEST(SupportTest, TimeLimitEndsTheWholeProcessGroup)
     EXPECT_EQ(quick.code, 3);
 }
 
+TEST(SupportTest, RunEndsWithTheProgramThoughItLeftAProcessHoldingTheOutput)
+{
+    const RunResult r =
+        run_program({"/bin/sh", "-c", "sleep 30 & echo $!; exit 4"}, {}, ".", "", 20);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.code, 4);
+    const std::vector<std::string> lines = lines_of(r.out);
+    ASSERT_EQ(lines.size(), 1u);
+    kill(std::stoi(lines[0]), SIGKILL);
+}
+
 TEST(SupportTest, InputLargerThanAPipeGoesThroughAndUnreadInputIsNoError)
 {
     std::string input(3 << 20, '\0');

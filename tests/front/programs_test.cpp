@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "game_folder.h"
+#include "readers.h"
 #include "support.h"
 
 using fronttest::Outcome;
@@ -515,11 +516,10 @@ TEST(WholeGame, OnePlayerMatchIntoTheHallOfFame)
         runtime.path(), {{"RUCKON_TRACE", trace}, {"RUCKON_TIMEOUT", "200"}});
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_NE(run.out.find("Press ESC"), std::string::npos);
-    const std::string tail = fronttest::read_file(trace);
-    long sc1 = -1;
-    const std::size_t end = tail.rfind("end sc1=");
-    ASSERT_NE(end, std::string::npos);
-    sc1 = std::stol(tail.substr(end + 8));
+    const std::vector<testing_support::TraceLine> lines = testing_support::read_trace(trace);
+    ASSERT_FALSE(lines.empty());
+    ASSERT_EQ(lines.back().kind, "end");
+    const long long sc1 = lines.back().i("sc1");
     ASSERT_GT(sc1, 0) << "the sweep no longer wins points; the hall of fame was not reached";
     std::string digits = "0000000" + std::to_string(sc1);
     std::string expected = entry("ACE      ", digits.substr(digits.size() - 7));

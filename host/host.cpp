@@ -80,11 +80,6 @@ void reset_for_tests()
     boot(s.program.c_str());
 }
 
-bool booted()
-{
-    return state().booted;
-}
-
 const std::string& program_name()
 {
     return state().program;

@@ -14,7 +14,6 @@ namespace host {
 // RUCKON_HOST=headless) and, headless, reads the input script. A malformed script ends the
 // program here with one line on standard error.
 void boot(const char* program);
-bool booted();
 
 // Puts the PC back as it was at power-on and boots it again: screen memory, text screen and
 // cursor, DAC, keyboard, mouse driver and a fresh front end, its clock at 0. For test programs

@@ -10,7 +10,9 @@ WERROR ?= OFF
 MAKEFLAGS += --no-print-directory
 LEAN = -DCMAKE_TARGET_MESSAGES=OFF -DRUCKON_WERROR=$(WERROR)
 
-.PHONY: all setup configure build game play test sanitize clang bench clean
+FUZZ_SECONDS ?= 60
+
+.PHONY: all setup configure build game play test sanitize clang fuzz bench clean
 
 all: build
 
@@ -47,8 +49,15 @@ clang: setup
 	@cmake --build $(BUILD)-clang -j $(JOBS)
 	@cd $(BUILD)-clang && ctest --output-on-failure -j $(JOBS)
 
+# Every fuzzer of fuzz/, built with clang in a tree of its own, for FUZZ_SECONDS each.
+fuzz: setup
+	@cmake -S . -B $(BUILD)-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    $(LEAN) -DBUILD_TESTING=OFF -DRUCKON_FUZZ=ON >/dev/null
+	@cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzzers
+	@sh fuzz/run $(BUILD)-fuzz $(FUZZ_SECONDS)
+
 bench: build
 	@sh bench/run $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-clang
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-clang $(BUILD)-fuzz

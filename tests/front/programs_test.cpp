@@ -174,6 +174,38 @@ TEST_F(ProgramTest, ClosingPage)
     EXPECT_NE(lines[16].find("DMP"), std::string::npos);
 }
 
+// The window's close button, wherever the game is, ends it on the same closing page as the menu's
+// exit, at once: the music is not faded.
+TEST_F(ProgramTest, ClosingTheWindowEndsOnTheClosingPage)
+{
+    const Outcome quit = ruckon({"Rk97"}, ready().key(esc));
+    ASSERT_EQ(quit.code, 0);
+    struct Case {
+        const char* where;
+        Script script;
+    };
+    Script to_hall = ready();
+    for (int i = 0; i < 6; ++i) to_hall.key(down);
+    to_hall.key(enter);
+    const Case cases[] = {
+        {"in the menu", ready()},
+        {"while the menu fades out", Script(to_hall).wait(100)},
+        {"in the hall of fame", Script(to_hall).wait(screen_change_ms)},
+    };
+    for (const Case& c : cases) {
+        TempDir fresh_runtime;
+        Script s = c.script;
+        s.close().wait(screen_change_ms).key(esc);
+        const Outcome run = fronttest::run_program(RUCKON_PROBE, {"Rk97", "-p220"}, game.path(),
+                                                   s.text(), fresh_runtime.path());
+        EXPECT_EQ(run.code, 0) << c.where << "\n" << run.err;
+        EXPECT_EQ(run.out, quit.out) << c.where;
+        const std::string regs = fronttest::read_file(fresh_runtime.file("ruckon/mixer-220"));
+        ASSERT_GT(regs.size(), 4u) << c.where;
+        EXPECT_EQ(static_cast<unsigned char>(regs[4]), 0xFF) << c.where << ": the music not faded";
+    }
+}
+
 TEST_F(ProgramTest, ScoresTheMainLoopOffersTheHallOfFame)
 {
     struct Case {
@@ -431,14 +463,21 @@ TEST_F(ProgramTest, MissingPictureEndsTheProgramWhenItIsLoaded)
         {"credits.qbm", ready().key(up).key(up).key(enter), "CREDITS.QBM not found"},
         {"hall.qbm", ready().key(up).key(up).key(up).key(enter), "HALL.QBM not found"},
     };
+    // A FIFO in the picture's place is no picture either, and the load does not wait on it.
     for (const Case& c : cases) {
-        TempDir dir;
-        fronttest::write_fixture_pictures(dir.path());
-        std::remove(dir.file(c.picture).c_str());
-        const Outcome run = fronttest::run_program(RUCKON_PROBE, {"Rk97"}, dir.path(),
-                                                   c.script.text(), runtime.path());
-        EXPECT_EQ(run.code, 0) << c.picture << run.err;
-        EXPECT_EQ(fronttest::lines_of(run.out).back(), c.message) << c.picture;
+        for (const bool fifo : {false, true}) {
+            TempDir dir;
+            fronttest::write_fixture_pictures(dir.path());
+            std::remove(dir.file(c.picture).c_str());
+            if (fifo) {
+                ASSERT_EQ(mkfifo(dir.file(c.picture).c_str(), 0644), 0);
+            }
+            const Outcome run = fronttest::run_program(RUCKON_PROBE, {"Rk97"}, dir.path(),
+                                                       c.script.text(), runtime.path());
+            EXPECT_EQ(run.code, 0) << c.picture << run.err;
+            EXPECT_EQ(fronttest::lines_of(run.out).back(), c.message)
+                << c.picture << (fifo ? " as a FIFO" : "");
+        }
     }
 }
 

@@ -89,4 +89,44 @@ std::unique_ptr<PtyRun> GameDir::start_on_terminal(const std::vector<std::string
     return std::make_unique<PtyRun>(argv, environment(extra_env), path().string());
 }
 
+namespace {
+
+const std::vector<std::string> needed = {"intro.exe",   "mixstow",   "DMP",         "mixback",
+                                         "ruckon",      "MUSIC.S3M", "sprites.qbm", "ruckon.qbm",
+                                         "credits.qbm", "hall.qbm"};
+// What a run leaves in the game directory; the copy starts without them.
+const std::vector<std::string> left_by_a_run = {"ruckon.cfg", "voice.vol", "hiscores.dat"};
+
+}  // namespace
+
+std::string missing_programs()
+{
+    return testing_support::missing_from_staged(needed);
+}
+
+void copy_game_directory(GameDir& dir)
+{
+    dir.folder().bring_all(left_by_a_run);
+}
+
+std::vector<Process> processes_with(const std::string& entry)
+{
+    std::vector<Process> found;
+    std::error_code ec;
+    for (const auto& p : fs::directory_iterator("/proc", ec)) {
+        const std::string pid = p.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string env = testing_support::read_file(p.path() / "environ");
+        std::size_t at = 0;
+        bool has = false;
+        for (std::size_t end; !has && (end = env.find('\0', at)) != std::string::npos; at = end + 1)
+            has = env.compare(at, end - at, entry) == 0;
+        if (!has) continue;
+        std::string name = testing_support::read_file(p.path() / "comm");
+        if (!name.empty() && name.back() == '\n') name.pop_back();
+        found.push_back({static_cast<pid_t>(std::stol(pid)), name});
+    }
+    return found;
+}
+
 }  // namespace launcher_test

@@ -3,6 +3,8 @@
 // command lines split into words.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -61,5 +63,19 @@ public:
 private:
     testing_support::GameFolder folder_;
 };
+
+// The programs and data files of the staged game folder that are not there yet, ", "-separated;
+// empty when all are.
+std::string missing_programs();
+// The staged game folder's files into `dir`, without those a run leaves behind.
+void copy_game_directory(GameDir& dir);
+
+// The processes of this user whose environment holds the entry `name=value`, with their
+// command names.
+struct Process {
+    pid_t pid;
+    std::string name;
+};
+std::vector<Process> processes_with(const std::string& entry);
 
 }  // namespace launcher_test

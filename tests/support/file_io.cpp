@@ -35,6 +35,12 @@ bool exists(const std::string& path)
     return lstat(path.c_str(), &st) == 0;
 }
 
+bool file_exists(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0;
+}
+
 std::vector<std::string> lines_of(const std::string& text)
 {
     std::vector<std::string> lines;

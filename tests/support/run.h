@@ -53,6 +53,7 @@ public:
     void kill(int sig);
     // Everything the terminal has received.
     const std::string& output() const { return output_; }
+    pid_t pid() const { return pid_; }
 
 private:
     void drain(double seconds);

@@ -80,4 +80,9 @@ Script& Script::shot(const std::string& name)
     return line("shot " + name);
 }
 
+Script& Script::close()
+{
+    return line("close");
+}
+
 }  // namespace testing_support

@@ -25,6 +25,8 @@ public:
     // The left button pressed and let go 60 ms later; the cursor moves on 150 ms.
     Script& click();
     Script& shot(const std::string& name);
+    // The window's close button.
+    Script& close();
     const std::string& text() const { return text_; }
     int now_ms() const { return t_; }
 

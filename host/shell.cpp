@@ -12,6 +12,8 @@
 #include <ctime>
 #include <vector>
 
+#include "host/files.h"
+
 extern char** environ;
 
 namespace host {
@@ -133,6 +135,18 @@ int wait_for(pid_t child)
 }
 
 }  // namespace
+
+std::string game_directory_path()
+{
+    std::string path = ".";
+    if (char* cwd = getcwd(nullptr, 0)) {
+        if (std::strchr(cwd, ':') == nullptr) path = cwd;
+        std::free(cwd);
+    }
+    const std::string installed = files::installed_folder();
+    if (!installed.empty() && installed.find(':') == std::string::npos) path += ":" + installed;
+    return path;
+}
 
 int run_command_line(const std::string& line, const std::string& first_path, std::string& error)
 {

@@ -64,18 +64,13 @@ std::string game_command()
     return "ruckon " + token;
 }
 
-// The directory by its full name, so that a program that changes directory still finds its
-// fellows; "." when that name cannot stand in PATH.
+// The game directory's programs first, as DOS found them in the current directory; by its full
+// name, so that a program that changes directory still finds its fellows.
 void find_programs_in_game_directory()
 {
-    std::string first = ".";
-    if (char* cwd = getcwd(nullptr, 0)) {
-        if (std::string_view(cwd).find(':') == std::string_view::npos) first = cwd;
-        std::free(cwd);
-    }
     const char* path = std::getenv("PATH");
     const std::string rest = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
-    setenv("PATH", (first + ":" + rest).c_str(), 1);
+    setenv("PATH", (host::game_directory_path() + ":" + rest).c_str(), 1);
 }
 
 void run_command(const std::string& line)

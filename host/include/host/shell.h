@@ -19,4 +19,9 @@ int run_command_line(const std::string& line, const std::string& first_path, std
 // to quit, and ends normally, lets the caller go on). 0 when none did.
 int stop_signal();
 
+// Where the programs of the game directory are found, for the front of PATH: the current
+// directory by its full name ("." when that name cannot stand in PATH), then, when the game
+// directory is a user's folder over an installed game (RUCKON_INSTALLED), the installed folder.
+std::string game_directory_path();
+
 }  // namespace host

@@ -109,4 +109,9 @@ double time_of_day_s()
     return recording::clock(frontend().time_of_day_s());
 }
 
+void reset_clock()
+{
+    clock_state() = Clock{};
+}
+
 }  // namespace host

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game_folder.h"
+#include "readers.h"
 #include "scancodes.h"
 #include "support.h"
 
@@ -22,16 +24,12 @@ constexpr int screen_change_ms = 700;
 
 class ReplayTest : public testing::Test {
 protected:
-    ReplayTest()
-    {
-        for (const char* name : {"ruckon.qbm", "sprites.qbm", "credits.qbm", "hall.qbm"})
-            fronttest::write_file(game.file(name),
-                                  fronttest::read_file(std::string(RUCKON_GAME_DIR) + "/" + name));
-    }
+    void SetUp() override { ASSERT_EQ(game.missing(), ""); }
 
     Outcome record(const std::string& script, const std::string& trace)
     {
-        return fronttest::run_program(RUCKON_PROGRAM, {"Rk97"}, game.path(), script, runtime.path(),
+        return fronttest::run_program(RUCKON_PROGRAM, {"Rk97"}, game.path().string(), script,
+                                      runtime.path(),
                                       {{"RUCKON_TRACE", trace},
                                        {"RUCKON_RECORD", recording()},
                                        {"RUCKON_CLOCK", "09:41:07.25"}});
@@ -40,7 +38,8 @@ protected:
     // Played back in a fresh copy of the game folder, with another time of day, and no script.
     Outcome replay(const std::string& file, const std::string& trace)
     {
-        return fronttest::run_program(RUCKON_PROGRAM, {"Rk97"}, game.path(), "", runtime.path(),
+        return fronttest::run_program(RUCKON_PROGRAM, {"Rk97"}, game.path().string(), "",
+                                      runtime.path(),
                                       {{"RUCKON_TRACE", trace},
                                        {"RUCKON_REPLAY", file},
                                        {"RUCKON_SCRIPT", ""},
@@ -50,7 +49,8 @@ protected:
     std::string recording() const { return runtime.file("match.rec"); }
     std::string hiscores() const { return fronttest::read_file(game.file("hiscores.dat")); }
 
-    TempDir game;
+    const testing_support::GameFolder game{
+        {"ruckon.qbm", "sprites.qbm", "credits.qbm", "hall.qbm"}};
     TempDir runtime;
 };
 
@@ -101,14 +101,14 @@ TEST_F(ReplayTest, ReplayGivesTheSameTraceTerminalAndHallOfFame)
         SCOPED_TRACE(c.what);
         std::remove(game.file("hiscores.dat").c_str());
         const Outcome first = record(c.script, runtime.file("first.trace"));
-        ASSERT_EQ(first.exit_code, 0) << first.err;
+        ASSERT_EQ(first.code, 0) << first.err;
         const std::string table = hiscores();
         const std::string trace = fronttest::read_file(runtime.file("first.trace"));
         ASSERT_NE(trace.find("pass n=100 "), std::string::npos) << "the match did not run";
         EXPECT_EQ(table.find("ACE") != std::string::npos, c.into_the_hall) << table;
         std::remove(game.file("hiscores.dat").c_str());
         const Outcome second = replay(recording(), runtime.file("second.trace"));
-        ASSERT_EQ(second.exit_code, 0) << second.err;
+        ASSERT_EQ(second.code, 0) << second.err;
         EXPECT_EQ(fronttest::read_file(runtime.file("second.trace")), trace);
         EXPECT_EQ(second.out, first.out);
         EXPECT_EQ(hiscores(), table);
@@ -121,13 +121,13 @@ TEST_F(ReplayTest, ReplayGivesTheSameTraceTerminalAndHallOfFame)
 // point, and the trace so far is the start of the whole one.
 TEST_F(ReplayTest, RecordingCutShortReplaysUpToItsEnd)
 {
-    ASSERT_EQ(record(keys_match_script(), runtime.file("whole.trace")).exit_code, 0);
+    ASSERT_EQ(record(keys_match_script(), runtime.file("whole.trace")).code, 0);
     const std::string whole = fronttest::read_file(recording());
     // Frame 300 is in the middle of the match.
     const std::size_t cut = whole.find("\n300 ") + 1;
     fronttest::write_file(runtime.file("cut.rec"), whole.substr(0, cut));
     const Outcome run = replay(runtime.file("cut.rec"), runtime.file("cut.trace"));
-    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_NE(run.err.find("cut short"), std::string::npos) << run.err;
     const std::string part = fronttest::read_file(runtime.file("cut.trace"));
     const std::string full = fronttest::read_file(runtime.file("whole.trace"));
@@ -139,7 +139,7 @@ TEST_F(ReplayTest, RecordingCutShortReplaysUpToItsEnd)
 
 TEST_F(ReplayTest, UnplayableRecordingsAreRefusedBeforeAnythingRuns)
 {
-    ASSERT_EQ(record(keys_match_script(), runtime.file("made.trace")).exit_code, 0);
+    ASSERT_EQ(record(keys_match_script(), runtime.file("made.trace")).code, 0);
     const std::string good = fronttest::read_file(recording());
     const std::size_t body = good.find("begin\n") + 6;
     const std::string header = good.substr(0, body);
@@ -179,7 +179,7 @@ TEST_F(ReplayTest, UnplayableRecordingsAreRefusedBeforeAnythingRuns)
         fronttest::write_file(file, c.text);
         const std::string trace = runtime.file("bad.trace");
         const Outcome run = replay(file, trace);
-        EXPECT_EQ(run.exit_code, 2);
+        EXPECT_EQ(run.code, 2);
         EXPECT_EQ(run.err.rfind(file + c.message, 0), 0u) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_EQ(run.out, "");
@@ -194,7 +194,7 @@ TEST_F(ReplayTest, RecordingThroughALinkIsRefused)
     fronttest::write_file(target, "keep");
     ASSERT_EQ(symlink(target.c_str(), recording().c_str()), 0);
     const Outcome run = record(keys_match_script(), runtime.file("linked.trace"));
-    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.code, 2);
     EXPECT_EQ(run.err.rfind(recording() + ": cannot write the recording: ", 0), 0u) << run.err;
     EXPECT_EQ(fronttest::read_file(target), "keep");
     EXPECT_FALSE(fronttest::exists(runtime.file("linked.trace")));
@@ -204,14 +204,14 @@ TEST_F(ReplayTest, RecordingThroughALinkIsRefused)
 // ends the replay at that reading, naming its line.
 TEST_F(ReplayTest, ReplayThatGoesItsOwnWayIsStopped)
 {
-    ASSERT_EQ(record(keys_match_script(), runtime.file("made.trace")).exit_code, 0);
+    ASSERT_EQ(record(keys_match_script(), runtime.file("made.trace")).code, 0);
     std::string text = fronttest::read_file(recording());
     const std::size_t at = text.find(" mouse ");
     const std::size_t line = std::count(text.begin(), text.begin() + at, '\n') + 1;
     text.replace(at, text.find('\n', at) - at, " kbhit 0");
     fronttest::write_file(recording(), text);
     const Outcome run = replay(recording(), runtime.file("own.trace"));
-    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.code, 2);
     EXPECT_EQ(run.err, recording() + ":" + std::to_string(line) +
                            ": the program read the mouse where the recording has the kbhit; the "
                            "replay has gone its own way\n");
@@ -248,12 +248,12 @@ bool gif_picture_at(const std::string& path, long time_cs, std::vector<std::uint
 TEST_F(ReplayTest, ReplayAsAGif)
 {
     const std::string script = keys_match_script();
-    ASSERT_EQ(record(script, runtime.file("made.trace")).exit_code, 0);
+    ASSERT_EQ(record(script, runtime.file("made.trace")).code, 0);
     const std::string gif = runtime.file("clip.gif");
     const Outcome run = fronttest::run_program(
-        RUCKON_PROGRAM, {"Rk97"}, game.path(), "", runtime.path(),
+        RUCKON_PROGRAM, {"Rk97"}, game.path().string(), "", runtime.path(),
         {{"RUCKON_REPLAY", recording()}, {"RUCKON_SCRIPT", ""}, {"RUCKON_GIF", gif}});
-    ASSERT_EQ(run.exit_code, 0) << run.err;
+    ASSERT_EQ(run.code, 0) << run.err;
     const testing_support::RunResult id =
         testing_support::run_program({"/usr/bin/identify", "-format", "%T\n", gif});
     ASSERT_EQ(id.code, 0) << id.err;

@@ -139,7 +139,7 @@ void request_quit()
 void serve_quit_request()
 {
     HostState& s = state();
-    if (!quit_pending || s.quitting || !s.quit_handler) return;
+    if (s.quitting || !s.quit_handler || !recording::quit(quit_pending != 0)) return;
     s.quitting = true;
     s.quit_handler();
     exit_program(0);

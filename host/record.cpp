@@ -33,9 +33,11 @@ constexpr const char* format_name = "ruckon-recording";
 // values the recording was made with.
 constexpr const char* behaviour_settings[] = {"RUCKON_HEAP", "RUCKON_MOUSE"};
 
-enum class Kind { port, kbhit, key, mouse, reset, clock };
-constexpr const char* kind_names[] = {"port", "kbhit", "key", "mouse", "reset", "clock"};
-constexpr int kind_fields[] = {2, 1, 2, 3, 2, 1};
+enum class Kind { port, kbhit, key, mouse, reset, clock, quit };
+constexpr int kinds = 7;
+constexpr const char* kind_names[kinds] = {"port",  "kbhit", "key", "mouse",
+                                           "reset", "clock", "quit"};
+constexpr int kind_fields[kinds] = {2, 1, 2, 3, 2, 1, 0};
 
 struct Reading {
     Kind kind = Kind::port;
@@ -157,8 +159,8 @@ std::string parse_reading(const std::string& text, Reading& r)
         return "not a reading (FRAME NS KIND ...)";
     r.ns = ns;
     int k = 0;
-    while (k < 6 && words[2] != kind_names[k]) ++k;
-    if (k == 6) return "unknown reading '" + words[2] + "'";
+    while (k < kinds && words[2] != kind_names[k]) ++k;
+    if (k == kinds) return "unknown reading '" + words[2] + "'";
     r.kind = static_cast<Kind>(k);
     std::size_t n = 3 + static_cast<std::size_t>(kind_fields[k]);
     if (words.size() < n) return std::string("too few fields for ") + kind_names[k];
@@ -177,7 +179,8 @@ std::string parse_reading(const std::string& text, Reading& r)
         if (rep.size() < 2 || rep[0] != 'x' || !parse_integer(rep.substr(1), r.count) ||
             r.count < 2)
             return "a repeat must be xN with N at least 2, not '" + rep + "'";
-        if (r.kind == Kind::key || r.kind == Kind::reset || r.kind == Kind::clock)
+        if (r.kind == Kind::key || r.kind == Kind::reset || r.kind == Kind::clock ||
+            r.kind == Kind::quit)
             return std::string("a ") + kind_names[k] + " reading does not repeat";
         ++n;
     }
@@ -392,6 +395,23 @@ double clock(double seconds)
     note(r);
     write_run(recorder());
     return seconds;
+}
+
+bool quit(bool requested)
+{
+    if (replaying()) {
+        const Player& p = player();
+        if (p.next < p.readings.size() && p.readings[p.next].kind == Kind::quit && p.taken == 0) {
+            take(Kind::quit);
+            return true;
+        }
+        return requested;
+    }
+    if (requested) {
+        note({Kind::quit, {0, 0, 0}});
+        write_run(recorder());
+    }
+    return requested;
 }
 
 void frame()

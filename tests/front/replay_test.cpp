@@ -88,6 +88,16 @@ std::string keys_match_script()
     return s.text();
 }
 
+// A match on the keys ended by the window's close button: the game writes its closing page.
+std::string closed_match_script()
+{
+    Script s;
+    s.wait(screen_change_ms);
+    for (int k : {down, down, enter, up, up, enter}) s.key(k);
+    s.wait(1000).key_down(up).wait(500).key_up(up).wait(1000).close();
+    return s.text();
+}
+
 TEST_F(ReplayTest, ReplayGivesTheSameTraceTerminalAndHallOfFame)
 {
     struct Case {
@@ -96,7 +106,8 @@ TEST_F(ReplayTest, ReplayGivesTheSameTraceTerminalAndHallOfFame)
         bool into_the_hall;
     };
     const Case cases[] = {{"mouse", mouse_match_script(), true},
-                          {"keys", keys_match_script(), false}};
+                          {"keys", keys_match_script(), false},
+                          {"closed", closed_match_script(), false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::remove(game.file("hiscores.dat").c_str());
@@ -111,6 +122,7 @@ TEST_F(ReplayTest, ReplayGivesTheSameTraceTerminalAndHallOfFame)
         ASSERT_EQ(second.code, 0) << second.err;
         EXPECT_EQ(fronttest::read_file(runtime.file("second.trace")), trace);
         EXPECT_EQ(second.out, first.out);
+        EXPECT_NE(second.out.find("Press ESC"), std::string::npos) << "no closing page";
         EXPECT_EQ(hiscores(), table);
         std::remove(runtime.file("first.trace").c_str());
         std::remove(runtime.file("second.trace").c_str());

@@ -17,6 +17,7 @@
 //   FRAME NS mouse X Y BUTTONS [xN] INT 33h 03h
 //   FRAME NS reset 0|1 BUTTONS      INT 33h 00h: the driver's presence
 //   FRAME NS clock SECONDS          the time of day, exact (%.17g)
+//   FRAME NS quit                   a request to quit (the window's close button, Ctrl+C) served
 //   end FRAME NS CODE               the program ended, with this exit code
 //
 // FRAME counts the retraces at which the screen was shown so far, and NS is the time in
@@ -53,6 +54,9 @@ Keystroke key(Keystroke value);
 void mouse(int& x, int& y, std::uint8_t& buttons);
 bool mouse_reset(bool present, int& buttons);
 double clock(double seconds);
+// Whether a request to quit is served at this wait or poll: the real one when recording, the
+// recording's when replaying.
+bool quit(bool requested);
 
 // A retrace start passed: the readings so far go to the disk.
 void frame();

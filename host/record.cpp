@@ -1,8 +1,6 @@
 // Recordings of what a program reads from its devices, and their replay in place of the devices.
 #include "record.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -57,6 +55,7 @@ struct Reading {
 
 struct Recorder {
     std::FILE* out = nullptr;
+    std::string path;
     bool pending = false;
     Reading run;
     long long frames = 0;
@@ -84,23 +83,19 @@ Player& player()
     return p;
 }
 
-void warn_line(const std::string& message)
-{
-    std::fprintf(stderr, "%s\n", message.c_str());
-}
-
-// A replay that no longer fits the program ends it, the way a program ends.
-[[noreturn]] void diverged(const std::string& message)
-{
-    warn_line(message);
-    exit_program(2);
-}
-
+// Before anything runs: one line and exit code 2.
 [[noreturn]] void refuse(const std::string& message)
 {
     std::fprintf(stderr, "%s\n", message.c_str());
     std::fflush(stderr);
     std::_Exit(2);
+}
+
+// A replay that no longer fits the program ends it the way a program ends, with code 2.
+[[noreturn]] void diverged(const std::string& message)
+{
+    std::fprintf(stderr, "%s\n", message.c_str());
+    exit_program(2);
 }
 
 const char* setting(const char* name)
@@ -136,6 +131,7 @@ void open_recording(const std::string& path, const char* program)
     std::fputs("begin\n", out);
     std::fflush(out);
     recorder().out = out;
+    recorder().path = path;
 }
 
 bool parse_integer(const std::string& word, long long& value)
@@ -229,6 +225,10 @@ void load_replay(const std::string& path, const char* program)
         for (const char* name_of : behaviour_settings) known = known || key == name_of;
         if (keyword != "setting" || !known || value.empty() || (words >> extra))
             refuse(at("not a setting of the header: '" + line + "'"));
+        for (const settings::Setting& s : settings::table())
+            if (key == s.name)
+                if (const std::string wrong = settings::check(s, value); !wrong.empty())
+                    refuse(at(wrong));
         setenv(key.c_str(), value.c_str(), 1);
     }
     long long last_frame = 0;
@@ -429,7 +429,9 @@ void finish(int code)
     if (!r.out) return;
     write_run(r);
     std::fprintf(r.out, "end %lld %" PRId64 " %d\n", r.frames, now_ns(), code);
-    std::fclose(r.out);
+    const bool written = !std::ferror(r.out);
+    if (std::fclose(r.out) != 0 || !written)
+        warn(r.path + ": the recording could not be written whole");
     r.out = nullptr;
 }
 

@@ -157,7 +157,9 @@ BiosKeystroke bios_keystroke(SDL_Scancode key, std::uint16_t modifiers)
         return queued(digits[key - SDL_SCANCODE_KP_1]);
     }
     const std::uint8_t chr = key_character(code);
-    if (modifiers & KMOD_ALT) return queued(0);
+    // Right Alt is AltGr on the layouts that have it: it types the key's third character.
+    if (modifiers & KMOD_LALT) return queued(0);
+    if (modifiers & KMOD_RALT) return chr >= ' ' ? BiosKeystroke{true, true, 0} : queued(0);
     if (modifiers & KMOD_CTRL) {
         if (chr >= 'a' && chr <= 'z') return queued(chr - 'a' + 1);
         if (chr == 13) return queued(10);

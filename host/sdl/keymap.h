@@ -15,7 +15,8 @@ std::uint8_t set1_code(SDL_Scancode key);
 // lacks), one keystroke with `chr`, or one whose character is the text the key types in the
 // host's layout (`from_text`: letters, digits and punctuation, which the text event brings).
 // One key is one keystroke: the keypad gives its digit under Num Lock and 0 without, the grey
-// cursor keys 0, Ctrl with a letter its control code (Ctrl+A 1), Alt with any key 0.
+// cursor keys 0, Ctrl with a letter its control code (Ctrl+A 1), Alt with any key 0 (but
+// AltGr, the right Alt, types what the host's layout gives).
 struct BiosKeystroke {
     bool queued = false;
     bool from_text = false;

@@ -46,6 +46,8 @@ TEST(KeymapTest, EachKeyQueuesOneKeystroke)
         {SDL_SCANCODE_RETURN, ctrl, true, false, 10},
         {SDL_SCANCODE_1, ctrl, true, false, 0},
         {SDL_SCANCODE_A, alt, true, false, 0},
+        {SDL_SCANCODE_Q, KMOD_RALT, true, true, 0},
+        {SDL_SCANCODE_RETURN, KMOD_RALT, true, false, 0},
         {SDL_SCANCODE_A, none, true, true, 0},
         {SDL_SCANCODE_A, KMOD_SHIFT | num, true, true, 0},
         {SDL_SCANCODE_SPACE, none, true, true, 0},

@@ -242,7 +242,12 @@ private:
             if (!e.repeat) toggle_fullscreen();
             return;
         }
-        if (!code) return;
+        if (!code) {
+            // A key the PC's keyboard lacks (the extra key of ISO layouts) still types its text.
+            text_expected_ = true;
+            last_key_ = 0;
+            return;
+        }
         key_down(code);
         last_key_ = code;
         const BiosKeystroke queued = bios_keystroke(e.keysym.scancode, e.keysym.mod);

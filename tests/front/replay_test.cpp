@@ -174,6 +174,8 @@ TEST_F(ReplayTest, UnplayableRecordingsAreRefusedBeforeAnythingRuns)
         {"another build", replace("build ", "build 0.9-"), ": recorded by build 0.9-"},
         {"unknown setting", replace("begin\n", "setting RUCKON_HOST sdl\nbegin\n"),
          ":4: not a setting of the header"},
+        {"a setting out of its form", replace("begin\n", "setting RUCKON_HEAP lots\nbegin\n"),
+         ":4: RUCKON_HEAP must be a whole number"},
         {"no begin", header.substr(0, header.size() - 6), ": the header has no 'begin'"},
         {"unknown reading", header + "0 0 joystick 1\n", ":5: unknown reading 'joystick'"},
         {"too few fields", header + "0 0 mouse 1 2\n", ":5: too few fields for mouse"},

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Matches played in the window (a real X server, Xvfb, driven with xdotool) and recorded, then
 # replayed on the headless host: the two traces are the same byte for byte, for a match on the
-# keys and one on the mouse.
+# keys and one on the mouse; and a game killed in a match keeps its recording up to there.
 set -euo pipefail
 game_dir=$1
 work=$(mktemp -d)
@@ -99,6 +99,29 @@ mouse_match() {
 
 session keys keys_match
 session mouse mouse_match
+# A game killed in the middle of a match keeps what it read up to its last frame, and that
+# replays up to where it stopped.
+(cd "$work/game" && RUCKON_RECORD="$work/killed.rec" exec "$game_dir/ruckon" Rk97) \
+    >"$work/killed.log" 2>&1 &
+game_pid=$!
+window=$(timeout 10 xdotool search --sync --name '^ruckon$' | head -n 1) || fail "killed: no window"
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+sleep 1.2
+press Return
+sleep 3
+kill -KILL "$game_pid"
+wait "$game_pid" 2>/dev/null || true
+game_pid=""
+frames=$(tail -n 1 "$work/killed.rec" | cut -d' ' -f1)
+[ "$frames" -gt 200 ] || fail "killed: the recording stops at frame $frames"
+grep -q '^end ' "$work/killed.rec" && fail "killed: the recording has an end line"
+(cd "$work/game" && RUCKON_REPLAY="$work/killed.rec" RUCKON_TRACE="$work/killed.replay" \
+    "$game_dir/ruckon" Rk97) >"$work/killed.replay.log" 2>&1 ||
+    fail "killed: the replay failed: $(cat "$work/killed.replay.log")"
+grep -q 'cut short' "$work/killed.replay.log" || fail "killed: the replay did not say it was cut short"
+grep -q '^pass n=100 ' "$work/killed.replay" || fail "killed: the replay did not reach the match"
+echo "killed: $frames frames kept, replayed up to there"
+
 # The keys and the pointer moved paddle 1: its target is not the same in every pass.
 for name in keys mouse; do
     targets=$(grep '^pass' "$work/$name.window" | sed 's/.* m1y=\([0-9-]*\) .*/\1/' | sort -u | wc -l)

@@ -43,7 +43,8 @@ struct Reading {
     double seconds = 0;    // clock
     long long frame = 0;
     std::int64_t ns = 0;
-    long long count = 1;
+    long long count = 1;  // readings this line stands for
+    int cycle = 0;        // an `again` line: the `cycle` readings before it, over and over
     int line = 0;
 
     bool same_as(const Reading& o) const
@@ -53,11 +54,16 @@ struct Reading {
     }
 };
 
+// The longest cycle of readings an `again` line repeats: a wait polls the keys and the mouse in
+// turn, and a frame reads the mouse, the port and the queue.
+constexpr int max_cycle = 4;
+
 struct Recorder {
     std::FILE* out = nullptr;
     std::string path;
-    bool pending = false;
-    Reading run;
+    std::vector<Reading> frame;  // the readings since the last retrace, not written yet
+    Reading last[max_cycle];     // the last readings written, last[total % max_cycle] oldest
+    long long total = 0;
     long long frames = 0;
 };
 
@@ -66,7 +72,9 @@ struct Player {
     std::string path;
     std::vector<Reading> readings;
     std::size_t next = 0;
-    long long taken = 0;  // of readings[next]
+    long long taken = 0;      // of readings[next]
+    Reading last[max_cycle];  // the last readings given, as Recorder::last
+    long long total = 0;
     bool complete = false;
     int exit_code = 0;  // of the recorded program, when complete
 };
@@ -104,18 +112,63 @@ const char* setting(const char* name)
     return value && *value ? value : nullptr;
 }
 
-void write_run(Recorder& r)
+void write_line(std::FILE* out, const Reading& x)
 {
-    if (!r.pending) return;
-    const Reading& x = r.run;
-    std::fprintf(r.out, "%lld %" PRId64 " %s", x.frame, x.ns, kind_names[int(x.kind)]);
+    std::fprintf(out, "%lld %" PRId64 " ", x.frame, x.ns);
+    if (x.cycle) {
+        std::fprintf(out, "again %d x%lld\n", x.cycle, x.count / x.cycle);
+        return;
+    }
+    std::fputs(kind_names[int(x.kind)], out);
     if (x.kind == Kind::clock)
-        std::fprintf(r.out, " %.17g", x.seconds);
+        std::fprintf(out, " %.17g", x.seconds);
     else
-        for (int i = 0; i < kind_fields[int(x.kind)]; ++i) std::fprintf(r.out, " %lld", x.field[i]);
-    if (x.count > 1) std::fprintf(r.out, " x%lld", x.count);
-    std::fputc('\n', r.out);
-    r.pending = false;
+        for (int i = 0; i < kind_fields[int(x.kind)]; ++i) std::fprintf(out, " %lld", x.field[i]);
+    if (x.count > 1) std::fprintf(out, " x%lld", x.count);
+    std::fputc('\n', out);
+}
+
+// Writes the frame's readings: a run of equal ones as one line with its count, and a cycle of
+// two to four that comes round again (the keys and the mouse polled in turn) as an `again` line.
+void write_frame(Recorder& r)
+{
+    std::vector<Reading> seq;
+    const long long kept = std::min<long long>(r.total, max_cycle);
+    for (long long k = r.total - kept; k < r.total; ++k) seq.push_back(r.last[k % max_cycle]);
+    const std::size_t start = seq.size();
+    seq.insert(seq.end(), r.frame.begin(), r.frame.end());
+    std::vector<Reading> lines;
+    bool last_literal = false;
+    for (std::size_t i = start; i < seq.size();) {
+        std::size_t best_cycle = 0, best_length = 0;
+        for (std::size_t c = 1; c <= max_cycle && c <= i; ++c) {
+            std::size_t j = i;
+            while (j < seq.size() && seq[j].same_as(seq[j - c])) ++j;
+            const std::size_t length = (j - i) / c * c;
+            if (length > best_length) best_cycle = c, best_length = length;
+        }
+        if (best_cycle == 1 && last_literal) {
+            lines.back().count += static_cast<long long>(best_length);
+        } else if (best_cycle == 1) {
+            lines.push_back(seq[i]);
+            lines.back().count = static_cast<long long>(best_length);
+            last_literal = true;
+        } else if (best_cycle > 1) {
+            Reading again = seq[i];
+            again.cycle = static_cast<int>(best_cycle);
+            again.count = static_cast<long long>(best_length);
+            lines.push_back(again);
+            last_literal = false;
+        } else {
+            lines.push_back(seq[i]);
+            last_literal = true;
+            best_length = 1;
+        }
+        i += best_length;
+    }
+    for (const Reading& x : lines) write_line(r.out, x);
+    for (const Reading& x : r.frame) r.last[r.total++ % max_cycle] = x;
+    r.frame.clear();
 }
 
 void open_recording(const std::string& path, const char* program)
@@ -154,6 +207,17 @@ std::string parse_reading(const std::string& text, Reading& r)
         r.frame < 0 || ns < 0)
         return "not a reading (FRAME NS KIND ...)";
     r.ns = ns;
+    if (words[2] == "again") {
+        long long cycle = 0;
+        if (words.size() != 5 || !parse_integer(words[3], cycle) || cycle < 2 ||
+            cycle > max_cycle || words[4].size() < 2 || words[4][0] != 'x' ||
+            !parse_integer(words[4].substr(1), r.count) || r.count < 1)
+            return "an again line must be 'FRAME NS again C xN', C from 2 to " +
+                   std::to_string(max_cycle) + " and N at least 1";
+        r.cycle = static_cast<int>(cycle);
+        r.count *= cycle;
+        return "";
+    }
     int k = 0;
     while (k < kinds && words[2] != kind_names[k]) ++k;
     if (k == kinds) return "unknown reading '" + words[2] + "'";
@@ -175,9 +239,6 @@ std::string parse_reading(const std::string& text, Reading& r)
         if (rep.size() < 2 || rep[0] != 'x' || !parse_integer(rep.substr(1), r.count) ||
             r.count < 2)
             return "a repeat must be xN with N at least 2, not '" + rep + "'";
-        if (r.kind == Kind::key || r.kind == Kind::reset || r.kind == Kind::clock ||
-            r.kind == Kind::quit)
-            return std::string("a ") + kind_names[k] + " reading does not repeat";
         ++n;
     }
     if (words.size() > n) return "extra fields after the reading";
@@ -233,6 +294,7 @@ void load_replay(const std::string& path, const char* program)
     }
     long long last_frame = 0;
     std::int64_t last_ns = 0;
+    long long given = 0;
     while (next_line()) {
         if (p.complete) refuse(at("readings after the end line"));
         if (line.rfind("end", 0) == 0) {
@@ -251,6 +313,8 @@ void load_replay(const std::string& path, const char* program)
         const std::string error = parse_reading(line, r);
         if (!error.empty()) refuse(at(error));
         if (r.frame < last_frame || r.ns < last_ns) refuse(at("the time runs backwards"));
+        if (r.cycle > given) refuse(at("fewer readings before it than it repeats"));
+        given += r.count;
         last_frame = r.frame;
         last_ns = r.ns;
         p.readings.push_back(r);
@@ -258,20 +322,16 @@ void load_replay(const std::string& path, const char* program)
     p.active = true;
 }
 
-// Records a reading, merged into the run before it when it is the same.
+// Records a reading; it is written at the next retrace.
 void note(Reading r)
 {
     Recorder& rec = recorder();
     if (!rec.out) return;
-    if (rec.pending && rec.run.same_as(r)) {
-        ++rec.run.count;
-        return;
-    }
-    write_run(rec);
     r.frame = rec.frames;
     r.ns = now_ns();
-    rec.run = r;
-    rec.pending = true;
+    rec.frame.push_back(r);
+    // A program that reads without ever waiting still has its readings written.
+    if (rec.frame.size() >= 4096) write_frame(rec);
 }
 
 // The next reading of the replay, which must be of this kind.
@@ -284,17 +344,20 @@ const Reading& take(Kind kind)
         std::fprintf(stderr, "%s: the recording ends here, cut short\n", p.path.c_str());
         exit_program(0);
     }
-    const Reading& r = p.readings[p.next];
+    const Reading& line = p.readings[p.next];
+    const Reading r = line.cycle ? p.last[(p.total - line.cycle) % max_cycle] : line;
     if (r.kind != kind)
-        diverged(p.path + ":" + std::to_string(r.line) + ": the program read the " +
+        diverged(p.path + ":" + std::to_string(line.line) + ": the program read the " +
                  kind_names[int(kind)] + " where the recording has the " + kind_names[int(r.kind)] +
                  "; the replay has gone its own way");
-    if (p.taken == 0 && r.ns > now_ns()) wait_until_ns(r.ns);
-    if (++p.taken == r.count) {
+    if (p.taken == 0 && line.ns > now_ns()) wait_until_ns(line.ns);
+    if (++p.taken == line.count) {
         ++p.next;
         p.taken = 0;
     }
-    return r;
+    Reading& given = p.last[p.total++ % max_cycle];
+    given = r;
+    return given;
 }
 
 }  // namespace
@@ -358,8 +421,6 @@ Keystroke key(Keystroke value)
     }
     Reading r{Kind::key, {value.chr, value.scan, 0}};
     note(r);
-    // Two equal keystrokes are two readings, never a run.
-    write_run(recorder());
     return value;
 }
 
@@ -383,7 +444,6 @@ bool mouse_reset(bool present, int& buttons)
         return r.field[0] != 0;
     }
     note({Kind::reset, {present ? 1 : 0, buttons, 0}});
-    write_run(recorder());
     return present;
 }
 
@@ -393,7 +453,6 @@ double clock(double seconds)
     Reading r{Kind::clock};
     r.seconds = seconds;
     note(r);
-    write_run(recorder());
     return seconds;
 }
 
@@ -409,7 +468,6 @@ bool quit(bool requested)
     }
     if (requested) {
         note({Kind::quit, {0, 0, 0}});
-        write_run(recorder());
     }
     return requested;
 }
@@ -419,7 +477,7 @@ void frame()
     Recorder& r = recorder();
     ++r.frames;
     if (!r.out) return;
-    write_run(r);
+    write_frame(r);
     std::fflush(r.out);
 }
 
@@ -427,7 +485,7 @@ void finish(int code)
 {
     Recorder& r = recorder();
     if (!r.out) return;
-    write_run(r);
+    write_frame(r);
     std::fprintf(r.out, "end %lld %" PRId64 " %d\n", r.frames, now_ns(), code);
     const bool written = !std::ferror(r.out);
     if (std::fclose(r.out) != 0 || !written)

@@ -18,11 +18,12 @@
 //   FRAME NS reset 0|1 BUTTONS      INT 33h 00h: the driver's presence
 //   FRAME NS clock SECONDS          the time of day, exact (%.17g)
 //   FRAME NS quit                   a request to quit (the window's close button, Ctrl+C) served
+//   FRAME NS again C xN             the C readings before it come N times more (C from 2 to 4)
 //   end FRAME NS CODE               the program ended, with this exit code
 //
 // FRAME counts the retraces at which the screen was shown so far, and NS is the time in
-// nanoseconds; a run of equal readings carries the time of its first. Lines are written at every
-// retrace, so a program that crashes leaves all it saw up to its last frame.
+// nanoseconds; a line of several readings (xN, again) carries the time of its first. Lines are
+// written at every retrace, so a program that crashes leaves all it saw up to its last frame.
 //
 // A replay ends where the readings end: with the recorded exit code when the end line is there
 // (a program ended from outside, by its window or a time limit, ends at the same reading), or

@@ -380,8 +380,15 @@ bool start(const char* program)
         return true;
     }
     if (!record.empty()) {
-        unsetenv("RUCKON_RECORD");
-        open_recording(record, program);
+        // %p in the name stands for the program's, so that each program of a launch (run,
+        // intro.exe, DMP, ruckon) has a recording of its own; without it only this one records.
+        std::string path = record;
+        const std::size_t at = path.find("%p");
+        if (at == std::string::npos)
+            unsetenv("RUCKON_RECORD");
+        else
+            path.replace(at, 2, program);
+        open_recording(path, program);
     }
     return false;
 }

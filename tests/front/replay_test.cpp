@@ -204,6 +204,34 @@ TEST_F(ReplayTest, UnplayableRecordingsAreRefusedBeforeAnythingRuns)
     }
 }
 
+// %p in the name stands for the program's: a launch on the no-sound path records the
+// launcher, the intro and the game each into a file of its own, and the game's replays.
+TEST(Recording, EachProgramOfALaunchItsOwnWithPercentP)
+{
+    testing_support::GameFolder game;
+    game.bring_all({"ruckon.cfg", "hiscores.dat"});
+    game.write("ruckon.cfg", "00000");
+    ASSERT_EQ(game.missing(), "");
+    Script s;
+    s.for_program("intro").at(300).key(space);
+    s.for_program("ruckon").at(700).key(esc);
+    TempDir records;
+    const Outcome run = fronttest::run_program(game.file("run"), {}, game.path().string(), s.text(),
+                                               game.runtime().string(),
+                                               {{"RUCKON_RECORD", records.file("%p.rec")}});
+    ASSERT_EQ(run.code, 0) << run.err;
+    for (const char* program : {"run", "intro", "ruckon"}) {
+        const std::string text = fronttest::read_file(records.file(std::string(program) + ".rec"));
+        EXPECT_EQ(text.rfind("ruckon-recording 1\nprogram " + std::string(program) + "\n", 0), 0u)
+            << program;
+    }
+    const Outcome replay = fronttest::run_program(
+        game.file("ruckon"), {"Rk97"}, game.path().string(), "", game.runtime().string(),
+        {{"RUCKON_REPLAY", records.file("ruckon.rec")}, {"RUCKON_SCRIPT", ""}});
+    EXPECT_EQ(replay.code, 0) << replay.err;
+    EXPECT_NE(replay.out.find("Press ESC"), std::string::npos);
+}
+
 // A recording is never written through a link, and one that cannot be written is said at once.
 TEST_F(ReplayTest, RecordingThroughALinkIsRefused)
 {

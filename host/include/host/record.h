@@ -40,7 +40,8 @@
 
 namespace host::recording {
 
-// At boot, before anything else reads a device: opens RUCKON_RECORD for writing, or reads and
+// At boot, before anything else reads a device: opens RUCKON_RECORD for writing (a %p in it
+// the program's name), or reads and
 // checks RUCKON_REPLAY whole. A recording that is damaged or from another build ends the
 // program with one line and exit code 2. Returns true when replaying (the front end must be
 // the headless one, without a script).

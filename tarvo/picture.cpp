@@ -7,6 +7,7 @@
 #include "host/dac.h"
 #include "host/files.h"
 #include "host/ports.h"
+#include "host/video.h"
 #include "kit_internal.h"
 #include "tarvo.h"
 
@@ -47,6 +48,9 @@ void Load_QBM(const std::string& qbmlname, integer pall)
             for (int c = 0; c < 3; ++c) host::outb(host::dac_data_port, data[entry * 3 + c]);
         }
     }
-    if (lseek(fd, 768, SEEK_SET) == 768) kit::read_fully(fd, Scr_Mem(), 64000);
+    if (lseek(fd, 768, SEEK_SET) == 768) {
+        kit::read_fully(fd, Scr_Mem(), 64000);
+        host::video().mark_all_rows_changed();
+    }
     close(fd);
 }

@@ -7,6 +7,7 @@
 // those; the GPU path hands the whole picture to SDL's renderer. The renderer is used only
 // where it runs on real hardware: a software rasteriser costs far more than the software path.
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <dirent.h>
 #include <unistd.h>
 
@@ -40,9 +41,6 @@ constexpr int initial_scale = 3;
 // How long one sleep lasts at most, so that input keeps flowing during long waits.
 constexpr std::int64_t max_sleep_ns = 4'000'000;
 constexpr std::int64_t idle_poll_sleep_ns = 1'000'000;
-// After the window takes the pointer, the host's pointer is moved to the window's centre; the
-// motion of that move is not the player's.
-constexpr std::int64_t pointer_settle_ns = 100'000'000;
 
 enum class RenderPath { software, gpu };
 
@@ -131,6 +129,24 @@ SDL_Rect picture_rect(int w, int h)
     r.x = (w - r.w) / 2;
     r.y = (h - r.h) / 2;
     return r;
+}
+
+// The window's size as the display server has it. Without a window manager, SDL takes a window
+// switched to full screen for the size of the screen while the server keeps it as it was.
+void real_window_size(SDL_Window* window, int& w, int& h)
+{
+    SDL_GetWindowSizeInPixels(window, &w, &h);
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes)) {
+            w = attributes.width;
+            h = attributes.height;
+        }
+    }
+#endif
 }
 
 void sleep_until_monotonic(const timespec& deadline)
@@ -253,6 +269,7 @@ private:
         SDL_ShowCursor(SDL_DISABLE);
         SDL_StartTextInput();
         have_shown_ = false;
+        real_window_size(window_, real_w_, real_h_);
         collect_changes();
         show(true);
     }
@@ -279,6 +296,7 @@ private:
         window_ = nullptr;
         create_window(w, h, full);
         SDL_SetWindowMinimumSize(window_, logical_width, logical_height);
+        real_window_size(window_, real_w_, real_h_);
         holds_pointer_ = false;
     }
 
@@ -471,13 +489,22 @@ private:
         }
     }
 
+    // Drawn into the part of the output that the window really has: GL counts the viewport
+    // from the bottom of the size that SDL takes the window for.
     bool draw_gpu()
     {
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(renderer_, &w, &h);
+        SDL_RenderSetViewport(renderer_, nullptr);
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
-        const SDL_Rect r = picture_rect(w, h);
+        const int real_w = std::min(w, real_w_), real_h = std::min(h, real_h_);
+        SDL_RendererInfo info{};
+        SDL_GetRendererInfo(renderer_, &info);
+        const bool from_bottom = info.name && std::strncmp(info.name, "opengl", 6) == 0;
+        const SDL_Rect view{0, from_bottom ? h - real_h : 0, real_w, real_h};
+        if (real_w != w || real_h != h) SDL_RenderSetViewport(renderer_, &view);
+        const SDL_Rect r = picture_rect(real_w, real_h);
         if (SDL_RenderCopy(renderer_, texture_, nullptr, &r) != 0) return false;
         SDL_RenderPresent(renderer_);
         return true;
@@ -494,7 +521,8 @@ private:
             show(true);
             return;
         }
-        if (s != surface_ || s->w != surface_w_ || s->h != surface_h_) {
+        if (s != surface_ || s->w != surface_w_ || s->h != surface_h_ || real_w_ != laid_out_w_ ||
+            real_h_ != laid_out_h_) {
             lay_out(s);
             all = true;
         }
@@ -529,7 +557,9 @@ private:
         surface_ = s;
         surface_w_ = s->w;
         surface_h_ = s->h;
-        picture_ = picture_rect(s->w, s->h);
+        laid_out_w_ = real_w_;
+        laid_out_h_ = real_h_;
+        picture_ = picture_rect(std::min(s->w, real_w_), std::min(s->h, real_h_));
         column_of_.resize(static_cast<std::size_t>(picture_.w));
         for (int x = 0; x < picture_.w; ++x)
             column_of_[x] = static_cast<int>((2LL * x + 1) * screen_width / (2LL * picture_.w));
@@ -585,17 +615,14 @@ private:
     }
 
     // Window pixels to screen pixels, for pointer motion; only while the window holds the
-    // pointer and after the move that took it.
+    // pointer: motion over an unfocused window, or on the way back to it, is not the player's.
     void motion(int xrel, int yrel)
     {
-        if (!window_ || !holds_pointer_ || now_ns() < pointer_settled_ns_) return;
+        if (!window_ || !holds_pointer_) return;
         int win_w = 0, win_h = 0, out_w = 0, out_h = 0;
         SDL_GetWindowSize(window_, &win_w, &win_h);
-        if (path_ == RenderPath::gpu)
-            SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-        else
-            SDL_GetWindowSizeInPixels(window_, &out_w, &out_h);
-        const SDL_Rect r = picture_rect(out_w, out_h);
+        SDL_GetWindowSizeInPixels(window_, &out_w, &out_h);
+        const SDL_Rect r = picture_rect(std::min(out_w, real_w_), std::min(out_h, real_h_));
         const double per_window_x = win_w > 0 ? double(out_w) / win_w : 1.0;
         const double per_window_y = win_h > 0 ? double(out_h) / win_h : 1.0;
         mouse_motion(xrel * per_window_x * screen_width / r.w,
@@ -648,6 +675,7 @@ private:
     {
         const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
         SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        real_window_size(window_, real_w_, real_h_);
         redraw();
     }
 
@@ -655,7 +683,6 @@ private:
     {
         SDL_SetRelativeMouseMode(take ? SDL_TRUE : SDL_FALSE);
         holds_pointer_ = take && SDL_GetRelativeMouseMode();
-        if (holds_pointer_) pointer_settled_ns_ = now_ns() + pointer_settle_ns;
     }
 
     void window_event(const SDL_WindowEvent& e)
@@ -670,8 +697,11 @@ private:
             case SDL_WINDOWEVENT_FOCUS_GAINED:
                 take_pointer(true);
                 break;
-            case SDL_WINDOWEVENT_EXPOSED:
             case SDL_WINDOWEVENT_SIZE_CHANGED:
+                real_window_size(window_, real_w_, real_h_);
+                redraw();
+                break;
+            case SDL_WINDOWEVENT_EXPOSED:
                 redraw();
                 break;
             default:
@@ -725,7 +755,8 @@ private:
     bool path_ready_ = false;
     bool fell_back_ = false;
     bool holds_pointer_ = false;
-    std::int64_t pointer_settled_ns_ = 0;
+    // The window's real size, asked for whenever it may have changed.
+    int real_w_ = 0, real_h_ = 0;
     // The GPU path.
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
@@ -734,6 +765,7 @@ private:
     // column each of its columns shows and its first line of each screen row (and its height).
     SDL_Surface* surface_ = nullptr;
     int surface_w_ = 0, surface_h_ = 0;
+    int laid_out_w_ = 0, laid_out_h_ = 0;
     SDL_Rect picture_{};
     std::vector<int> column_of_;
     std::array<int, screen_height + 1> first_line_{};

@@ -3,7 +3,8 @@
 # pixels, a palette entry, block moves, text, a moved pointer) shows in the window exactly as the
 # headless host composes it, at the window's first size, after a resize, after Alt+Enter (with
 # no window manager the window keeps its size) and after the focus went away and came back with
-# the host pointer moving meanwhile.
+# the host pointer moving meanwhile. A display without a surface for the software path falls
+# back to the GPU path.
 set -euo pipefail
 paint=$1
 work=$(mktemp -d)
@@ -18,17 +19,21 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# A display number nobody uses.
-display=""
-for n in $(seq 90 140); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || fail "no free display number"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
-xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+# An X server of DEPTH bits on a display number nobody uses.
+start_display() {
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
+    local display=""
+    for n in $(seq 90 140); do
+        if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+    done
+    [ -n "$display" ] || fail "no free display number"
+    Xvfb "$display" -screen 0 "1280x1024x$1" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    export DISPLAY=$display
+    for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+    xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+}
+start_display 24
 
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
@@ -43,7 +48,7 @@ convert "$work/headless.png" -depth 8 rgb:"$work/headless.rgb"
 # The window's picture (at W x H, scaled to the largest multiple of 320x240 that fits, centred)
 # matches the headless shot and the bars around it are black.
 expect_picture() {
-    local window=$1 w=$2 h=$3 what=$4
+    local window=$1 w=$2 h=$3 what=$4 fuzz=${5:-0}
     local shot="$work/window.png"
     import -window "$window" "$shot" || fail "$what: no screenshot of the window"
     local geometry
@@ -54,11 +59,11 @@ expect_picture() {
     local px=$(( (w - pw) / 2 )) py=$(( (h - ph) / 2 ))
     convert "$shot" -crop "${pw}x${ph}+${px}+${py}" +repage -filter point -resize '320x200!' \
         -depth 8 rgb:"$work/window.rgb"
-    if ! cmp -s "$work/window.rgb" "$work/headless.rgb"; then
-        cp "$shot" "/tmp/paint-fail-$RANDOM.png" 2>/dev/null || true
-        fail "$what: the picture differs from the headless shot in" \
-             "$(cmp -l "$work/window.rgb" "$work/headless.rgb" | wc -l) bytes"
-    fi
+    local differing
+    differing=$(compare -metric AE -fuzz "$fuzz%" -size 320x200 -depth 8 rgb:"$work/window.rgb" \
+                rgb:"$work/headless.rgb" null: 2>&1) || true
+    [ "$differing" = "0" ] ||
+        fail "$what: the picture differs from the headless shot in $differing pixels"
     if [ "$px" -gt 0 ] || [ "$py" -gt 0 ]; then
         local bars
         bars=$(convert "$shot" -fill black -draw "rectangle $px,$py $((px + pw - 1)),$((py + ph - 1))" \
@@ -108,4 +113,19 @@ for render in software gpu; do
     paint_pid=""
     [ "$code" -eq 0 ] || fail "$render: ended with $code: $(cat "$work/paint.log")"
 done
-echo "paint window: both paths match the headless shot at every size, after Alt+Enter and a focus change"
+# A 16-bit display has no surface for the software path: one line says so, and the GPU path
+# shows the picture (in that display's fewer colours).
+start_display 16
+(exec "$paint") >"$work/paint.log" 2>&1 &
+paint_pid=$!
+window=$(timeout 10 xdotool search --sync --name '^paint$' | head -n 1) || fail "16 bits: no window"
+sleep 1.6
+expect_picture "$window" 960 720 "16 bits" 4
+xdotool key --clearmodifiers space
+wait "$paint_pid" && code=0 || code=$?
+paint_pid=""
+[ "$code" -eq 0 ] || fail "16 bits: ended with $code"
+[ "$(wc -l <"$work/paint.log")" -eq 1 ] && grep -q "software path.*using the gpu path" "$work/paint.log" ||
+    fail "16 bits: expected one line on the fallback, got: $(cat "$work/paint.log")"
+
+echo "paint window: both paths match the headless shot at every size, after Alt+Enter and a focus change; a 16-bit display falls back to the GPU path"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# 10 seconds of VRetrace in a window under Xvfb, and 5 seconds of a poll loop: frame period,
+# 10 seconds of VRetrace in a window under Xvfb, 10 of presents with the picture changing every
+# frame, 10 of plain sleeps (the scheduler's floor) and 5 seconds of a poll loop: frame period,
 # its spread and the CPU share of a core. Usage: window_bench.sh PROBE
 set -euo pipefail
 probe=$1
@@ -15,4 +16,5 @@ for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
 unset RUCKON_HOST
 "$probe" retrace 10
 "$probe" draw 10
+"$probe" floor 10
 "$probe" poll 5

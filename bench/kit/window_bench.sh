@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # 10 seconds of VRetrace in a window under Xvfb, 10 of presents with the picture changing every
 # frame, 10 of plain sleeps (the scheduler's floor) and 5 seconds of a poll loop: frame period,
-# its spread and the CPU share of a core. Usage: window_bench.sh PROBE
+# its spread and the CPU share of a core; then, with PRESENT_BENCH given, the cost of one whole
+# present on each path. Usage: window_bench.sh PROBE [PRESENT_BENCH]
 set -euo pipefail
 probe=$1
 display=""
@@ -18,3 +19,7 @@ unset RUCKON_HOST
 "$probe" draw 10
 "$probe" floor 10
 "$probe" poll 5
+if [ -n "${2:-}" ]; then
+    RUCKON_RENDER=software "$2"
+    RUCKON_RENDER=gpu "$2"
+fi

@@ -9,6 +9,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <dirent.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -133,6 +134,20 @@ SDL_Rect picture_rect(int w, int h)
 
 // The window's size as the display server has it. Without a window manager, SDL takes a window
 // switched to full screen for the size of the screen while the server keeps it as it was.
+// The file descriptor of the X display's connection, or -1 for another kind of display.
+int x_connection(SDL_Window* window)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+        return ConnectionNumber(info.info.x11.display);
+#else
+    (void)window;
+#endif
+    return -1;
+}
+
 void real_window_size(SDL_Window* window, int& w, int& h)
 {
     SDL_GetWindowSizeInPixels(window, &w, &h);
@@ -169,13 +184,23 @@ public:
         return (now.tv_sec - start_.tv_sec) * 1'000'000'000LL + (now.tv_nsec - start_.tv_nsec);
     }
 
+    // With an X display the wait is on its connection, so that input wakes it at once and
+    // nothing else does; otherwise in short sleeps with the events taken between them.
     void sleep_until_ns(std::int64_t t_ns) override
     {
         for (;;) {
             handle_events();
             const std::int64_t now = now_ns();
             if (now >= t_ns) return;
-            sleep_until_monotonic(to_timespec(std::min(t_ns, now + max_sleep_ns)));
+            if (x_connection_ >= 0) {
+                pollfd connection{x_connection_, POLLIN, 0};
+                const std::int64_t left = t_ns - now;
+                const timespec timeout{static_cast<time_t>(left / 1'000'000'000),
+                                       static_cast<long>(left % 1'000'000'000)};
+                ppoll(&connection, 1, &timeout, nullptr);
+            } else {
+                sleep_until_monotonic(to_timespec(std::min(t_ns, now + max_sleep_ns)));
+            }
         }
     }
 
@@ -218,6 +243,7 @@ public:
         if (video_ready_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
         SDL_Quit();
         video_ready_ = false;
+        x_connection_ = -1;
     }
 
 private:
@@ -283,6 +309,7 @@ private:
             warn(std::string("cannot open the window: ") + SDL_GetError());
             exit_program(1);
         }
+        x_connection_ = x_connection(window_);
     }
 
     // A window that had one path's resources is made anew for the other, of the same size.
@@ -410,15 +437,23 @@ private:
         SDL_PumpEvents();
     }
 
-    // The rows to draw anew: those written, those that show a palette entry that changed, and
-    // those under the pointer where it was and where it is. False when nothing changed.
+    // The rows to draw anew: those written with other pixels than they showed, those that show
+    // a palette entry that changed, and those under the pointer where it was and where it is.
+    // False when nothing changed.
     bool collect_changes()
     {
         Video& v = video();
         bool any = false;
         for (int y = 0; y < screen_height; ++y) {
-            dirty_[y] = v.row_changed[y] || !have_shown_;
-            if (dirty_[y]) row_uses_valid_[y] = false;
+            // A row written back as it was (a sprite erased and drawn again) is not sent.
+            const std::uint8_t* row = v.mem + y * screen_width;
+            std::uint8_t* shown = shown_mem_.data() + y * screen_width;
+            dirty_[y] =
+                !have_shown_ || (v.row_changed[y] && std::memcmp(shown, row, screen_width) != 0);
+            if (dirty_[y]) {
+                std::memcpy(shown, row, screen_width);
+                row_uses_valid_[y] = false;
+            }
             any = any || dirty_[y];
         }
         v.row_changed.fill(0);
@@ -750,6 +785,8 @@ private:
     timespec start_{};
     bool video_ready_ = false;
     bool display_ = false;
+    // The X display's connection once a window was opened on one (it stays with the video).
+    int x_connection_ = -1;
     SDL_Window* window_ = nullptr;
     RenderPath path_ = RenderPath::software;
     bool path_ready_ = false;
@@ -777,6 +814,7 @@ private:
     // (worked out again only when a palette change asks and the row was written since).
     std::array<bool, screen_height> dirty_{};
     bool have_shown_ = false;
+    std::array<std::uint8_t, screen_bytes> shown_mem_{};
     std::uint8_t shown_dac_[256][3]{};
     ShownPointer shown_pointer_;
     std::array<std::array<std::uint64_t, 4>, screen_height> row_uses_{};

@@ -1,5 +1,7 @@
 // The hall of fame's screens: the glyph set, the name entry and the table of the ten best.
 #include "padhiscr.h"
+#include "runtime/dos.h"
+#include "scancodes.h"
 
 namespace padhiscr {
 
@@ -8,7 +10,6 @@ namespace {
 constexpr integer hfads = 3;  // pause per fade step, ms
 constexpr byte text_index = 250;
 constexpr byte cursor_index = 251;
-constexpr byte key_enter = 28;
 constexpr byte backspace = 8;
 
 // Copies the top-left `columns` by 7 pixels of the screen into a column-first sprite.
@@ -242,12 +243,19 @@ void insertnewscore(Hall& h, longint newscore, byte pl)
             Read_Key(cha);
             type_key(h, po, typed, cha);
         }
-    } while (Get_ScanCode() != key_enter);
+    } while (Get_ScanCode() != scancode::enter);
     Fade_Down(hfads);
+    storenewscore(h, newscore, typed);
+}
+
+void storenewscore(Hall& h, longint newscore, const std::string& typed)
+{
+    const dos::FolderLock lock;
+    readfile_again(h);
     set_sc(h, entries, score_text(newscore));
     set_na(h, entries, (typed + std::string(10, ' ')).substr(0, name_chars));
     sortscores(h);
-    writefile(h);
+    if (writefile(h)) h.seen = read_back(h);
 }
 
 }  // namespace padhiscr

@@ -35,8 +35,6 @@ void input_poll();
 // Seconds since midnight of the time of day, with its fraction.
 double time_of_day_s();
 
-// Retrace starts crossed since the program started.
-std::int64_t frames_presented();
 // When the last present ended (the picture sent to the display), on the front end's clock; -1
 // before the first.
 std::int64_t last_present_ns();

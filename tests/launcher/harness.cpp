@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -164,7 +165,16 @@ std::vector<std::string> GameDir::environment(const std::vector<std::string>& ex
         "PATH=/usr/bin:/bin",     "RUCKON_HOST=headless",    "XDG_RUNTIME_DIR=" + runtime_.string(),
         "HOME=" + root_.string(), "COMSPEC=C:\\COMMAND.COM",
     };
-    env.insert(env.end(), extra.begin(), extra.end());
+    // An extra entry replaces the one of the same name.
+    for (const std::string& entry : extra) {
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        auto same = std::find_if(env.begin(), env.end(),
+                                 [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+        if (same != env.end())
+            *same = entry;
+        else
+            env.push_back(entry);
+    }
     return env;
 }
 

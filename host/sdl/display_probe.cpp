@@ -2,10 +2,12 @@
 #include "display_probe.h"
 
 #include <netdb.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +34,19 @@ bool unix_socket_accepts(const std::string& path, bool abstract)
     return ok;
 }
 
+// Waits for a connection begun without blocking, for a second at most: a display on a host that
+// does not answer must not hold up a program that only asks whether it is there.
+bool connected_in_time(int fd, const sockaddr* addr, socklen_t len)
+{
+    if (connect(fd, addr, len) == 0) return true;
+    if (errno != EINPROGRESS) return false;
+    pollfd p{fd, POLLOUT, 0};
+    if (poll(&p, 1, 1000) != 1) return false;
+    int error = 0;
+    socklen_t size = sizeof error;
+    return getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+}
+
 bool tcp_accepts(const std::string& host, int port)
 {
     addrinfo hints{};
@@ -40,9 +55,10 @@ bool tcp_accepts(const std::string& host, int port)
     if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return false;
     bool ok = false;
     for (const addrinfo* a = found; a && !ok; a = a->ai_next) {
-        const int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        const int fd =
+            socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
         if (fd < 0) continue;
-        ok = connect(fd, a->ai_addr, a->ai_addrlen) == 0;
+        ok = connected_in_time(fd, a->ai_addr, a->ai_addrlen);
         close(fd);
     }
     freeaddrinfo(found);

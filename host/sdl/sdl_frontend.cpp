@@ -718,7 +718,8 @@ private:
     {
         switch (e.event) {
             case SDL_WINDOWEVENT_CLOSE:
-                exit_program(0);
+                request_quit();
+                break;
             case SDL_WINDOWEVENT_FOCUS_LOST:
                 release_all_keys();
                 take_pointer(false);
@@ -745,7 +746,8 @@ private:
         while (SDL_PollEvent(&e)) {
             switch (e.type) {
                 case SDL_QUIT:
-                    exit_program(0);
+                    request_quit();
+                    break;
                 case SDL_KEYDOWN:
                 case SDL_KEYUP:
                     key_event(e.key);

@@ -43,7 +43,7 @@ TEST_F(Setup, ParameterIsWrittenForRunAndReplacesOldSettings)
 {
     dir.write("RUCKON.CFG", "05251\r\n");
     const launcher_test::Outcome o = dir.run({"./setup", "52513"});
-    EXPECT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_EQ(o.code, 0) << o.err;
     EXPECT_EQ(dir.read("RUCKON.CFG"), "52513\r\n");
     EXPECT_EQ(files_named_like_the_settings(), 1);
     EXPECT_EQ(report_of_run(),
@@ -72,7 +72,7 @@ TEST_F(Setup, AFullDiskKeepsTheOldSettings)
 
 TEST_F(Setup, NoCardIsTheNoSoundPathOfRun)
 {
-    EXPECT_EQ(dir.run({"./setup", "00000"}).exit_code, 0);
+    EXPECT_EQ(dir.run({"./setup", "00000"}).code, 0);
     EXPECT_EQ(report_of_run(), std::vector<std::string>{"SoundCard:       None"});
 }
 
@@ -90,7 +90,7 @@ TEST_F(Setup, RefusesWhatRunWouldNotRecognise)
     };
     for (const Case& c : cases) {
         const launcher_test::Outcome o = dir.run({"./setup", c.item});
-        EXPECT_EQ(o.exit_code, 2) << c.item;
+        EXPECT_EQ(o.code, 2) << c.item;
         EXPECT_NE(o.err.find(c.says), std::string::npos) << c.item << ": " << o.err;
         EXPECT_EQ(files_named_like_the_settings(), 0) << c.item;
     }
@@ -99,7 +99,7 @@ TEST_F(Setup, RefusesWhatRunWouldNotRecognise)
 TEST_F(Setup, WithoutTerminalOrParameterSaysHowToUseIt)
 {
     const launcher_test::Outcome o = dir.run({"./setup"});
-    EXPECT_EQ(o.exit_code, 2);
+    EXPECT_EQ(o.code, 2);
     EXPECT_NE(o.err.find("setup CPIDR"), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("52513"), std::string::npos) << o.err;
     EXPECT_EQ(files_named_like_the_settings(), 0);
@@ -134,7 +134,9 @@ TEST_F(Setup, ChosenWithArrowsAndEnter)
     for (const Case& c : cases) {
         std::filesystem::remove(dir.path() / "ruckon.cfg");
         if (c.old_settings) dir.write("ruckon.cfg", c.old_settings);
-        PtyRun pty(dir, {"./setup"}, dir.environment({"TERM=xterm"}));
+        const std::unique_ptr<PtyRun> terminal =
+            dir.start_on_terminal({"./setup"}, {{"TERM", "xterm"}});
+        PtyRun& pty = *terminal;
         ASSERT_TRUE(pty.wait_for_raw_mode(true)) << c.name;
         ASSERT_TRUE(pty.wait_for_output("Esc goes back")) << c.name;
         // Apart, so that an Esc and the next key never arrive in one read.

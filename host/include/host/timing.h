@@ -39,4 +39,7 @@ double time_of_day_s();
 // before the first.
 std::int64_t last_present_ns();
 
+// The poll counter back to 0 and no present yet, as at power-on.
+void reset_clock();
+
 }  // namespace host

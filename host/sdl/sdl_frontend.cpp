@@ -30,6 +30,7 @@
 #include "host/host.h"
 #include "host/keyboard.h"
 #include "host/mouse.h"
+#include "host/settings.h"
 #include "host/video.h"
 #include "keymap.h"
 
@@ -49,28 +50,6 @@ enum class RenderPath { software, gpu };
 const char* path_name(RenderPath p)
 {
     return p == RenderPath::software ? "software" : "gpu";
-}
-
-struct RenderSettings {
-    enum class Choice { automatic, software, gpu } render = Choice::automatic;
-    bool verbose = false;
-};
-
-// RUCKON_RENDER (auto, software or gpu) and RUCKON_VERBOSE (1: say which path and why).
-RenderSettings render_settings()
-{
-    RenderSettings s;
-    if (const char* v = std::getenv("RUCKON_RENDER"); v && *v) {
-        if (std::strcmp(v, "software") == 0)
-            s.render = RenderSettings::Choice::software;
-        else if (std::strcmp(v, "gpu") == 0)
-            s.render = RenderSettings::Choice::gpu;
-        else if (std::strcmp(v, "auto") != 0)
-            warn(std::string("RUCKON_RENDER=") + v + " is not auto, software or gpu; using auto");
-    }
-    const char* verbose = std::getenv("RUCKON_VERBOSE");
-    s.verbose = verbose && std::strcmp(verbose, "1") == 0;
-    return s;
 }
 
 // A render node that this user may open: a GPU the renderer could run on.
@@ -286,10 +265,10 @@ private:
         }
         start_video();
         create_window(logical_width * initial_scale, logical_height * initial_scale, 0);
-        const RenderSettings settings = render_settings();
+        const settings::Values& chosen = settings::values();
         std::string why;
-        const RenderPath path = choose_path(settings, why);
-        if (settings.verbose)
+        const RenderPath path = choose_path(chosen.render, why);
+        if (chosen.verbose)
             warn(std::string("showing the picture on the ") + path_name(path) + " path: " + why);
         if (!path_ready_ && !start_path(path)) fall_back(path, SDL_GetError());
         SDL_SetWindowMinimumSize(window_, logical_width, logical_height);
@@ -330,16 +309,16 @@ private:
 
     // Auto: the software path unless a renderer runs on a GPU. A renderer tried and found to be
     // a software rasteriser is given up; a renderer kept stays started (path_ready_).
-    RenderPath choose_path(const RenderSettings& settings, std::string& why)
+    RenderPath choose_path(settings::Render render, std::string& why)
     {
-        switch (settings.render) {
-            case RenderSettings::Choice::software:
+        switch (render) {
+            case settings::Render::software:
                 why = "RUCKON_RENDER=software";
                 return RenderPath::software;
-            case RenderSettings::Choice::gpu:
+            case settings::Render::gpu:
                 why = "RUCKON_RENDER=gpu";
                 return RenderPath::gpu;
-            case RenderSettings::Choice::automatic:
+            case settings::Render::automatic:
                 break;
         }
         if (!gpu_device_present()) {

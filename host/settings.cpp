@@ -200,11 +200,13 @@ const std::vector<Setting> settings_table = {
     {"RUCKON_INSTALLED", "", "a folder",
      "the installed, read-only game files, seen under the user's own game folder", false,
      parse_installed},
-    {"RUCKON_VERBOSE", "0", "0 or 1", "1: the programs say on standard error what they do", false,
+    {"RUCKON_VERBOSE", "0", "0 or 1",
+     "1: the window says on standard error which way it shows its picture, and why", false,
      parse_verbose},
     {"RUCKON_RENDER", "auto", "auto, software or gpu",
-     "how the window draws: auto picks the GPU on real hardware and software otherwise", false,
-     parse_render},
+     "software: the changed rows into the window's shared-memory surface; gpu: SDL's renderer; "
+     "auto: the renderer only on a GPU",
+     false, parse_render},
     {"RUCKON_RECORD", "", "a file name",
      "the program writes every reading it takes of the keyboard, the mouse, the card and the "
      "clock into this file as it runs",

@@ -305,6 +305,13 @@ TEST_F(ReplayTest, ReplayAsAGif)
     EXPECT_EQ(id.err, "");
     const std::vector<std::string> delays = fronttest::lines_of(id.out);
     EXPECT_GT(delays.size(), 300u);
+    // ImageMagick and giflib find the same frames.
+    int error = 0;
+    GifFileType* file = DGifOpenFileName(gif.c_str(), &error);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(DGifSlurp(file), GIF_OK);
+    EXPECT_EQ(delays.size(), static_cast<std::size_t>(file->ImageCount));
+    DGifCloseFile(file, &error);
     long total_cs = 0;
     for (const std::string& d : delays) total_cs += std::stol(d);
     const std::string rec = fronttest::read_file(recording());

@@ -58,8 +58,12 @@ session() {
     press Escape
     sleep 1.5
     press space
-    sleep 1.5
-    press Escape
+    # Esc in the menu ends the game; pressed again if it came during a fade (a slow build).
+    for _ in 1 2 3 4; do
+        sleep 1.5
+        kill -0 "$game_pid" 2>/dev/null || break
+        press Escape
+    done
     for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.05; done
     kill -0 "$game_pid" 2>/dev/null && fail "$name: the game did not end"
     wait "$game_pid" && code=0 || code=$?

@@ -122,8 +122,10 @@ TEST(Runs, MissScoresItsPointsAndRestartsTheSecond)
         const double bxx = before.d("bxx") + (left ? -0.001 : 0.001);
         const auto rby = static_cast<integer>(before.d("by") + before.d("byy"));
         const auto row = static_cast<integer>(left ? p.i("p1y") : p.i("p2y"));
-        EXPECT_EQ(p.i(left ? "sc2" : "sc1") - before.i(left ? "sc2" : "sc1"),
-                  miss_points(bxx, rby, row));
+        // The rule itself, not the game's function: (|bxx| - 1) x |rby - row| x 100, cut.
+        const auto points =
+            static_cast<long long>(std::trunc((std::fabs(bxx) - 1) * std::abs(rby - row) * 100));
+        EXPECT_EQ(p.i(left ? "sc2" : "sc1") - before.i(left ? "sc2" : "sc1"), points);
         EXPECT_EQ(p.i(left ? "sc1" : "sc2"), before.i(left ? "sc1" : "sc2"));
         EXPECT_EQ(p.i("hr"), 1);
         EXPECT_EQ(p.i("m1y"), 100);

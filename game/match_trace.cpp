@@ -1,12 +1,20 @@
 // The match trace: when RUCKON_TRACE names a file, one line per match start, frame pass and
 // match end is appended to it. Unset, it costs one pointer test a pass.
+#include <array>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "match_state.h"
 
 namespace {
+
+// The trace reaches the file in blocks of this size; a crash may lose the last block.
+constexpr std::size_t trace_buffer_bytes = 1 << 16;
 
 void warn(const char* what, const char* detail)
 {
@@ -19,49 +27,206 @@ const char* trace_path()
     return path && *path ? path : nullptr;
 }
 
+// The reals of a pass as last written: most of them are the same as in the pass before (a
+// paddle at rest, a speed that did not change), and their text is then copied, not worked out.
+struct RealsWritten {
+    static constexpr int count = 8;
+    std::uint64_t bits[count]{};
+    char text[count][32]{};
+    std::size_t length[count]{};
+};
+
+RealsWritten& reals_written()
+{
+    static RealsWritten r;
+    return r;
+}
+
+// One trace line, built in place. A field is its blank, name and "=", then the value: integers
+// in decimal, reals exact as %.17g writes them.
+class Line {
+public:
+    explicit Line(std::string_view kind) { text(kind); }
+
+    Line& text(std::string_view s)
+    {
+        std::memcpy(end_, s.data(), s.size());
+        end_ += s.size();
+        return *this;
+    }
+    Line& field(std::string_view name, long long value)
+    {
+        text(name);
+        end_ = std::to_chars(end_, limit(), value).ptr;
+        return *this;
+    }
+    // Real number `slot` of the pass line.
+    Line& real(std::string_view name, int slot, double value)
+    {
+        text(name);
+        RealsWritten& r = reals_written();
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        if (r.length[slot] == 0 || r.bits[slot] != bits) {
+            r.bits[slot] = bits;
+            r.length[slot] = static_cast<std::size_t>(
+                write_trace_real(r.text[slot], r.text[slot] + sizeof r.text[slot], value) -
+                r.text[slot]);
+        }
+        return text({r.text[slot], r.length[slot]});
+    }
+    const char* data() const { return buffer_; }
+    int size() const { return static_cast<int>(end_ - buffer_); }
+
+private:
+    char* limit() { return buffer_ + sizeof buffer_; }
+    // A pass line is under 700 bytes: 31 names and values, ten of them reals of at most 24.
+    char buffer_[1024];
+    char* end_ = buffer_;
+};
+
 }  // namespace
+
+namespace {
+
+// 128-bit unsigned integers, a compiler extension of GCC and Clang.
+__extension__ typedef unsigned __int128 wide;
+
+constexpr std::uint64_t ten_to_16 = 10'000'000'000'000'000;
+constexpr std::uint64_t ten_to_17 = 100'000'000'000'000'000;
+
+constexpr std::array<std::uint64_t, 28> powers_of_5 = [] {
+    std::array<std::uint64_t, 28> p{};
+    p[0] = 1;
+    for (std::size_t q = 1; q < p.size(); ++q) p[q] = p[q - 1] * 5;
+    return p;
+}();
+
+// The 17 significant digits of |value| rounded to the nearest (ties to even), with the decimal
+// exponent of the first, from value = m x 2^e in 128-bit integers: m x 5^q x 2^(q + e) is
+// |value| x 10^q, and q is chosen so that it has 17 digits before the point. False where that
+// does not fit: very small or very large numbers, zero, subnormals, infinities and NaNs.
+bool seventeen_digits(double value, std::uint64_t& digits, int& exponent)
+{
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    if (biased == 0 || biased == 0x7FF) return false;
+    const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const int e = biased - 1075;
+    // floor(log10(2^(biased - 1023))): the exponent or one below it.
+    int d = ((biased - 1023) * 78913) >> 18;
+    for (;;) {
+        const int q = 16 - d;
+        if (q < 0 || q >= static_cast<int>(powers_of_5.size())) return false;
+        const int shift = -(q + e);
+        if (shift <= 0 || shift >= 128) return false;
+        const wide scaled = static_cast<wide>(m) * powers_of_5[static_cast<std::size_t>(q)];
+        auto n = static_cast<std::uint64_t>(scaled >> shift);
+        if (n >= ten_to_17) {
+            ++d;
+            continue;
+        }
+        if (n < ten_to_16) {
+            --d;
+            continue;
+        }
+        const wide rest = scaled - (static_cast<wide>(n) << shift);
+        const wide half = static_cast<wide>(1) << (shift - 1);
+        if (rest > half || (rest == half && (n & 1) != 0)) ++n;
+        if (n == ten_to_17) {
+            n = ten_to_16;
+            ++d;
+        }
+        digits = n;
+        exponent = d;
+        return true;
+    }
+}
+
+}  // namespace
+
+// %.17g writes 17 significant digits with trailing zeros removed, in fixed notation for a
+// decimal exponent from -4 to 16. Those are nearly all the trace's reals and are written here;
+// the rest by to_chars, which writes what printf does.
+char* write_trace_real(char* first, char* last, double value)
+{
+    std::uint64_t n = 0;
+    int exponent = 0;
+    if (last - first < 32 || !seventeen_digits(value, n, exponent) || exponent < -4 ||
+        exponent > 16)
+        return std::to_chars(first, last, value, std::chars_format::general, 17).ptr;
+    char digit[17];
+    for (int i = 16; i >= 0; --i) {
+        digit[i] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    }
+    int length = 17;
+    while (length > 1 && digit[length - 1] == '0') --length;
+    char* out = first;
+    if (std::signbit(value)) *out++ = '-';
+    if (exponent >= 0) {
+        const int whole = exponent + 1;
+        for (int i = 0; i < whole; ++i) *out++ = digit[i];
+        if (length > whole) {
+            *out++ = '.';
+            for (int i = whole; i < length; ++i) *out++ = digit[i];
+        }
+    } else {
+        *out++ = '0';
+        *out++ = '.';
+        for (int i = 1; i < -exponent; ++i) *out++ = '0';
+        for (int i = 0; i < length; ++i) *out++ = digit[i];
+    }
+    return out;
+}
 
 void Match::trace_open()
 {
     const char* path = trace_path();
     if (!path) return;
     trace = std::fopen(path, "a");
-    if (!trace) warn("cannot open the trace file: ", std::strerror(errno));
+    if (!trace) {
+        warn("cannot open the trace file: ", std::strerror(errno));
+        return;
+    }
+    std::setvbuf(trace, nullptr, _IOFBF, trace_buffer_bytes);
 }
 
 void Match::trace_match()
 {
     if (!trace) return;
-    char line[128];
-    const int n = std::snprintf(line, sizeof line,
-                                "match cpu=%d tan=%d skill=%d skillsp=%d ks=%d levtim=%d\n", cpu,
-                                tan, skill, skillsp, ks, levtim);
-    trace_write(line, n);
+    Line line("match");
+    line.field(" cpu=", cpu).field(" tan=", tan).field(" skill=", skill);
+    line.field(" skillsp=", skillsp).field(" ks=", ks).field(" levtim=", levtim).text("\n");
+    trace_write(line.data(), line.size());
 }
 
 void Match::trace_pass()
 {
-    char line[640];
-    const int n = std::snprintf(
-        line, sizeof line,
-        "pass n=%lld level=%d tim=%d hr=%d ch=%d mouse=%d bm=%d bmm=%d ran=%d bx=%.17g by=%.17g "
-        "bxx=%.17g "
-        "byy=%.17g rbx=%d rby=%d obx=%d oby=%d p1y=%d p2y=%d p1yy=%.17g p2yy=%.17g p1s=%.17g "
-        "p2s=%.17g "
-        "m1y=%d m2y=%d sc1=%ld sc2=%ld endlevel=%d win=%d gameover=%d endprog=%d terminat=%d\n",
-        static_cast<long long>(passes), level, tim, hr, ch, mouse, bm, bmm, ran, bx, by, bxx, byy,
-        rbx, rby, obx, oby, p1y, p2y, p1yy, p2yy, p1s, p2s, m1y, m2y, static_cast<long>(sc1),
-        static_cast<long>(sc2), endlevel, win, gameover, endprog, terminat);
-    trace_write(line, n);
+    Line line("pass");
+    line.field(" n=", passes).field(" level=", level).field(" tim=", tim);
+    line.field(" hr=", hr).field(" ch=", ch).field(" mouse=", mouse).field(" bm=", bm);
+    line.field(" bmm=", bmm).field(" ran=", ran);
+    line.real(" bx=", 0, bx).real(" by=", 1, by).real(" bxx=", 2, bxx).real(" byy=", 3, byy);
+    line.field(" rbx=", rbx).field(" rby=", rby).field(" obx=", obx).field(" oby=", oby);
+    line.field(" p1y=", p1y).field(" p2y=", p2y);
+    line.real(" p1yy=", 4, p1yy).real(" p2yy=", 5, p2yy).real(" p1s=", 6, p1s);
+    line.real(" p2s=", 7, p2s);
+    line.field(" m1y=", m1y).field(" m2y=", m2y);
+    line.field(" sc1=", sc1).field(" sc2=", sc2);
+    line.field(" endlevel=", endlevel).field(" win=", win).field(" gameover=", gameover);
+    line.field(" endprog=", endprog).field(" terminat=", terminat).text("\n");
+    trace_write(line.data(), line.size());
 }
 
 void Match::trace_end()
 {
     if (!trace) return;
-    char line[96];
-    const int n = std::snprintf(line, sizeof line, "end sc1=%ld sc2=%ld terminat=%d\n",
-                                static_cast<long>(sc1), static_cast<long>(sc2), terminat);
-    trace_write(line, n);
+    Line line("end");
+    line.field(" sc1=", sc1).field(" sc2=", sc2);
+    line.field(" terminat=", terminat).text("\n");
+    trace_write(line.data(), line.size());
     if (trace && std::fclose(trace) != 0) warn("cannot write the trace file", "");
     trace = nullptr;
 }

@@ -9,13 +9,11 @@
 
 namespace host {
 
+std::uint8_t screen_memory[screen_bytes];
+
 Video& video()
 {
-    static Video state = [] {
-        Video v;
-        v.mem = new std::uint8_t[screen_bytes]();
-        return v;
-    }();
+    static Video state;
     return state;
 }
 

@@ -5,11 +5,14 @@
 #include <array>
 #include <cstdint>
 
+#include "screen_memory.h"
+
 namespace host {
 
 inline constexpr int screen_width = 320;
 inline constexpr int screen_height = 200;
 inline constexpr int screen_bytes = screen_width * screen_height;
+static_assert(sizeof screen_memory == screen_bytes);
 inline constexpr int text_columns = 80;
 inline constexpr int text_rows = 25;
 
@@ -20,9 +23,8 @@ struct TextCell {
 
 struct Video {
     std::uint8_t mode = 3;
-    // Exactly the 64 000 visible bytes, allocated on their own so that a sanitizer sees any
-    // access past them.
-    std::uint8_t* mem = nullptr;
+    // The 64 000 visible bytes: screen_memory.
+    std::uint8_t* mem = screen_memory;
     std::array<TextCell, text_columns * text_rows> text{};
     // Something was written to the text screen since the last mode set.
     bool text_written = false;

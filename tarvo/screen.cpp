@@ -20,20 +20,6 @@ byte* Scr_Mem()
     return host::video().mem;
 }
 
-// Coordinates off the screen touch nothing; on the PC they reached other bytes of the video
-// window.
-void Put_Pixel(integer px, integer py, byte pc)
-{
-    if (px < 0 || px >= host::screen_width || py < 0 || py >= host::screen_height) return;
-    host::video().mem[(py << 8) + (py << 6) + px] = pc;
-}
-
-byte Get_Pixel(integer gx, integer gy)
-{
-    if (gx < 0 || gx >= host::screen_width || gy < 0 || gy >= host::screen_height) return 0;
-    return host::video().mem[gy * host::screen_width + gx];
-}
-
 void X_Line(integer xl1, integer yl, integer xl2, integer cl)
 {
     for (int x = xl1; x <= xl2; ++x) Put_Pixel(static_cast<integer>(x), yl, static_cast<byte>(cl));

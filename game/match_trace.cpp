@@ -144,6 +144,20 @@ bool seventeen_digits(double value, std::uint64_t& digits, int& exponent)
     }
 }
 
+// The last `count` decimal digits of `n`, two at a time.
+void write_digits(char* out, int count, std::uint32_t n)
+{
+    static constexpr char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    for (int i = count; i >= 2; i -= 2) {
+        std::memcpy(out + i - 2, pairs + 2 * (n % 100), 2);
+        n /= 100;
+    }
+    if (count % 2 != 0) out[0] = static_cast<char>('0' + n % 10);
+}
+
 }  // namespace
 
 // %.17g writes 17 significant digits with trailing zeros removed, in fixed notation for a
@@ -157,10 +171,8 @@ char* write_trace_real(char* first, char* last, double value)
         exponent > 16)
         return std::to_chars(first, last, value, std::chars_format::general, 17).ptr;
     char digit[17];
-    for (int i = 16; i >= 0; --i) {
-        digit[i] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    }
+    write_digits(digit, 9, static_cast<std::uint32_t>(n / 100'000'000));
+    write_digits(digit + 9, 8, static_cast<std::uint32_t>(n % 100'000'000));
     int length = 17;
     while (length > 1 && digit[length - 1] == '0') --length;
     char* out = first;

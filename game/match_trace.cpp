@@ -42,6 +42,26 @@ RealsWritten& reals_written()
     return r;
 }
 
+// Most of a pass's integers are small: rows, columns, counters, flags. Their text is made once.
+constexpr int small_count = 1000;
+
+struct SmallText {
+    char text[4];
+    std::size_t length;
+};
+
+const SmallText* small_text()
+{
+    static const auto table = [] {
+        static SmallText t[small_count];
+        for (int v = 0; v < small_count; ++v)
+            t[v].length = static_cast<std::size_t>(std::to_chars(t[v].text, t[v].text + 4, v).ptr -
+                                                   t[v].text);
+        return t;
+    }();
+    return table;
+}
+
 // One trace line, built in place. A field is its blank, name and "=", then the value: integers
 // in decimal, reals exact as %.17g writes them.
 class Line {
@@ -57,7 +77,13 @@ public:
     Line& field(std::string_view name, long long value)
     {
         text(name);
-        end_ = std::to_chars(end_, limit(), value).ptr;
+        if (value >= 0 && value < small_count) {
+            // Four bytes copied, however many are digits; the next write starts after them.
+            std::memcpy(end_, small_text()[value].text, 4);
+            end_ += small_text()[value].length;
+        } else {
+            end_ = std::to_chars(end_, limit(), value).ptr;
+        }
         return *this;
     }
     // Real number `slot` of the pass line.

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/screen_memory.h"
+#include "screen_memory.h"
 
 using integer = std::int16_t;
 using word = std::uint16_t;

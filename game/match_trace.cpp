@@ -121,6 +121,11 @@ __extension__ typedef unsigned __int128 wide;
 constexpr std::uint64_t ten_to_16 = 10'000'000'000'000'000;
 constexpr std::uint64_t ten_to_17 = 100'000'000'000'000'000;
 
+// 1e-5 to 1e17, the nearest doubles.
+constexpr std::array<double, 23> powers_of_10 = {1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1, 1e2,
+                                                 1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9, 1e10,
+                                                 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
+
 constexpr std::array<std::uint64_t, 28> powers_of_5 = [] {
     std::array<std::uint64_t, 28> p{};
     p[0] = 1;
@@ -140,8 +145,10 @@ bool seventeen_digits(double value, std::uint64_t& digits, int& exponent)
     if (biased == 0 || biased == 0x7FF) return false;
     const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
     const int e = biased - 1075;
-    // floor(log10(2^(biased - 1023))): the exponent or one below it.
+    // floor(log10(2^(biased - 1023))) is the decimal exponent or one below it; the powers of
+    // ten as doubles nearly always settle which, and the loop below makes sure.
     int d = ((biased - 1023) * 78913) >> 18;
+    if (d >= -5 && d < 17 && std::fabs(value) >= powers_of_10[static_cast<std::size_t>(d + 6)]) ++d;
     for (;;) {
         const int q = 16 - d;
         if (q < 0 || q >= static_cast<int>(powers_of_5.size())) return false;
@@ -205,16 +212,18 @@ char* write_trace_real(char* first, char* last, double value)
     if (std::signbit(value)) *out++ = '-';
     if (exponent >= 0) {
         const int whole = exponent + 1;
-        for (int i = 0; i < whole; ++i) *out++ = digit[i];
+        std::memcpy(out, digit, static_cast<std::size_t>(whole));
+        out += whole;
         if (length > whole) {
             *out++ = '.';
-            for (int i = whole; i < length; ++i) *out++ = digit[i];
+            std::memcpy(out, digit + whole, static_cast<std::size_t>(length - whole));
+            out += length - whole;
         }
     } else {
-        *out++ = '0';
-        *out++ = '.';
-        for (int i = 1; i < -exponent; ++i) *out++ = '0';
-        for (int i = 0; i < length; ++i) *out++ = digit[i];
+        std::memcpy(out, "0.0000", static_cast<std::size_t>(1 - exponent));
+        out += 1 - exponent;
+        std::memcpy(out, digit, static_cast<std::size_t>(length));
+        out += length;
     }
     return out;
 }

@@ -1,20 +1,22 @@
 // The match trace: when RUCKON_TRACE names a file, one line per match start, frame pass and
 // match end is appended to it. Unset, it costs one pointer test a pass.
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "match_state.h"
 
 namespace {
-
-// The trace reaches the file in blocks of this size; a crash may lose the last block.
-constexpr std::size_t trace_buffer_bytes = 1 << 16;
 
 void warn(const char* what, const char* detail)
 {
@@ -25,6 +27,105 @@ const char* trace_path()
 {
     const char* path = std::getenv("RUCKON_TRACE");
     return path && *path ? path : nullptr;
+}
+
+// A ten-level trace is some 30 MB, and handing that much to the kernel takes it a third as long
+// as the match itself: the lines are gathered in blocks, and each full block is written on a
+// thread of its own while the match plays on. The file gets the same bytes in the same order.
+class TraceWriter {
+public:
+    TraceWriter(const TraceWriter&) = delete;
+    TraceWriter& operator=(const TraceWriter&) = delete;
+    TraceWriter() = default;
+    // A program that ends during a match still gets all of its trace.
+    ~TraceWriter() { finish(); }
+
+    void start(std::FILE* file)
+    {
+        file_ = file;
+        failed_ = false;
+        stop_ = false;
+        pending_ = 0;
+        used_ = 0;
+        thread_ = std::thread([this] { run(); });
+    }
+
+    // False once a write has failed.
+    bool append(const char* line, std::size_t length)
+    {
+        if (failed_.load(std::memory_order_relaxed)) return false;
+        if (used_ + length > block_bytes) hand_over();
+        std::memcpy(blocks_[current_].data() + used_, line, length);
+        used_ += length;
+        return true;
+    }
+
+    // Writes the rest and ends the thread; false if any write failed.
+    bool finish()
+    {
+        if (!thread_.joinable()) return true;
+        hand_over();
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+        return !failed_;
+    }
+
+private:
+    static constexpr std::size_t block_bytes = 1 << 18;
+
+    // The block being filled goes to the thread once it has written the one before.
+    void hand_over()
+    {
+        std::unique_lock lock(mutex_);
+        written_.wait(lock, [this] { return pending_ == 0; });
+        pending_ = used_;
+        pending_block_ = current_;
+        current_ ^= 1;
+        used_ = 0;
+        lock.unlock();
+        wake_.notify_all();
+    }
+
+    void run()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return pending_ != 0 || stop_; });
+            if (pending_ == 0) return;
+            const std::size_t length = pending_;
+            const char* block = blocks_[pending_block_].data();
+            lock.unlock();
+            const bool ok = std::fwrite(block, 1, length, file_) == length;
+            lock.lock();
+            if (!ok) failed_ = true;
+            pending_ = 0;
+            written_.notify_all();
+        }
+    }
+
+    std::FILE* file_ = nullptr;
+    std::array<std::vector<char>, 2> blocks_{std::vector<char>(block_bytes),
+                                             std::vector<char>(block_bytes)};
+    int current_ = 0;
+    std::size_t used_ = 0;
+    // Guarded by mutex_: the block handed to the thread and its length, 0 when none is.
+    int pending_block_ = 0;
+    std::size_t pending_ = 0;
+    bool stop_ = false;
+    std::atomic<bool> failed_{false};
+    std::mutex mutex_;
+    std::condition_variable wake_, written_;
+    std::thread thread_;
+};
+
+TraceWriter& trace_writer()
+{
+    static TraceWriter writer;
+    return writer;
 }
 
 // The reals of a pass as last written: most of them are the same as in the pass before (a
@@ -237,7 +338,9 @@ void Match::trace_open()
         warn("cannot open the trace file: ", std::strerror(errno));
         return;
     }
-    std::setvbuf(trace, nullptr, _IOFBF, trace_buffer_bytes);
+    // The writer hands the file whole blocks; the stream keeps none of its own.
+    std::setvbuf(trace, nullptr, _IONBF, 0);
+    trace_writer().start(trace);
 }
 
 void Match::trace_match()
@@ -274,7 +377,9 @@ void Match::trace_end()
     line.field(" sc1=", sc1).field(" sc2=", sc2);
     line.field(" terminat=", terminat).text("\n");
     trace_write(line.data(), line.size());
-    if (trace && std::fclose(trace) != 0) warn("cannot write the trace file", "");
+    if (!trace) return;
+    const bool written = trace_writer().finish();
+    if (std::fclose(trace) != 0 || !written) warn("cannot write the trace file", "");
     trace = nullptr;
 }
 
@@ -282,10 +387,9 @@ void Match::trace_end()
 void Match::trace_write(const char* line, int length)
 {
     if (!trace) return;
-    if (length > 0 && std::fwrite(line, 1, static_cast<std::size_t>(length), trace) ==
-                          static_cast<std::size_t>(length))
-        return;
+    if (length > 0 && trace_writer().append(line, static_cast<std::size_t>(length))) return;
     warn("cannot write the trace file", "");
+    trace_writer().finish();
     std::fclose(trace);
     trace = nullptr;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <random>
 #include <string>
@@ -336,6 +337,35 @@ TEST(Trace, FileThatCannotBeWrittenCostsOneLineAndThePlayGoesOn)
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << path << ": " << run.err;
         EXPECT_NE(run.err.find("trace"), std::string::npos) << path;
     }
+}
+
+// The trace is written in blocks behind the match: a program that ends in the middle of one (here
+// at its time limit, after some 2000 passes and several blocks) still leaves every pass it
+// played, whole and in order, as the same match played on further shows.
+TEST(Trace, ProgramEndedDuringAMatchLeavesEveryPass)
+{
+    const std::vector<int> settings = {demo, 1, 12, 7, 120};
+    RunOptions o;
+    o.env = {{"RUCKON_TIMEOUT", "60"}};
+    const auto whole = fixture::run_match("trace-whole", settings, o).passes();
+    o.env = {{"RUCKON_TIMEOUT", "30"}};
+    const fixture::Run cut = fixture::run_match("trace-cut", settings, o);
+    EXPECT_EQ(cut.code, 124) << cut.err;
+    const auto passes = cut.passes();
+    const std::vector<double> starts = fixture::pass_start_ms(whole);
+    // Every pass that started half a second before the limit had written its line.
+    const auto surely = static_cast<std::size_t>(
+        std::count_if(starts.begin(), starts.end(), [](double t) { return t + 500 < 30'000; }));
+    const auto started = static_cast<std::size_t>(
+        std::count_if(starts.begin(), starts.end(), [](double t) { return t < 30'000; }));
+    ASSERT_GT(surely, 1500u);
+    EXPECT_GE(passes.size(), surely);
+    EXPECT_LE(passes.size(), started);
+    for (std::size_t i = 0; i < passes.size() && i < whole.size(); ++i)
+        ASSERT_EQ(passes[i].fields, whole[i].fields) << "pass " << i + 1;
+    std::ifstream file(cut.dir + "/trace.txt", std::ios::binary);
+    ASSERT_TRUE(file.seekg(-1, std::ios::end));
+    EXPECT_EQ(file.get(), '\n');
 }
 
 TEST(Trace, AppendsEachMatchToTheFile)

@@ -1,5 +1,5 @@
-// The match trace: when RUCKON_TRACE names a file, one line per match start, frame pass and
-// match end is appended to it. Unset, it costs one pointer test a pass.
+// The match trace: when the host's trace setting names a file, one line per match start, frame pass
+// and match end is appended to it. Unset, it costs one pointer test a pass.
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "match_state.h"
+#include "runtime/dos.h"
 
 namespace {
 
@@ -25,8 +26,8 @@ void warn(const char* what, const char* detail)
 
 const char* trace_path()
 {
-    const char* path = std::getenv("RUCKON_TRACE");
-    return path && *path ? path : nullptr;
+    const std::string& path = Kit_TraceFile();
+    return path.empty() ? nullptr : path.c_str();
 }
 
 // A ten-level trace is some 30 MB, and handing that much to the kernel takes it a third as long
@@ -333,7 +334,7 @@ void Match::trace_open()
 {
     const char* path = trace_path();
     if (!path) return;
-    trace = std::fopen(path, "a");
+    trace = dos::append_to(path);
     if (!trace) {
         warn("cannot open the trace file: ", std::strerror(errno));
         return;

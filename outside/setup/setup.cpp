@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "host/settings.h"
 #include "host/terminal.h"
 #include "host/tty_keys.h"
 #include "menu.h"
@@ -53,6 +54,7 @@ int in_terminal()
 
 int main(int argc, char** argv)
 {
+    host::settings::read();
     if (argc == 2) {
         const std::string arg = argv[1];
         if (arg == "-h" || arg == "--help") {

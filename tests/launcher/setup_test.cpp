@@ -43,7 +43,7 @@ TEST_F(Setup, ParameterIsWrittenForRunAndReplacesOldSettings)
 {
     dir.write("RUCKON.CFG", "05251\r\n");
     const launcher_test::Outcome o = dir.run({"./setup", "52513"});
-    EXPECT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_EQ(o.code, 0) << o.err;
     EXPECT_EQ(dir.read("RUCKON.CFG"), "52513\r\n");
     EXPECT_EQ(files_named_like_the_settings(), 1);
     EXPECT_EQ(report_of_run(),
@@ -52,9 +52,27 @@ TEST_F(Setup, ParameterIsWrittenForRunAndReplacesOldSettings)
                                         "Sampling Rate:   32000 Hz"}));
 }
 
+// No file may grow past 0 bytes (but the output, through a pipe): the new settings cannot be
+// written, and the old ones stay whole for run, with no temporary file left beside them.
+TEST_F(Setup, AFullDiskKeepsTheOldSettings)
+{
+    dir.write("RUCKON.CFG", "05251\r\n");
+    const launcher_test::Outcome o = dir.run(
+        {"/bin/sh", "-c",
+         "{ (trap '' XFSZ; ulimit -f 0; exec ./setup 52513); echo \"exit $?\"; } 2>&1 | cat"});
+    EXPECT_EQ(lines_of(o.out),
+              (std::vector<std::string>{
+                  "setup: cannot write ruckon.cfg (write fault: the disk may be full)", "exit 1"}));
+    EXPECT_EQ(dir.read("RUCKON.CFG"), "05251\r\n");
+    int temporary = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        temporary += entry.path().filename().string().rfind(".rk97-", 0) == 0;
+    EXPECT_EQ(temporary, 0);
+}
+
 TEST_F(Setup, NoCardIsTheNoSoundPathOfRun)
 {
-    EXPECT_EQ(dir.run({"./setup", "00000"}).exit_code, 0);
+    EXPECT_EQ(dir.run({"./setup", "00000"}).code, 0);
     EXPECT_EQ(report_of_run(), std::vector<std::string>{"SoundCard:       None"});
 }
 
@@ -72,7 +90,7 @@ TEST_F(Setup, RefusesWhatRunWouldNotRecognise)
     };
     for (const Case& c : cases) {
         const launcher_test::Outcome o = dir.run({"./setup", c.item});
-        EXPECT_EQ(o.exit_code, 2) << c.item;
+        EXPECT_EQ(o.code, 2) << c.item;
         EXPECT_NE(o.err.find(c.says), std::string::npos) << c.item << ": " << o.err;
         EXPECT_EQ(files_named_like_the_settings(), 0) << c.item;
     }
@@ -81,7 +99,7 @@ TEST_F(Setup, RefusesWhatRunWouldNotRecognise)
 TEST_F(Setup, WithoutTerminalOrParameterSaysHowToUseIt)
 {
     const launcher_test::Outcome o = dir.run({"./setup"});
-    EXPECT_EQ(o.exit_code, 2);
+    EXPECT_EQ(o.code, 2);
     EXPECT_NE(o.err.find("setup CPIDR"), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("52513"), std::string::npos) << o.err;
     EXPECT_EQ(files_named_like_the_settings(), 0);
@@ -116,7 +134,9 @@ TEST_F(Setup, ChosenWithArrowsAndEnter)
     for (const Case& c : cases) {
         std::filesystem::remove(dir.path() / "ruckon.cfg");
         if (c.old_settings) dir.write("ruckon.cfg", c.old_settings);
-        PtyRun pty(dir, {"./setup"}, dir.environment({"TERM=xterm"}));
+        const std::unique_ptr<PtyRun> terminal =
+            dir.start_on_terminal({"./setup"}, {{"TERM", "xterm"}});
+        PtyRun& pty = *terminal;
         ASSERT_TRUE(pty.wait_for_raw_mode(true)) << c.name;
         ASSERT_TRUE(pty.wait_for_output("Esc goes back")) << c.name;
         // Apart, so that an Esc and the next key never arrive in one read.

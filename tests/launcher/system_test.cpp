@@ -2,7 +2,6 @@
 // the intro, the volume keepers around the music player and the game, a demo started from
 // the menu and left, the exit with its closing page, and the voice volume back where it was.
 #include <gtest/gtest.h>
-#include <strings.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,39 +12,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-const char* const needed[] = {"intro.exe", "mixstow",     "DMP",        "mixback",     "ruckon",
-                              "MUSIC.S3M", "sprites.qbm", "ruckon.qbm", "credits.qbm", "hall.qbm"};
-// What a run leaves in the game directory; the copy starts without them.
-const char* const left_by_a_run[] = {"ruckon.cfg", "voice.vol", "hiscores.dat"};
-
-bool named(const fs::path& p, const char* name)
-{
-    return strcasecmp(p.filename().c_str(), name) == 0;
-}
-
-std::string missing_programs()
-{
-    std::string missing;
-    for (const char* name : needed) {
-        bool found = false;
-        if (fs::is_directory(GAME_DIR))
-            for (const auto& entry : fs::directory_iterator(GAME_DIR))
-                found = found || named(entry.path(), name);
-        if (!found) missing += std::string(missing.empty() ? "" : ", ") + name;
-    }
-    return missing;
-}
-
-void copy_game_directory(const launcher_test::GameDir& dir)
-{
-    for (const auto& entry : fs::directory_iterator(GAME_DIR)) {
-        if (!entry.is_regular_file()) continue;
-        bool skip = false;
-        for (const char* name : left_by_a_run) skip = skip || named(entry.path(), name);
-        if (!skip) fs::copy_file(entry.path(), dir.path() / entry.path().filename());
-    }
-}
 
 // ruckon's times count from its own start, the intro's from its own. The menu: Down to line
 // 2, Enter twice (one player, two players, demo), Up to START, Enter. Esc leaves the demo, a
@@ -79,13 +45,13 @@ constexpr std::uint8_t users_volume = 0x99;
 
 TEST(WholeSystem, FromRunToTheClosingPage)
 {
-    const std::string missing = missing_programs();
+    const std::string missing = launcher_test::missing_programs();
     if (!missing.empty())
-        GTEST_SKIP() << "the game directory " << GAME_DIR << " lacks " << missing
+        GTEST_SKIP() << "the game directory " << testing_support::game_dir() << " lacks " << missing
                      << "; this test runs once every program of the system is built";
 
     launcher_test::GameDir dir;
-    copy_game_directory(dir);
+    launcher_test::copy_game_directory(dir);
     dir.write("ruckon.cfg", "52513\r\n");
     dir.write("script.txt", script);
     fs::create_directory(dir.path() / "shots");
@@ -96,10 +62,11 @@ TEST(WholeSystem, FromRunToTheClosingPage)
 
     const launcher_test::Outcome o =
         dir.run({"./run"},
-                {"RUCKON_SCRIPT=" + (dir.path() / "script.txt").string(),
-                 "RUCKON_SHOTS=" + (dir.path() / "shots").string(), "RUCKON_TIMEOUT=600"},
+                {{"RUCKON_SCRIPT", (dir.path() / "script.txt").string()},
+                 {"RUCKON_SHOTS", (dir.path() / "shots").string()},
+                 {"RUCKON_TIMEOUT", "600"}},
                 "", 240);
-    EXPECT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_EQ(o.code, 0) << o.err;
 
     const std::vector<std::string> lines = launcher_test::lines_of(o.out);
     for (const char* report :
@@ -117,6 +84,36 @@ TEST(WholeSystem, FromRunToTheClosingPage)
         << "saved before the game";
     EXPECT_EQ(mixer[host::mixer_voice_volume], users_volume)
         << "given back after the game faded it out";
+}
+
+// A card whose port the launcher does not know: the sound path runs with no port option, the
+// volume keepers keep nothing, and the session ends quietly under the closing page.
+TEST(WholeSystem, ACardWithAnUnknownPortEndsQuietly)
+{
+    const std::string missing = launcher_test::missing_programs();
+    if (!missing.empty())
+        GTEST_SKIP() << "the game directory " << testing_support::game_dir() << " lacks " << missing
+                     << "; this test runs once every program of the system is built";
+    for (const char* item : {"59513", "39513", "33333"}) {
+        launcher_test::GameDir dir;
+        launcher_test::copy_game_directory(dir);
+        dir.write("ruckon.cfg", std::string(item) + "\r\n");
+        dir.write("script.txt", "ruckon: 2000 key 1 down\nruckon: 2050 key 1 up\n");
+        const launcher_test::Outcome o =
+            dir.run({"./run"},
+                    {{"RUCKON_SCRIPT", (dir.path() / "script.txt").string()},
+                     {"XDG_RUNTIME_DIR", dir.runtime().string()},
+                     {"RUCKON_TIMEOUT", "120"}},
+                    "", 120);
+        EXPECT_EQ(o.code, 0) << item << o.err;
+        const std::vector<std::string> lines = launcher_test::lines_of(o.out);
+        ASSERT_FALSE(lines.empty()) << item;
+        EXPECT_NE(lines.back().find("Press ESC"), std::string::npos)
+            << item << ": the closing page is the last thing on the screen\n"
+            << o.out;
+        EXPECT_EQ(o.out.find("Runtime error"), std::string::npos) << item << "\n" << o.out;
+        EXPECT_FALSE(dir.read("voice.vol").has_value()) << item;
+    }
 }
 
 }  // namespace

@@ -32,7 +32,9 @@ void Y_Line(integer xl, integer yl1, integer yl2, integer cl)
 
 void F_Move(const void* source, void* dest, word numToMove)
 {
-    if (numToMove != 0) std::memmove(dest, source, numToMove);
+    if (numToMove == 0) return;
+    std::memmove(dest, source, numToMove);
+    host::video().mark_bytes_changed(dest, numToMove);
 }
 
 void VRetrace()

@@ -57,12 +57,12 @@ byte* Scr_Mem();
 inline void Put_Pixel(integer px, integer py, byte pc)
 {
     if (px < 0 || px >= 320 || py < 0 || py >= 200) return;
-    host::write_screen_byte((py << 8) + (py << 6) + px, pc);
+    host::write_screen_pixel(px, py, pc);
 }
 inline byte Get_Pixel(integer gx, integer gy)
 {
     if (gx < 0 || gx >= 320 || gy < 0 || gy >= 200) return 0;
-    return host::read_screen_byte(gy * 320 + gx);
+    return host::read_screen_pixel(gx, gy);
 }
 void X_Line(integer xl1, integer yl, integer xl2, integer cl);
 void Y_Line(integer xl, integer yl1, integer yl2, integer cl);

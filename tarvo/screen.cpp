@@ -1,5 +1,4 @@
 // Screen, pixels, lines, block moves, BIOS text and timing.
-#include <cstring>
 
 #include "host/timing.h"
 #include "host/video.h"
@@ -28,13 +27,6 @@ void X_Line(integer xl1, integer yl, integer xl2, integer cl)
 void Y_Line(integer xl, integer yl1, integer yl2, integer cl)
 {
     for (int y = yl1; y <= yl2; ++y) Put_Pixel(xl, static_cast<integer>(y), static_cast<byte>(cl));
-}
-
-void F_Move(const void* source, void* dest, word numToMove)
-{
-    if (numToMove == 0) return;
-    std::memmove(dest, source, numToMove);
-    host::video().mark_bytes_changed(dest, numToMove);
 }
 
 void VRetrace()

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "screen_memory.h"
@@ -66,8 +67,14 @@ inline byte Get_Pixel(integer gx, integer gy)
 }
 void X_Line(integer xl1, integer yl, integer xl2, integer cl);
 void Y_Line(integer xl, integer yl1, integer yl2, integer cl);
-// Copies `numToMove` bytes; overlapping ranges come out as through a temporary buffer.
-void F_Move(const void* source, void* dest, word numToMove);
+// Copies `numToMove` bytes; overlapping ranges come out as through a temporary buffer. Inline,
+// as a match moves some ninety short rows a pass.
+inline void F_Move(const void* source, void* dest, word numToMove)
+{
+    if (numToMove == 0) return;
+    std::memmove(dest, source, numToMove);
+    host::mark_screen_bytes_changed(dest, numToMove);
+}
 void VRetrace();
 void Delay(word ms);
 void Goto_XY(word x, word y);

@@ -51,13 +51,7 @@ struct Video {
     // Marks the rows of a byte range given by address; a range outside `mem` marks nothing.
     void mark_bytes_changed(const void* start, std::size_t count)
     {
-        const auto base = reinterpret_cast<std::uintptr_t>(mem);
-        const auto first = reinterpret_cast<std::uintptr_t>(start);
-        if (count == 0 || first + count <= base || first >= base + screen_bytes) return;
-        const std::size_t from = first > base ? first - base : 0;
-        const std::size_t to = std::min<std::size_t>(first + count - base, screen_bytes) - 1;
-        mark_rows_changed(static_cast<int>(from / screen_width),
-                          static_cast<int>(to / screen_width));
+        mark_screen_bytes_changed(start, count);
     }
 };
 

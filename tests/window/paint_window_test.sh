@@ -7,37 +7,8 @@
 # back to the GPU path.
 set -euo pipefail
 paint=$1
-work=$(mktemp -d)
-xvfb_pid=""
-paint_pid=""
-cleanup() {
-    [ -n "$paint_pid" ] && kill "$paint_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-# An X server of DEPTH bits on a display number nobody uses: the server itself takes the first
-# free one, so that tests started at the same moment never share one.
-start_display() {
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
-    rm -f "$work/display"
-    Xvfb -displayfd 3 -screen 0 "1280x1024x$1" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-    [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-    export DISPLAY=":$(head -n 1 "$work/display")"
-    for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
-    xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-}
+. "$(dirname "$0")/xvfb.sh"
 start_display 24
-
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset RUCKON_HOST RUCKON_SCRIPT SDL_VIDEODRIVER RUCKON_VERBOSE
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 (cd "$work" && printf '1500 shot headless\n1600 key 57 down\n' >script &&
  RUCKON_HOST=headless RUCKON_SCRIPT=script RUCKON_SHOTS=. "$paint")
@@ -73,7 +44,7 @@ expect_picture() {
 
 for render in software gpu; do
     (exec env RUCKON_RENDER=$render RUCKON_VERBOSE=1 "$paint") >"$work/paint.log" 2>&1 &
-    paint_pid=$!
+    program_pid=$!
     window=$(timeout 10 xdotool search --sync --name '^paint$' | head -n 1) ||
         fail "$render: no window"
     sleep 1.6
@@ -106,23 +77,23 @@ for render in software gpu; do
     expect_picture "$window" "${geometry%x*}" "${geometry#*x}" "$render, after the focus came back"
 
     xdotool key --clearmodifiers space
-    for _ in $(seq 60); do kill -0 "$paint_pid" 2>/dev/null || break; sleep 0.05; done
-    kill -0 "$paint_pid" 2>/dev/null && fail "$render: a key did not end the program"
-    wait "$paint_pid" && code=0 || code=$?
-    paint_pid=""
+    for _ in $(seq 60); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.05; done
+    kill -0 "$program_pid" 2>/dev/null && fail "$render: a key did not end the program"
+    wait "$program_pid" && code=0 || code=$?
+    program_pid=""
     [ "$code" -eq 0 ] || fail "$render: ended with $code: $(cat "$work/paint.log")"
 done
 # A 16-bit display has no surface for the software path: one line says so, and the GPU path
 # shows the picture (in that display's fewer colours).
 start_display 16
 (exec "$paint") >"$work/paint.log" 2>&1 &
-paint_pid=$!
+program_pid=$!
 window=$(timeout 10 xdotool search --sync --name '^paint$' | head -n 1) || fail "16 bits: no window"
 sleep 1.6
 expect_picture "$window" 960 720 "16 bits" 4
 xdotool key --clearmodifiers space
-wait "$paint_pid" && code=0 || code=$?
-paint_pid=""
+wait "$program_pid" && code=0 || code=$?
+program_pid=""
 [ "$code" -eq 0 ] || fail "16 bits: ended with $code"
 [ "$(wc -l <"$work/paint.log")" -eq 1 ] && grep -q "software path.*using the gpu path" "$work/paint.log" ||
     fail "16 bits: expected one line on the fallback, got: $(cat "$work/paint.log")"

@@ -4,34 +4,8 @@
 # keys and one on the mouse; and a game killed in a match keeps its recording up to there.
 set -euo pipefail
 game_dir=$1
-work=$(mktemp -d)
-xvfb_pid=""
-game_pid=""
-cleanup() {
-    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-# A display number nobody uses.
-display=""
-for n in $(seq 141 190); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || fail "no free display number"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
-xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset RUCKON_HOST RUCKON_SCRIPT RUCKON_REPLAY SDL_VIDEODRIVER RUCKON_HEAP RUCKON_MOUSE
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+. "$(dirname "$0")/xvfb.sh"
+start_display 24
 mkdir "$work/game"
 cp "$game_dir"/*.qbm "$work/game/"
 
@@ -49,7 +23,7 @@ session() {
     rm -f "$work/game/hiscores.dat"
     (cd "$work/game" && RUCKON_RECORD="$work/$name.rec" RUCKON_TRACE="$work/$name.window" \
         exec "$game_dir/ruckon" Rk97) >"$work/$name.log" 2>&1 &
-    game_pid=$!
+    program_pid=$!
     window=$(timeout 10 xdotool search --sync --name '^ruckon$' | head -n 1) ||
         fail "$name: the game opened no window"
     xdotool windowfocus --sync "$window" 2>/dev/null || true
@@ -61,13 +35,13 @@ session() {
     # Esc in the menu ends the game; pressed again if it came during a fade (a slow build).
     for _ in 1 2 3 4; do
         sleep 1.5
-        kill -0 "$game_pid" 2>/dev/null || break
+        kill -0 "$program_pid" 2>/dev/null || break
         press Escape
     done
-    for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.05; done
-    kill -0 "$game_pid" 2>/dev/null && fail "$name: the game did not end"
-    wait "$game_pid" && code=0 || code=$?
-    game_pid=""
+    for _ in $(seq 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.05; done
+    kill -0 "$program_pid" 2>/dev/null && fail "$name: the game did not end"
+    wait "$program_pid" && code=0 || code=$?
+    program_pid=""
     [ "$code" -eq 0 ] || fail "$name: the game ended with $code: $(cat "$work/$name.log")"
     grep -q '^pass n=200 ' "$work/$name.window" || fail "$name: the match did not run"
     rm -f "$work/game/hiscores.dat"
@@ -107,15 +81,15 @@ session mouse mouse_match
 # replays up to where it stopped.
 (cd "$work/game" && RUCKON_RECORD="$work/killed.rec" exec "$game_dir/ruckon" Rk97) \
     >"$work/killed.log" 2>&1 &
-game_pid=$!
+program_pid=$!
 window=$(timeout 10 xdotool search --sync --name '^ruckon$' | head -n 1) || fail "killed: no window"
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 sleep 1.2
 press Return
 sleep 3
-kill -KILL "$game_pid"
-wait "$game_pid" 2>/dev/null || true
-game_pid=""
+kill -KILL "$program_pid"
+wait "$program_pid" 2>/dev/null || true
+program_pid=""
 frames=$(tail -n 1 "$work/killed.rec" | cut -d' ' -f1)
 [ "$frames" -gt 200 ] || fail "killed: the recording stops at frame $frames"
 grep -q '^end ' "$work/killed.rec" && fail "killed: the recording has an end line"

@@ -53,6 +53,18 @@ int program(const std::string& path, const std::vector<std::string>& args,
     return 127;
 }
 
+// The hall of fame's whole path for one new entry, as the game takes it after a match.
+int enter_ace()
+{
+    padhiscr::Hall h;
+    padhiscr::take_blocks(h);
+    padhiscr::readfile(h);
+    padhiscr::storenewscore(h, 1250, "ACE");
+    return 0;
+}
+
+constexpr const char* ace_entry = "ACE      \r\n0001250\r\n";
+
 bool owned_file(const std::string& path, uid_t owner)
 {
     struct stat st {};
@@ -97,23 +109,24 @@ TEST(TwoUsers, ALinkPlantedInASharedFolderIsNeverWrittenThrough)
               0);
     EXPECT_EQ(as_user(player, game, [&] { return program(bin + "/setup", {"52513"}, runtime); }),
               0);
-    EXPECT_EQ(as_user(player, game,
-                      [] {
-                          padhiscr::Hall h;
-                          padhiscr::take_blocks(h);
-                          padhiscr::readfile(h);
-                          padhiscr::storenewscore(h, 1250, "ACE");
-                          return 0;
-                      }),
-              0);
+    EXPECT_EQ(as_user(player, game, enter_ace), 0);
 
     EXPECT_EQ(read_file(precious), "the player's own file");
-    EXPECT_TRUE(owned_file(game + "/VOICE.VOL", player));
-    EXPECT_EQ(read_file(game + "/VOICE.VOL"), "\xCC");
-    EXPECT_TRUE(owned_file(game + "/RUCKON.CFG", player));
-    EXPECT_EQ(read_file(game + "/RUCKON.CFG"), "52513\r\n");
-    EXPECT_TRUE(owned_file(game + "/hiscores.dat", player));
-    EXPECT_EQ(read_file(game + "/hiscores.dat").substr(0, 20), "ACE      \r\n0001250\r\n");
+    // Each file the player's programs wrote is a new one of the player's, with what they wrote
+    // (the whole file, or the table's first entry).
+    const struct {
+        const char* name;
+        std::string text;
+        bool whole;
+    } written[] = {{"VOICE.VOL", "\xCC", true},
+                   {"RUCKON.CFG", "52513\r\n", true},
+                   {"hiscores.dat", ace_entry, false}};
+    for (const auto& w : written) {
+        SCOPED_TRACE(w.name);
+        EXPECT_TRUE(owned_file(game + "/" + w.name, player));
+        const std::string text = read_file(game + "/" + w.name);
+        EXPECT_EQ(w.whole ? text : text.substr(0, w.text.size()), w.text);
+    }
 }
 
 // A table shared the other way: a folder the players may not write, and a hiscores.dat that
@@ -128,16 +141,8 @@ TEST(TwoUsers, ATableWritableInAFolderThatIsNotStillTakesAnEntry)
     const std::string table = game / "hiscores.dat";
     write_file(table, "");
     ASSERT_EQ(chmod(table.c_str(), 0666), 0);
-    EXPECT_EQ(as_user(player, game.path(),
-                      [] {
-                          padhiscr::Hall h;
-                          padhiscr::take_blocks(h);
-                          padhiscr::readfile(h);
-                          padhiscr::storenewscore(h, 1250, "ACE");
-                          return 0;
-                      }),
-              0);
-    EXPECT_EQ(read_file(table).substr(0, 20), "ACE      \r\n0001250\r\n");
+    EXPECT_EQ(as_user(player, game.path(), enter_ace), 0);
+    EXPECT_EQ(read_file(table).substr(0, 20), ace_entry);
 }
 
 }  // namespace

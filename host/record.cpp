@@ -106,12 +106,6 @@ Player& player()
     exit_program(2);
 }
 
-const char* setting(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value && *value ? value : nullptr;
-}
-
 void write_line(std::FILE* out, const Reading& x)
 {
     std::fprintf(out, "%lld %" PRId64 " ", x.frame, x.ns);
@@ -180,7 +174,8 @@ void open_recording(const std::string& path, const char* program)
     std::fprintf(out, "%s %d\nprogram %s\nbuild %s\n", format_name, format_version, program,
                  RUCKON_BUILD);
     for (const char* name : behaviour_settings)
-        if (const char* value = setting(name)) std::fprintf(out, "setting %s %s\n", name, value);
+        if (const std::string value = settings::given(name); !value.empty())
+            std::fprintf(out, "setting %s %s\n", name, value.c_str());
     std::fputs("begin\n", out);
     std::fflush(out);
     recorder().out = out;

@@ -234,6 +234,7 @@ const std::vector<Setting> settings_table = {
 struct State {
     bool read = false;
     Values values{};
+    std::vector<std::string> given;  // each row's text as the environment gave it
 };
 
 State& state()
@@ -281,8 +282,10 @@ void read()
 {
     State& s = state();
     Values v{};
+    std::vector<std::string> given;
     for (const Setting& setting : settings_table) {
         const char* value = std::getenv(setting.name);
+        given.emplace_back(value ? value : "");
         const std::string text = value && *value ? value : setting.fallback;
         if (!setting.parse(text, v)) {
             std::fprintf(stderr, "%s\n", refusal(setting, text).c_str());
@@ -291,6 +294,7 @@ void read()
         }
     }
     s.values = std::move(v);
+    s.given = std::move(given);
     s.read = true;
 }
 
@@ -298,6 +302,14 @@ const Values& values()
 {
     if (!state().read) read();
     return state().values;
+}
+
+std::string given(const char* name)
+{
+    values();
+    for (std::size_t i = 0; i < settings_table.size(); ++i)
+        if (std::string(settings_table[i].name) == name) return state().given[i];
+    return {};
 }
 
 }  // namespace host::settings

@@ -58,6 +58,10 @@ void read();
 // The values read; read() first when nothing has been read yet.
 const Values& values();
 
+// The text the environment gave the setting `name` when it was read, empty when it was unset
+// or empty (a recording writes down the settings as they were given).
+std::string given(const char* name);
+
 // The setting's value in `text`, or the reason it is refused ("NAME must be FORM, not 'TEXT'");
 // empty when it is taken. For tests and fuzzing: it neither ends the program nor keeps the value.
 std::string check(const Setting& setting, const std::string& text);

@@ -8,7 +8,7 @@
 //
 //   ruckon-recording 1
 //   program ruckon
-//   build 1.0
+//   build 1.0.0
 //   setting RUCKON_HEAP 524288      only the settings that were given
 //   begin
 //   FRAME NS port PORT VALUE [xN]   an IN of the keyboard's, the retrace's or the mixer's port
@@ -41,10 +41,9 @@
 namespace host::recording {
 
 // At boot, before anything else reads a device: opens RUCKON_RECORD for writing (a %p in it
-// the program's name), or reads and
-// checks RUCKON_REPLAY whole. A recording that is damaged or from another build ends the
-// program with one line and exit code 2. Returns true when replaying (the front end must be
-// the headless one, without a script).
+// the program's name), or reads and checks RUCKON_REPLAY whole. A recording that is damaged or from
+// another build ends the program with one line and exit code 2. Returns true when replaying (the
+// front end must be the headless one, without a script).
 bool start(const char* program);
 bool replaying();
 

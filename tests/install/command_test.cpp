@@ -15,16 +15,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::lines_of;
+using testing_support::read_file;
 using testing_support::RunResult;
+using testing_support::write_file;
 using Env = std::map<std::string, std::string>;
-
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 // Everything under `root`, each path with its type, mode and contents' size and hash (or link
 // target).
@@ -47,20 +42,6 @@ std::map<std::string, std::string> snapshot(const fs::path& root)
         all[fs::relative(e.path(), root).string()] = what.str();
     }
     return all;
-}
-
-std::string read_text(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-void write_text(const fs::path& file, const std::string& text, bool executable = false)
-{
-    std::ofstream(file, std::ios::binary) << text;
-    if (executable) fs::permissions(file, fs::perms::owner_all, fs::perm_options::replace);
 }
 
 // A tree as `make install PREFIX=/usr` lays it out, in a folder of the test's own: the command
@@ -88,10 +69,10 @@ protected:
     // arguments in NAME.log in the folder it runs in.
     void stand_in(const std::string& name) const
     {
-        write_text(installed / name,
+        write_file(installed / name,
                    "#!/bin/sh\n{ pwd -P; printf '%s\\n' \"$RUCKON_INSTALLED\" \"$#\" \"$@\"; } > " +
-                       name + ".log\n",
-                   true);
+                       name + ".log\n");
+        fs::permissions(installed / name, fs::perms::owner_all, fs::perm_options::replace);
         before = snapshot(tree);
     }
 
@@ -188,7 +169,7 @@ TEST_F(Command, SetupWritesTheSettingsInTheUserFolder)
         const RunResult o = ruckon97({"--setup", "00000"}, c.env);
         EXPECT_EQ(o.code, 0) << c.what << o.err;
         EXPECT_NE(o.out.find("Sound settings saved"), std::string::npos) << c.what << o.out;
-        EXPECT_EQ(read_text(c.folder / "ruckon.cfg"), "00000\r\n") << c.what;
+        EXPECT_EQ(read_file(c.folder / "ruckon.cfg"), "00000\r\n") << c.what;
         struct stat st {};
         ASSERT_EQ(stat(c.folder.c_str(), &st), 0) << c.what;
         EXPECT_EQ(st.st_mode & 0777, 0700u) << c.what;
@@ -206,7 +187,7 @@ TEST_F(Command, SetupPassesOnWhatSetupSays)
     stand_in("setup");
     EXPECT_EQ(ruckon97({"--setup"}).code, 0);
     EXPECT_EQ(
-        read_text(user_folder() / "setup.log"),
+        read_file(user_folder() / "setup.log"),
         fs::canonical(user_folder()).string() + "\n" + fs::canonical(installed).string() + "\n0\n");
 }
 
@@ -216,7 +197,7 @@ TEST_F(Command, StartsRunInTheUserFolderWithTheInstalledFolderNamed)
     stand_in("run");
     stand_in("setup");
     fs::create_directories(user_folder());
-    write_text(user_folder() / "RUCKON.CFG", "52513\r\n");
+    write_file(user_folder() / "RUCKON.CFG", "52513\r\n");
     fs::create_directories(home / "bin");
     fs::create_symlink(command, home / "bin/ruckon97");
     const std::string expected_log =
@@ -230,7 +211,7 @@ TEST_F(Command, StartsRunInTheUserFolderWithTheInstalledFolderNamed)
         fs::remove(user_folder() / "run.log");
         const RunResult o = run(argv);
         EXPECT_EQ(o.code, 0) << what << o.err;
-        EXPECT_EQ(read_text(user_folder() / "run.log"), expected_log) << what;
+        EXPECT_EQ(read_file(user_folder() / "run.log"), expected_log) << what;
     }
     EXPECT_FALSE(fs::exists(user_folder() / "setup.log")) << "the settings were there";
 }
@@ -248,7 +229,7 @@ TEST_F(Command, FirstStartRunsSetupInTheTerminalAndThenRun)
     EXPECT_NE(pty.out.find("No mouse driver installed!"), std::string::npos)
         << "run came after SETUP\n"
         << pty.out;
-    EXPECT_EQ(read_text(user_folder() / "ruckon.cfg").size(), 7u);
+    EXPECT_EQ(read_file(user_folder() / "ruckon.cfg").size(), 7u);
 }
 
 TEST_F(Command, FirstStartWithoutATerminalStopsWithSetup)
@@ -264,9 +245,9 @@ TEST_F(Command, FirstStartWithoutATerminalStopsWithSetup)
 // One line naming the folder, exit code 2, and nothing left behind anywhere.
 TEST_F(Command, UserFoldersItCannotUse)
 {
-    write_text(home / "plain-file", "x");
+    write_file(home / "plain-file", "x");
     fs::create_directories(home / "taken");
-    write_text(home / "taken/ruckon97", "x");
+    write_file(home / "taken/ruckon97", "x");
     const std::string too_long(300, 'x');
     struct Case {
         const char* what;

@@ -1,6 +1,6 @@
-# Removes every file that an install wrote, as install_manifest.txt lists them, under the same
-# DESTDIR (from the environment) as the install, and then the game's own folders when they are
-# left empty.
+# Removes every file that an install wrote, as the list MANIFEST names them, and then the game's
+# own folders when they are left empty. `make uninstall` gives it installed_files.txt, whose names
+# carry the install's DESTDIR already; a DESTDIR in the environment goes in front of each name.
 if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "Nothing to uninstall: ${MANIFEST} is missing (run make install first)")
 endif()

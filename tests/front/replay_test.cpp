@@ -149,6 +149,23 @@ TEST_F(ReplayTest, RecordingCutShortReplaysUpToItsEnd)
     EXPECT_EQ(full.compare(0, last_line, part, 0, last_line), 0);
 }
 
+// The settings that change what the game does go into the recording as they were given, and
+// the replay runs with them by itself: a heap too small for the game fails again.
+TEST_F(ReplayTest, ReplayTakesTheRecordedSettings)
+{
+    const Outcome first = fronttest::run_program(
+        RUCKON_PROGRAM, {"Rk97"}, game.path().string(), keys_match_script(), runtime.path(),
+        {{"RUCKON_RECORD", recording()}, {"RUCKON_HEAP", "1000"}, {"RUCKON_MOUSE", "none"}});
+    ASSERT_EQ(first.code, 203) << first.err;
+    const std::string header = fronttest::read_file(recording());
+    EXPECT_NE(header.find("\nsetting RUCKON_HEAP 1000\nsetting RUCKON_MOUSE none\nbegin\n"),
+              std::string::npos)
+        << header;
+    const Outcome again = replay(recording(), runtime.file("again.trace"));
+    EXPECT_EQ(again.code, 203) << again.err;
+    EXPECT_EQ(again.out, first.out);
+}
+
 TEST_F(ReplayTest, UnplayableRecordingsAreRefusedBeforeAnythingRuns)
 {
     ASSERT_EQ(record(keys_match_script(), runtime.file("made.trace")).code, 0);

@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <set>
+#include <utility>
 
 #include "host/settings.h"
 #include "support.h"
@@ -123,13 +125,17 @@ TEST_F(SettingsFromEnvironment, EveryDefaultTakesItsOwnForm)
     EXPECT_EQ(v.shots, ".");
 }
 
-// Rows "| `RUCKON_NAME` | default | meaning |" of the README; "(none)" is no default.
+// Rows "| `RUCKON_NAME` | default | meaning |" of the README; "(none)" is no default. The rows
+// after "Headless only" are the headless host's.
 TEST(Settings, TheReadmeListsEverySettingWithItsDefault)
 {
     std::ifstream in(README_FILE);
     ASSERT_TRUE(in) << README_FILE;
-    std::map<std::string, std::string> listed;
+    std::map<std::string, std::pair<std::string, bool>> listed;
+    bool headless_rows = false;
     for (std::string line; std::getline(in, line);) {
+        if (line.rfind("Headless only", 0) == 0) headless_rows = true;
+        if (line.rfind("#", 0) == 0) headless_rows = false;
         if (line.rfind("| `RUCKON_", 0) != 0) continue;
         const std::size_t name_end = line.find('`', 3);
         const std::size_t cell = line.find('|', name_end) + 1;
@@ -139,10 +145,13 @@ TEST(Settings, TheReadmeListsEverySettingWithItsDefault)
         if (fallback == "(none)") fallback.clear();
         if (fallback.size() >= 2 && fallback.front() == '`' && fallback.back() == '`')
             fallback = fallback.substr(1, fallback.size() - 2);
-        EXPECT_TRUE(listed.emplace(line.substr(3, name_end - 3), fallback).second) << line;
+        EXPECT_TRUE(
+            listed.emplace(line.substr(3, name_end - 3), std::pair{fallback, headless_rows}).second)
+            << line;
     }
-    std::map<std::string, std::string> in_table;
-    for (const auto& s : table()) in_table.emplace(s.name, s.fallback);
+    std::map<std::string, std::pair<std::string, bool>> in_table;
+    for (const auto& s : table())
+        in_table.emplace(s.name, std::pair{std::string(s.fallback), s.headless_only});
     EXPECT_EQ(listed, in_table);
 }
 

@@ -43,7 +43,7 @@ struct Setting {
     const char* fallback;  // the default, as the variable would be written; "" for none
     const char* form;      // what the value must be, for the refusal and the README
     const char* help;
-    bool headless_only;
+    bool headless_only;  // only the headless host uses it (every program checks it all the same)
     // Takes `text` into `v`; false when it does not have the setting's form.
     bool (*parse)(const std::string& text, Values& v);
 };

@@ -261,10 +261,11 @@ TEST(Pages, TextAreasAreDark)
     }
 }
 
-// The boxes the pages' text can fill (to the last dot a glyph of these screens sets), grown by
-// a margin of two pixels, hold nothing but the dark glass of one pane: no rim, no badge, no
-// other shape, no sky. The glass is the ramp from entry 97, whose lower half the faces use.
-TEST(Pages, EveryTextSitsOnClearGlassWithAMargin)
+// The boxes that text can fill (to the last dot a glyph of these screens sets), grown by a
+// margin of two pixels, hold nothing but the dark glass of one pane: no rim, no badge, no other
+// shape, no sky. The glass is the ramp from entry 97, whose lower half the faces use. On the
+// field: the match's numbers and banners, and the menu's lines at their widest.
+TEST(PictureFiles, EveryTextSitsOnClearGlassWithAMargin)
 {
     constexpr int margin = 2;
     constexpr int glass_first = 97;
@@ -282,6 +283,19 @@ TEST(Pages, EveryTextSitsOnClearGlassWithAMargin)
     };
     for (int n = 0; n < 4; ++n)
         areas.push_back({"credits.qbm", "role", {10, 124 + 20 * n, 310, 136 + 20 * n}});
+    const Area numbers[] = {
+        {"ruckon.qbm", "clock", {32, 4, 76, 16}},
+        {"ruckon.qbm", "player 2's score", {180, 4, 288, 16}},
+        {"ruckon.qbm", "player 1's score", {32, 182, 140, 194}},
+        {"ruckon.qbm", "level", {260, 182, 288, 194}},
+        {"ruckon.qbm", "banner", {90, 94, 230, 106}},
+    };
+    areas.insert(areas.end(), std::begin(numbers), std::end(numbers));
+    const int widest[10] = {5, 11, 11, 11, 6, 7, 9, 12, 7, 4};
+    for (int k = 0; k < 10; ++k)
+        areas.push_back({"ruckon.qbm",
+                         "menu line",
+                         {160 - 8 * widest[k], 4 + 20 * k, 156 + 8 * widest[k], 16 + 20 * k}});
     for (int n = 0; n < 10; ++n) {
         areas.push_back({"hall.qbm", "name", {15, 4 + 20 * n, 155, 16 + 20 * n}});
         areas.push_back({"hall.qbm", "score", {196, 4 + 20 * n, 304, 16 + 20 * n}});

@@ -229,7 +229,8 @@ TEST_F(Setup, EveryScreenFitsEightyColumnsAndTwentyFourRows)
     expect_fits_80_by_24(help.output(), "--help");
 }
 
-// The first `make play`: SETUP, then run on the sound path, or nothing when SETUP is left.
+// The first `make play`: SETUP, then run on the sound path, or on the no-sound path with its
+// wait for Esc after the game, or nothing when SETUP is left.
 TEST_F(Setup, FirstPlayRunsSetupThenRunAndLeavingSetupIsNoFailure)
 {
     struct Case {
@@ -237,11 +238,17 @@ TEST_F(Setup, FirstPlayRunsSetupThenRunAndLeavingSetupIsNoFailure)
         std::vector<std::string> keys;
         const char* shows;
         bool run_started;
+        bool waits_for_esc;
     };
     const Case cases[] = {
-        {"the usual settings", {"\r", "\r", "\r", "\r", "\r"}, "Sampling Rate:", true},
-        {"Esc on the first question", {"\x1b"}, "Nothing saved.", false},
-        {"Esc back to the first question and off", {"\r", "\x1b", "\x1b"}, "Nothing saved.", false},
+        {"the usual settings", {"\r", "\r", "\r", "\r", "\r"}, "Sampling Rate:", true, false},
+        {"no sound card", {"\x1b[B", "\r"}, "SoundCard:       None", true, true},
+        {"Esc on the first question", {"\x1b"}, "Nothing saved.", false, false},
+        {"Esc back to the first question and off",
+         {"\r", "\x1b", "\x1b"},
+         "Nothing saved.",
+         false,
+         false},
     };
     for (const Case& c : cases) {
         std::filesystem::remove(dir.path() / "ruckon.cfg");
@@ -251,6 +258,13 @@ TEST_F(Setup, FirstPlayRunsSetupThenRunAndLeavingSetupIsNoFailure)
         for (const std::string& key : c.keys) {
             pty.send(key);
             pty.still_running_after(0.05);
+        }
+        if (c.waits_for_esc) {
+            EXPECT_TRUE(launcher_test::wait_until(
+                [&] { return !dir.calls().empty() && dir.calls().back().front() == "ruckon"; }, 10))
+                << c.name;
+            EXPECT_TRUE(pty.wait_for_raw_mode(true)) << c.name;
+            pty.send("\x1b");
         }
         EXPECT_EQ(pty.wait_exit(20), 0) << c.name << "\n" << pty.output();
         EXPECT_NE(pty.output().find(c.shows), std::string::npos) << c.name << "\n" << pty.output();

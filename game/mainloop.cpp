@@ -6,7 +6,7 @@
 
 #include "padhiscr.h"
 #include "padmenu.h"
-#include "tarvo/protocol.h"
+#include "protocol.h"
 
 namespace paddle20 {
 

@@ -9,8 +9,8 @@
 #include "host/shell.h"
 #include "host/timing.h"
 #include "launcher.h"
+#include "protocol.h"
 #include "screen.h"
-#include "tarvo/protocol.h"
 
 namespace launcher {
 

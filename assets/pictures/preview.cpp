@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/headless/png.h"
+#include "host/png.h"
 #include "host/video.h"
 #include "padcreds.h"
 

@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "host/sound.h"
 #include "music.h"
-#include "output.h"
 #include "s3m.h"
 
 namespace {
@@ -97,7 +97,9 @@ Delays register_delays(const std::string& folder)
     if (!music.load_bytes(square_module(), error)) std::exit(1);
     const std::string path = folder + "/delay.wav";
     const auto start = clock_type::now();
-    auto out = dmp::open_wav(music, path, error);
+    auto out = host::open_wav_file(
+        path, {music.rate_hz(), 2},
+        [&music](std::int16_t* samples, int frames) { music.render(samples, frames); }, error);
     if (!out) std::exit(1);
     std::vector<double> writes_s;
     for (int i = 0; i < 40; ++i) {
@@ -108,7 +110,7 @@ Delays register_delays(const std::string& folder)
         reg = 0xFF;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    out->stop();
+    out->close();
     std::ifstream in(path, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<std::int16_t> frames((bytes.size() - 44) / 2);

@@ -10,13 +10,13 @@
 #include <sstream>
 #include <vector>
 
-#include "../frontend.h"
-#include "../host.h"
-#include "../keyboard.h"
-#include "../mouse.h"
-#include "../terminal.h"
-#include "../video.h"
-#include "png.h"
+#include "host/frontend.h"
+#include "host/host.h"
+#include "host/keyboard.h"
+#include "host/mouse.h"
+#include "host/png.h"
+#include "host/terminal.h"
+#include "host/video.h"
 #include "script.h"
 
 namespace host {

@@ -11,12 +11,12 @@
 #include <ctime>
 #include <vector>
 
-#include "../dac.h"
-#include "../frontend.h"
-#include "../host.h"
-#include "../keyboard.h"
-#include "../mouse.h"
-#include "../video.h"
+#include "host/dac.h"
+#include "host/frontend.h"
+#include "host/host.h"
+#include "host/keyboard.h"
+#include "host/mouse.h"
+#include "host/video.h"
 #include "keymap.h"
 
 namespace host {

@@ -3,11 +3,12 @@
 // and ends with the command's exit code.
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "child.h"
 #include "host/mixer.h"
+#include "host/sound.h"
 #include "music.h"
-#include "output.h"
 
 namespace {
 
@@ -18,15 +19,20 @@ void say(const std::string& line)
 
 // The speakers, or under RUCKON_WAV=path a WAV file at the real pace; null when neither can
 // be had, and then the command runs in silence.
-std::unique_ptr<dmp::Output> start_music(dmp::Music& music, const dmp::Options& options)
+std::unique_ptr<host::SoundOutput> start_music(dmp::Music& music, const dmp::Options& options)
 {
     std::string error;
     if (!music.load(options.module, error)) {
         say("cannot play " + options.module + ": " + error + "; running without music");
         return nullptr;
     }
+    const host::SoundFormat stereo{music.rate_hz(), 2};
+    host::SoundSource source = [&music](std::int16_t* samples, int frames) {
+        music.render(samples, frames);
+    };
     const char* wav = std::getenv("RUCKON_WAV");
-    auto out = wav && *wav ? dmp::open_wav(music, wav, error) : dmp::open_speakers(music, error);
+    auto out = wav && *wav ? host::open_wav_file(wav, stereo, std::move(source), error)
+                           : host::open_speakers(stereo, std::move(source), error);
     if (!out) say(error + "; running without music");
     return out;
 }
@@ -44,9 +50,9 @@ int main(int argc, char** argv)
     }
     volatile std::uint8_t* registers = host::mixer_registers(options->port);
     dmp::Music music(*options, registers ? registers + host::mixer_voice_volume : nullptr);
-    std::unique_ptr<dmp::Output> out = start_music(music, *options);
+    std::unique_ptr<host::SoundOutput> out = start_music(music, *options);
     const int code = dmp::run_child(options->command, dmp::own_folder(), error);
-    if (out) out->stop();
+    if (out) out->close();
     if (code < 0) {
         say(error);
         return 127;

@@ -9,7 +9,7 @@
 #include "host/mixer.h"
 #include "host/mouse.h"
 #include "padmenu.h"
-#include "tests/support/rom_glyphs.h"
+#include "rom_glyphs.h"
 
 using namespace padmenu;
 

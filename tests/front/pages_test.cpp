@@ -10,8 +10,8 @@
 #include "host/video.h"
 #include "padcreds.h"
 #include "padhiscr.h"
+#include "rom_glyphs.h"
 #include "support.h"
-#include "tests/support/rom_glyphs.h"
 
 namespace {
 

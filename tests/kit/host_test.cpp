@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 
 #include "host/dac.h"
-#include "host/headless/script.h"
 #include "host/mixer.h"
+#include "script.h"
 #include "support.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "host/timing.h"
 #include "host/video.h"
+#include "rom_glyphs.h"
 #include "tarvo.h"
-#include "tests/support/rom_glyphs.h"
 
 namespace {
 

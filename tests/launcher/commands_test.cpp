@@ -9,8 +9,8 @@
 #include "harness.h"
 #include "host/mouse.h"
 #include "host/tty_keys.h"
-#include "launcher/launcher.h"
-#include "tarvo/protocol.h"
+#include "launcher.h"
+#include "protocol.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "harness.h"
-#include "tarvo/protocol.h"
+#include "protocol.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "fixture.h"
 #include "host/keyboard.h"
 #include "procedures.h"
-#include "tests/support/rom_glyphs.h"
+#include "rom_glyphs.h"
 
 namespace {
 

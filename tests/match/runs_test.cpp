@@ -7,7 +7,7 @@
 
 #include "fixture.h"
 #include "match_state.h"
-#include "tests/support/rom_glyphs.h"
+#include "rom_glyphs.h"
 
 namespace {
 

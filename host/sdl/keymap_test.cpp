@@ -3,7 +3,7 @@
 
 #include <SDL_keyboard.h>
 
-#include "host/sdl/keymap.h"
+#include "keymap.h"
 
 namespace {
 

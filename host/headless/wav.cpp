@@ -1,16 +1,19 @@
-// The WAV output: a thread renders one block every few milliseconds, on the clock, and
+// The WAV file output: a thread pulls one block every few milliseconds, on the clock, and
 // appends it to the file.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <thread>
+#include <utility>
 #include <vector>
 
-#include "output.h"
+#include "host/sound.h"
 
-namespace dmp {
+namespace host {
 
 namespace {
 
@@ -30,17 +33,18 @@ void put32(std::uint8_t* at, std::uint32_t v)
     put16(at + 2, v >> 16);
 }
 
-class WavOutput final : public Output {
+class WavOutput final : public SoundOutput {
 public:
-    WavOutput(Music& music, int fd) : music_(music), fd_(fd)
+    WavOutput(const SoundFormat& format, SoundSource source, int fd)
+        : format_(format), source_(std::move(source)), fd_(fd)
     {
         write_header();
         thread_ = std::thread([this] { run(); });
     }
 
-    ~WavOutput() override { stop(); }
+    ~WavOutput() override { close(); }
 
-    void stop() override
+    void close() override
     {
         if (!thread_.joinable()) return;
         stopping_ = true;
@@ -52,17 +56,18 @@ public:
 private:
     void write_header()
     {
-        const std::uint32_t rate = static_cast<std::uint32_t>(music_.rate_hz());
+        const std::uint32_t rate = static_cast<std::uint32_t>(format_.rate_hz);
+        const std::uint32_t channels = static_cast<std::uint32_t>(format_.channels);
         std::uint8_t h[44] = {};
         std::memcpy(h, "RIFF", 4);
         put32(h + 4, 36 + data_bytes_);
         std::memcpy(h + 8, "WAVEfmt ", 8);
         put32(h + 16, 16);
         put16(h + 20, 1);  // PCM
-        put16(h + 22, 2);
+        put16(h + 22, channels);
         put32(h + 24, rate);
-        put32(h + 28, rate * 4);
-        put16(h + 32, 4);
+        put32(h + 28, rate * channels * 2);
+        put16(h + 32, channels * 2);
         put16(h + 34, 16);
         std::memcpy(h + 36, "data", 4);
         put32(h + 40, data_bytes_);
@@ -74,14 +79,15 @@ private:
     void run()
     {
         using clock = std::chrono::steady_clock;
-        const int rate = music_.rate_hz();
+        const int rate = format_.rate_hz;
         const int frames = rate * block_ms / 1000;
-        std::vector<std::int16_t> block(static_cast<std::size_t>(frames) * 2);
+        std::vector<std::int16_t> block(static_cast<std::size_t>(frames) *
+                                        static_cast<std::size_t>(format_.channels));
         const auto start = clock::now();
         for (long long done = 0, blocks = 1; !stopping_ && !failed_; done += frames, ++blocks) {
             std::this_thread::sleep_until(start +
                                           std::chrono::nanoseconds(done * 1'000'000'000LL / rate));
-            music_.render(block.data(), frames);
+            source_(block.data(), frames);
             const std::size_t bytes = block.size() * sizeof(std::int16_t);
             if (::pwrite(fd_, block.data(), bytes, 44 + data_bytes_) != static_cast<ssize_t>(bytes))
                 break;
@@ -90,7 +96,8 @@ private:
         }
     }
 
-    Music& music_;
+    SoundFormat format_;
+    SoundSource source_;
     int fd_;
     std::uint32_t data_bytes_ = 0;
     std::atomic<bool> stopping_{false};
@@ -100,14 +107,15 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Output> open_wav(Music& music, const std::string& path, std::string& error)
+std::unique_ptr<SoundOutput> open_wav_file(const std::string& path, const SoundFormat& format,
+                                           SoundSource source, std::string& error)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         error = "cannot write " + path + ": " + std::strerror(errno);
         return nullptr;
     }
-    return std::make_unique<WavOutput>(music, fd);
+    return std::make_unique<WavOutput>(format, std::move(source), fd);
 }
 
-}  // namespace dmp
+}  // namespace host

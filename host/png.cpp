@@ -1,5 +1,5 @@
 // PNG output: signature, IHDR, one zlib-compressed IDAT, IEND.
-#include "png.h"
+#include "host/png.h"
 
 #include <zlib.h>
 

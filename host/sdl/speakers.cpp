@@ -1,15 +1,16 @@
 // The speakers: SDL's audio device, fed from its callback with a buffer of about 10 ms, so a
-// change of the voice volume is heard within two buffers.
+// change in the source is heard within two buffers.
 #include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
-#include "output.h"
+#include "host/sound.h"
 
-namespace dmp {
+namespace host {
 
 namespace {
 
@@ -54,11 +55,14 @@ private:
     int saved_ = -1;
 };
 
-class Speakers final : public Output {
+class Speakers final : public SoundOutput {
 public:
-    explicit Speakers(Music& music) : music_(music) {}
+    Speakers(const SoundFormat& format, SoundSource source)
+        : format_(format), source_(std::move(source))
+    {
+    }
 
-    ~Speakers() override { stop(); }
+    ~Speakers() override { close(); }
 
     bool open(std::string& error)
     {
@@ -73,10 +77,10 @@ public:
             return false;
         }
         SDL_AudioSpec want{}, have{};
-        want.freq = music_.rate_hz();
+        want.freq = format_.rate_hz;
         want.format = AUDIO_S16SYS;
-        want.channels = 2;
-        want.samples = buffer_frames(music_.rate_hz());
+        want.channels = static_cast<Uint8>(format_.channels);
+        want.samples = buffer_frames(format_.rate_hz);
         want.callback = &Speakers::fill;
         want.userdata = this;
         device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
@@ -88,7 +92,7 @@ public:
         return true;
     }
 
-    void stop() override
+    void close() override
     {
         if (device_ != 0) SDL_CloseAudioDevice(device_);
         device_ = 0;
@@ -100,22 +104,25 @@ private:
     static void fill(void* self, Uint8* stream, int bytes)
     {
         auto* s = static_cast<Speakers*>(self);
-        s->music_.render(reinterpret_cast<std::int16_t*>(stream), bytes / 4);
+        const int frame_bytes = 2 * s->format_.channels;
+        s->source_(reinterpret_cast<std::int16_t*>(stream), bytes / frame_bytes);
     }
 
-    Music& music_;
+    SoundFormat format_;
+    SoundSource source_;
     bool initialised_ = false;
     SDL_AudioDeviceID device_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<Output> open_speakers(Music& music, std::string& error)
+std::unique_ptr<SoundOutput> open_speakers(const SoundFormat& format, SoundSource source,
+                                           std::string& error)
 {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    auto speakers = std::make_unique<Speakers>(music);
+    auto speakers = std::make_unique<Speakers>(format, std::move(source));
     if (!speakers->open(error)) return nullptr;
     return speakers;
 }
 
-}  // namespace dmp
+}  // namespace host

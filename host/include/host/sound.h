@@ -1,0 +1,44 @@
+// Sound output: a device that plays 16-bit signed frames at a fixed rate. The device pulls the
+// frames from the program's source on a thread of its own, as it needs them, so the source
+// decides what is heard up to the moment it is played.
+//
+// The speakers belong to the SDL front end (host/sdl), the WAV file to the headless one
+// (host/headless); a program that plays sound uses only this header.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace host {
+
+struct SoundFormat {
+    int rate_hz = 44100;
+    int channels = 2;
+};
+
+// Fills `frames` frames of `channels` interleaved samples each. Called on the output's thread.
+using SoundSource = std::function<void(std::int16_t* samples, int frames)>;
+
+class SoundOutput {
+public:
+    virtual ~SoundOutput() = default;
+    // Stops the sound; the source is not called again once this returns. Closing twice is
+    // harmless, and the destructor closes.
+    virtual void close() = 0;
+};
+
+// The speakers, fed in buffers of at most 12 ms; null with `error` set when there is no device
+// that plays anywhere.
+std::unique_ptr<SoundOutput> open_speakers(const SoundFormat& format, SoundSource source,
+                                           std::string& error);
+
+// A WAV file, written at the real pace: every block of 10 ms is pulled when a sound card would
+// start to play it, so the source's changes land where they would be heard. The header's sizes
+// are brought up to date ten times a second, so the file is whole at any moment but its last
+// tenth of a second. Null with `error` set when the file cannot be created.
+std::unique_ptr<SoundOutput> open_wav_file(const std::string& path, const SoundFormat& format,
+                                           SoundSource source, std::string& error);
+
+}  // namespace host

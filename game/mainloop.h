@@ -5,6 +5,8 @@
 #include "match.h"
 #include "tarvo.h"
 
+// PADDLE20 is the main program's own name, the one its units padmenu, padcreds and padhiscr
+// stand beside; on the disk the program is ruckon.
 namespace paddle20 {
 
 // The main program's variables.

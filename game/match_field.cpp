@@ -24,7 +24,7 @@ bool wait_for_code(byte code, bool esc)
     for (;;) {
         const byte c = Get_ScanCode();
         if (c == code) return false;
-        if (esc && c == key_esc) return true;
+        if (esc && c == scancode::esc) return true;
     }
 }
 
@@ -95,9 +95,9 @@ void Match::pause()
     showmess();
     showbanner(paus);
     Clr_KbBuf();
-    wait_for_code(key_p_released, false);
-    if (wait_for_code(key_p, true)) endprog = 1;
-    if (endprog != 1) wait_for_code(key_p_released, false);
+    wait_for_code(scancode::released(scancode::p), false);
+    if (wait_for_code(scancode::p, true)) endprog = 1;
+    if (endprog != 1) wait_for_code(scancode::released(scancode::p), false);
     if (endprog == 1) return;
     restore(mess_x0, mess_y0, mess_w, mess_h);
 }

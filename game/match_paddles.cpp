@@ -102,12 +102,12 @@ void Match::movecpu()
 void Match::get_key()
 {
     ch = Get_ScanCode();
-    if (ch == key_up && tan == 1) m1y = static_cast<integer>(m1y - ks);
-    if (ch == key_down && tan == 1) m1y = static_cast<integer>(m1y + ks);
-    if (ch == key_up && tan == 2 && cpu == 0) m2y = static_cast<integer>(m2y - ks);
-    if (ch == key_down && tan == 2 && cpu == 0) m2y = static_cast<integer>(m2y + ks);
-    if (ch == key_p) pause();
-    if (ch == key_esc) {
+    if (ch == scancode::up && tan == 1) m1y = static_cast<integer>(m1y - ks);
+    if (ch == scancode::down && tan == 1) m1y = static_cast<integer>(m1y + ks);
+    if (ch == scancode::up && tan == 2 && cpu == 0) m2y = static_cast<integer>(m2y - ks);
+    if (ch == scancode::down && tan == 2 && cpu == 0) m2y = static_cast<integer>(m2y + ks);
+    if (ch == scancode::p) pause();
+    if (ch == scancode::esc) {
         endprog = 1;
         terminat = 1;
     }

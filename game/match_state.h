@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "match.h"
+#include "scancodes.h"
 #include "tarvo.h"
 
 // Levels and fades of a match.
@@ -26,13 +27,6 @@ inline constexpr integer mess_x0 = 100;
 inline constexpr integer mess_y0 = 50;
 inline constexpr integer mess_w = 121;
 inline constexpr integer mess_h = 101;
-
-// Scan codes the match reacts to.
-inline constexpr byte key_esc = 1;
-inline constexpr byte key_p = 25;
-inline constexpr byte key_p_released = 25 + 128;
-inline constexpr byte key_up = 72;
-inline constexpr byte key_down = 80;
 
 // The serve's random source: a 32-bit linear congruential generator (multiplier 1664525,
 // increment 1013904223); a draw of 0 or 1 is the top bit of the next state, which has the

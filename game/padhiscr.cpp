@@ -1,5 +1,6 @@
 // The hall of fame's screens: the glyph set, the name entry and the table of the ten best.
 #include "padhiscr.h"
+#include "scancodes.h"
 
 namespace padhiscr {
 
@@ -8,7 +9,6 @@ namespace {
 constexpr integer hfads = 3;  // pause per fade step, ms
 constexpr byte text_index = 250;
 constexpr byte cursor_index = 251;
-constexpr byte key_enter = 28;
 constexpr byte backspace = 8;
 
 // Copies the top-left `columns` by 7 pixels of the screen into a column-first sprite.
@@ -242,7 +242,7 @@ void insertnewscore(Hall& h, longint newscore, byte pl)
             Read_Key(cha);
             type_key(h, po, typed, cha);
         }
-    } while (Get_ScanCode() != key_enter);
+    } while (Get_ScanCode() != scancode::enter);
     Fade_Down(hfads);
     set_sc(h, entries, score_text(newscore));
     set_na(h, entries, (typed + std::string(10, ' ')).substr(0, name_chars));

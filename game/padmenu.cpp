@@ -3,6 +3,7 @@
 
 #include "padcreds.h"
 #include "padhiscr.h"
+#include "scancodes.h"
 
 namespace padmenu {
 
@@ -26,12 +27,11 @@ constexpr LabelInfo label_table[label_count] = {
 };
 
 // The five keys the menu acts on, as set-1 make codes.
-constexpr byte key_esc = 1, key_enter = 28, key_space = 57, key_up = 72, key_down = 80;
 
 bool menu_key(byte code)
 {
-    return code == key_up || code == key_down || code == key_enter || code == key_space ||
-           code == key_esc;
+    return code == scancode::up || code == scancode::down || code == scancode::enter ||
+           code == scancode::space || code == scancode::esc;
 }
 
 // The strip of `buf` that a line's action copies back over its old label, rows first..last.
@@ -196,22 +196,22 @@ void getkey(Menu& m)
     m.del = static_cast<integer>(m.del + 1);
     if (!menu_key(m.ch)) m.del = 0;
     m.ch = Get_ScanCode();
-    if (m.ch == key_up && m.del == 0) {
+    if (m.ch == scancode::up && m.del == 0) {
         set_green(m);
         m.li = m.li == 1 ? 10 : static_cast<integer>(m.li - 1);
         m.ldir = -1;
         restart_pulse(m);
     }
-    if ((m.ch == key_enter || m.ch == key_space) && m.del == 0) {
+    if ((m.ch == scancode::enter || m.ch == scancode::space) && m.del == 0) {
         checkenter(m);
         set_green(m);
         restart_pulse(m);
     }
-    if (m.ch == key_esc && m.del == 0) {
+    if (m.ch == scancode::esc && m.del == 0) {
         m.endmenu = 1;
         m.quitt = 1;
     }
-    if (m.ch == key_down && m.del == 0) {
+    if (m.ch == scancode::down && m.del == 0) {
         set_green(m);
         m.li = m.li == 10 ? 1 : static_cast<integer>(m.li + 1);
         m.ldir = 1;

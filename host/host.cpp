@@ -59,11 +59,6 @@ void boot(const char* program)
     load_default_palette(video().mode);
 }
 
-bool booted()
-{
-    return state().booted;
-}
-
 const std::string& program_name()
 {
     return state().program;

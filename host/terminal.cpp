@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cp437.h"
 #include "dac.h"
 #include "keyboard.h"
 #include "video.h"
@@ -22,12 +23,6 @@ constexpr std::uint8_t text_colour_entry[16] = {0,  1,  2,  3,  4,  5,  20, 7,
 // ANSI colour numbers of the 16 text colours (ANSI counts red as 1, the PC blue as 1).
 constexpr int ansi_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-constexpr char16_t control_glyphs[32] = {
-    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
-    0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
-    0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
-};
-
 struct TerminalState {
     bool drawn = false;  // the text screen has been drawn since the last mode set
 };
@@ -39,20 +34,6 @@ TerminalState& state()
 {
     static TerminalState s;
     return s;
-}
-
-void append_utf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 std::string truecolor_attribute(std::uint8_t attr)
@@ -120,18 +101,6 @@ bool has_truecolor()
     const char* colorterm = std::getenv("COLORTERM");
     return colorterm &&
            (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0);
-}
-
-std::string cp437_to_utf8(std::uint8_t chr)
-{
-    std::string out;
-    if (chr < 32)
-        append_utf8(out, control_glyphs[chr]);
-    else if (chr == 127)
-        append_utf8(out, 0x2302);
-    else
-        append_utf8(out, cp437_to_unicode(chr));
-    return out;
 }
 
 std::string ansi_attribute(std::uint8_t attr)

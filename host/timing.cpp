@@ -18,7 +18,6 @@ constexpr int free_polls = 8;
 
 struct Clock {
     int consecutive_polls = 0;
-    std::int64_t presented = 0;
 };
 
 Clock& clock_state()
@@ -32,10 +31,6 @@ void present_crossed(std::int64_t t0_ns, std::int64_t t1_ns)
 {
     if (t1_ns <= t0_ns) return;
     if (next_retrace_after_ns(t0_ns) > t1_ns) return;
-    std::int64_t crossed = 0;
-    for (std::int64_t t = next_retrace_after_ns(t0_ns); t <= t1_ns; t = next_retrace_after_ns(t))
-        ++crossed;
-    clock_state().presented += crossed;
     if (video().mode == 3)
         terminal::present();
     else
@@ -101,11 +96,6 @@ void input_poll()
 double time_of_day_s()
 {
     return frontend().time_of_day_s();
-}
-
-std::int64_t frames_presented()
-{
-    return clock_state().presented;
 }
 
 }  // namespace host

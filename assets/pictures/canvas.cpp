@@ -27,12 +27,6 @@ void Picture::set_entry(int index, Rgb c)
     palette[index * 3 + 2] = six_bit(c.b);
 }
 
-Rgb Picture::entry(int index) const
-{
-    return {double(palette[index * 3]), double(palette[index * 3 + 1]),
-            double(palette[index * 3 + 2])};
-}
-
 void Picture::put(int x, int y, int index)
 {
     if (x < 0 || y < 0 || x >= width || y >= height) return;
@@ -145,12 +139,6 @@ double Noise::fbm(double x, double y, int octaves) const
         y = y * 2 + 5.1;
     }
     return sum / weight;
-}
-
-bool Plate::contains(int x, int y) const
-{
-    double facing = 0;
-    return depth(x, y, &facing) > 0;
 }
 
 double Plate::depth(int x, int y, double* facing) const

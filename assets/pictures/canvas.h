@@ -27,7 +27,6 @@ struct Picture {
     std::array<std::uint8_t, pixel_count> pixels{};
 
     void set_entry(int index, Rgb c);
-    Rgb entry(int index) const;
     // Off-picture pixels are ignored on write and read as 0.
     void put(int x, int y, int index);
     int at(int x, int y) const;
@@ -84,7 +83,6 @@ struct Plate {
     int x1 = 0;
     int y1 = 0;
     int chamfer = 0;
-    bool contains(int x, int y) const;
     // Distance of the pixel's centre from the nearest edge (negative outside), and how much
     // that edge faces the light from the upper left (-1 away, 1 towards).
     double depth(int x, int y, double* facing) const;

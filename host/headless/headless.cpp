@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "host/cp437.h"
 #include "host/frontend.h"
 #include "host/host.h"
 #include "host/keyboard.h"
@@ -192,7 +193,7 @@ private:
             const Video& v = video();
             for (int row = 0; row < text_rows; ++row) {
                 for (int col = 0; col < text_columns; ++col)
-                    out << terminal::cp437_to_utf8(v.text[row * text_columns + col].chr);
+                    out << cp437_to_utf8(v.text[row * text_columns + col].chr);
                 out << '\n';
             }
             ok = static_cast<bool>(out);

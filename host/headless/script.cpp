@@ -1,6 +1,8 @@
 // Parsing the headless host's input script.
 #include "script.h"
 
+#include "host/cp437.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -114,38 +116,6 @@ std::string parse_event(const std::string& body, ScriptEvent& ev)
 }
 
 }  // namespace
-
-bool decode_utf8(const std::string& text, std::u32string& out)
-{
-    out.clear();
-    for (std::size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        int extra = 0;
-        char32_t cp = 0;
-        if (c < 0x80) {
-            cp = c;
-        } else if ((c & 0xE0) == 0xC0) {
-            cp = c & 0x1F;
-            extra = 1;
-        } else if ((c & 0xF0) == 0xE0) {
-            cp = c & 0x0F;
-            extra = 2;
-        } else if ((c & 0xF8) == 0xF0) {
-            cp = c & 0x07;
-            extra = 3;
-        } else
-            return false;
-        for (int k = 1; k <= extra; ++k) {
-            if (i + k >= text.size()) return false;
-            const unsigned char cc = static_cast<unsigned char>(text[i + k]);
-            if ((cc & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        out += cp;
-        i += 1 + extra;
-    }
-    return true;
-}
 
 ScriptResult parse_script(const std::string& text, const std::string& name,
                           const std::string& program)

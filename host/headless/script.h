@@ -38,7 +38,4 @@ struct ScriptResult {
 ScriptResult parse_script(const std::string& text, const std::string& name,
                           const std::string& program);
 
-// UTF-8 to code points; false on a malformed sequence.
-bool decode_utf8(const std::string& text, std::u32string& out);
-
 }  // namespace host

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <vector>
 
+#include "host/cp437.h"
 #include "host/dac.h"
 #include "host/frontend.h"
 #include "host/host.h"
@@ -255,15 +256,8 @@ private:
     void text_event(const char* utf8)
     {
         std::u32string chars;
-        const std::string text(utf8);
-        std::size_t i = 0;
-        while (i < text.size()) {
-            const unsigned char c = static_cast<unsigned char>(text[i]);
-            const int len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
-            char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-            for (int k = 1; k < len && i + k < text.size(); ++k)
-                cp = (cp << 6) | (text[i + k] & 0x3F);
-            i += len;
+        if (!decode_utf8(utf8, chars)) return;
+        for (const char32_t cp : chars) {
             const std::uint8_t chr = unicode_to_cp437(cp);
             if (chr) queue_keystroke(chr, last_key_);
         }

@@ -10,12 +10,13 @@
 #include "host/mouse.h"
 #include "padmenu.h"
 #include "rom_glyphs.h"
+#include "scancodes.h"
 
 using namespace padmenu;
 
 namespace {
 
-constexpr int up = 72, down = 80, enter = 28, space = 57, esc = 1;
+using scancode::down, scancode::enter, scancode::esc, scancode::space, scancode::up;
 
 class MenuTest : public testing::Test {
 protected:

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 
+#include "scancodes.h"
 #include "support.h"
 
 using fronttest::Outcome;
@@ -13,7 +14,8 @@ using fronttest::TempDir;
 
 namespace {
 
-constexpr int up = 72, down = 80, enter = 28, space = 57, esc = 1, backspace = 14;
+using scancode::backspace, scancode::down, scancode::enter, scancode::esc, scancode::space,
+    scancode::up;
 // Long enough for a screen to fade out and the next to fade in.
 constexpr int screen_change_ms = 700;
 

@@ -107,15 +107,15 @@ TEST_F(Keys, DownArrowPushesTheTargetToTheBottomAndStopsThere)
     m.ks = 9;
     m.m1y = 100;
     m.bxx = -2;
-    hold(key_down, 40);
+    hold(scancode::down, 40);
     EXPECT_EQ(m.m1y, 199);
     for (int i = 0; i < 300; ++i) m.showpaddle1();
     EXPECT_EQ(m.p1y, 180);
-    hold(key_up, 2);
+    hold(scancode::up, 2);
     EXPECT_EQ(m.m1y, 181);
     m.showpaddle1();
     EXPECT_EQ(m.p1y, 180);
-    hold(key_up, 1);
+    hold(scancode::up, 1);
     EXPECT_EQ(m.m1y, 172);
     m.showpaddle1();
     EXPECT_LT(m.p1y, 180);
@@ -127,7 +127,7 @@ TEST_F(Keys, UpArrowClampsAtRowZero)
     m.tan = 1;
     m.ks = 7;
     m.m1y = 10;
-    hold(key_up, 3);
+    hold(scancode::up, 3);
     EXPECT_EQ(m.m1y, 0);
 }
 
@@ -138,11 +138,11 @@ TEST_F(Keys, PaddleTwoOnTheKeysHasItsTargetPutBackAtTheLimit)
     m.ks = 8;
     m.m2y = 170;
     Set_Mouse(320, 100);
-    hold(key_down, 1);
+    hold(scancode::down, 1);
     EXPECT_EQ(m.m2y, 178);
     // The paddle reaches its limit on the way down; from then on each frame puts the target
     // back to 180 before the key moves it.
-    hold(key_down, 4);
+    hold(scancode::down, 4);
     EXPECT_EQ(m.m2y, 188);
     for (int i = 0; i < 300 && m.m2y != 180; ++i) m.showpaddle2();
     EXPECT_EQ(m.p2yy, 180);
@@ -156,7 +156,7 @@ TEST_F(Keys, ArrowsDoNothingForAMousePlayerAgainstTheComputer)
     m.bxx = -2;
     m.m2y = 180;
     Set_Mouse(320, 60);
-    hold(key_up, 3);
+    hold(scancode::up, 3);
     EXPECT_EQ(m.m1y, 60);
     EXPECT_EQ(m.m2y, 180);
 }
@@ -166,7 +166,7 @@ TEST_F(Keys, ComputerOverridesTheArrowsInTheDemo)
     m.cpu = 2;
     m.tan = 1;
     m.rby = 77;
-    hold(key_down, 1);
+    hold(scancode::down, 1);
     EXPECT_EQ(m.m1y, 77);
     EXPECT_EQ(m.m2y, 77);
 }

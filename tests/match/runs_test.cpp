@@ -27,7 +27,7 @@ std::vector<double> starts_of(const std::string& name, const std::vector<int>& s
 {
     RunOptions o;
     o.clock = clock;
-    o.script = key(esc_ms, key_esc, true);
+    o.script = key(esc_ms, scancode::esc, true);
     return fixture::pass_start_ms(fixture::run_match(name, settings, o).passes());
 }
 
@@ -36,7 +36,7 @@ TEST(Runs, ServeStandsStillFor101FramesAndMovesFromThe102nd)
     const std::vector<int> settings = {demo, 1, 12, 7, 30};
     const auto starts = starts_of("serve-probe", settings, 5000);
     RunOptions o;
-    o.script = key(fixture::after_pass_ms(starts, 120), key_esc, true);
+    o.script = key(fixture::after_pass_ms(starts, 120), scancode::esc, true);
     const fixture::Run run = fixture::run_match("serve", settings, o);
     const auto passes = run.passes();
     ASSERT_EQ(passes.size(), 121u);
@@ -52,7 +52,7 @@ TEST(Runs, ServeStandsStillFor101FramesAndMovesFromThe102nd)
     EXPECT_EQ(std::fabs(passes[100].d("bxx")), 2 + 0.001 + 0.001);
     const double side = passes[0].i("ran") == 0 ? 20 : 180;
     EXPECT_EQ(passes[0].d("by"), side);
-    EXPECT_EQ(passes[120].i("ch"), key_esc);
+    EXPECT_EQ(passes[120].i("ch"), scancode::esc);
     EXPECT_EQ(passes[120].i("terminat"), 1);
     EXPECT_EQ(passes[119].i("endprog"), 0);
     EXPECT_EQ(run.trace.back().kind, "end");
@@ -62,7 +62,7 @@ TEST(Runs, ServeStandsStillFor101FramesAndMovesFromThe102nd)
 TEST(Runs, EscInTheFirstFrameEndsTheMatchAfterIt)
 {
     RunOptions o;
-    o.script = key(100, key_esc, true);
+    o.script = key(100, scancode::esc, true);
     const fixture::Run run = fixture::run_match("esc-first", {one_player, 2, 13, 7, 60}, o);
     EXPECT_EQ(run.code, 0);
     ASSERT_EQ(run.trace.size(), 3u);
@@ -83,7 +83,7 @@ TEST_P(Clock, SecondsOf70PassesAndALevelOfOneMore)
     const int levtim = GetParam();
     const long long level_passes = 70LL * (levtim + 1);
     RunOptions o;
-    o.script = key(60000, key_esc, true);
+    o.script = key(60000, scancode::esc, true);
     const fixture::Run run = fixture::run_match("clock", {demo, 1, 12, 7, levtim}, o);
     const auto passes = run.passes();
     ASSERT_GT(static_cast<long long>(passes.size()), level_passes + 1);
@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Levtim, Clock, testing::Values(1, 2, 3));
 TEST(Runs, MissScoresItsPointsAndRestartsTheSecond)
 {
     RunOptions o;
-    o.script = key(30000, key_esc, true);
+    o.script = key(30000, scancode::esc, true);
     const fixture::Run run = fixture::run_match("miss", {two_players, 2, 13, 7, 30}, o);
     const auto passes = run.passes();
     std::size_t misses = 0;
@@ -209,15 +209,15 @@ TEST(Pause, NeedsPReleasedPressedAndReleased)
     const auto starts = starts_of("pause-probe", settings, 20000);
     const long long t = fixture::after_pass_ms(starts, 150);
     RunOptions o;
-    o.script = key(t, key_p, true) + std::to_string(t + 500) + " shot held\n" +
-               key(t + 1000, key_p, false) + key(t + 2000, key_p, true) + std::to_string(t + 2200) +
-               " shot again\n" + key(t + 2500, key_p, false) + std::to_string(t + 2600) +
-               " shot after\n" + key(t + 3500, key_esc, true);
+    o.script = key(t, scancode::p, true) + std::to_string(t + 500) + " shot held\n" +
+               key(t + 1000, scancode::p, false) + key(t + 2000, scancode::p, true) +
+               std::to_string(t + 2200) + " shot again\n" + key(t + 2500, scancode::p, false) +
+               std::to_string(t + 2600) + " shot after\n" + key(t + 3500, scancode::esc, true);
     const fixture::Run run = fixture::run_match("pause", settings, o);
     const auto passes = run.passes();
     ASSERT_GT(passes.size(), 151u);
-    EXPECT_EQ(passes[150].i("ch"), key_p);
-    EXPECT_EQ(passes[151].i("ch"), key_p_released);
+    EXPECT_EQ(passes[150].i("ch"), scancode::p);
+    EXPECT_EQ(passes[151].i("ch"), scancode::released(scancode::p));
     // About 1000 ms of play between the end of the pause and Esc: 70 passes, give or take one.
     EXPECT_NEAR(static_cast<double>(passes.size()) - 151, 1000 / 14.268, 1.5);
     const std::vector<int> held = fixture::read_shot(run.dir + "/held.png");
@@ -238,11 +238,12 @@ TEST(Pause, NeedsPReleasedPressedAndReleased)
 TEST(Pause, EscKeepsTheScores)
 {
     RunOptions o;
-    o.script = key(20000, key_p, true) + key(20100, key_p, false) + key(20500, key_esc, true);
+    o.script = key(20000, scancode::p, true) + key(20100, scancode::p, false) +
+               key(20500, scancode::esc, true);
     const fixture::Run run = fixture::run_match("pause-esc", {two_players, 2, 13, 7, 60}, o);
     const auto passes = run.passes();
     ASSERT_FALSE(passes.empty());
-    EXPECT_EQ(passes.back().i("ch"), key_p);
+    EXPECT_EQ(passes.back().i("ch"), scancode::p);
     EXPECT_EQ(passes.back().i("endprog"), 1);
     EXPECT_EQ(passes.back().i("terminat"), 0);
     EXPECT_GT(passes.back().i("sc1") + passes.back().i("sc2"), 0);
@@ -258,17 +259,18 @@ TEST(Pause, EscWhileAWaitForPsReleaseIsIgnored)
     const auto starts = starts_of("pause-held-probe", settings, 20000);
     const long long t = fixture::after_pass_ms(starts, 100);
     RunOptions o;
-    o.script = key(t, key_p, true) + key(t + 200, key_esc, true) + key(t + 300, key_esc, false) +
-               key(t + 400, key_p, false) + key(t + 1000, key_p, true) +
-               key(t + 1100, key_esc, true) + key(t + 1200, key_esc, false) +
-               key(t + 1300, key_p, false) + key(t + 2300, key_esc, true);
+    o.script = key(t, scancode::p, true) + key(t + 200, scancode::esc, true) +
+               key(t + 300, scancode::esc, false) + key(t + 400, scancode::p, false) +
+               key(t + 1000, scancode::p, true) + key(t + 1100, scancode::esc, true) +
+               key(t + 1200, scancode::esc, false) + key(t + 1300, scancode::p, false) +
+               key(t + 2300, scancode::esc, true);
     const fixture::Run run = fixture::run_match("pause-held", settings, o);
     const auto passes = run.passes();
     ASSERT_GT(passes.size(), 101u);
-    EXPECT_EQ(passes[100].i("ch"), key_p);
+    EXPECT_EQ(passes[100].i("ch"), scancode::p);
     EXPECT_EQ(passes[100].i("endprog"), 0);
     EXPECT_NEAR(static_cast<double>(passes.size()) - 101, 1000 / 14.268, 1.5);
-    EXPECT_EQ(passes.back().i("ch"), key_esc);
+    EXPECT_EQ(passes.back().i("ch"), scancode::esc);
     EXPECT_EQ(passes.back().i("terminat"), 1);
 }
 
@@ -292,7 +294,7 @@ TEST_P(Mouse, RowGoesToThePaddleItSteers)
     const auto starts = starts_of(std::string("mouse-probe-") + c.name, settings, 3000);
     RunOptions o;
     o.script = std::to_string(fixture::after_pass_ms(starts, 10)) + " mouse 100 150\n" +
-               key(2500, key_esc, true);
+               key(2500, scancode::esc, true);
     const fixture::Run run = fixture::run_match(std::string("mouse-") + c.name, settings, o);
     const auto passes = run.passes();
     ASSERT_GT(passes.size(), 11u);
@@ -318,7 +320,7 @@ TEST(Trace, FileThatCannotBeWrittenCostsOneLineAndThePlayGoesOn)
     for (const char* path : {"/nonexistent-folder/trace.txt", "/dev/full"}) {
         RunOptions o;
         o.trace_path = path;
-        o.script = key(3000, key_esc, true);
+        o.script = key(3000, scancode::esc, true);
         const fixture::Run run = fixture::run_match("trace-bad", {demo, 1, 12, 7, 30}, o);
         EXPECT_EQ(run.code, 0) << path;
         EXPECT_EQ(run.out, "sc1=0 sc2=0 terminat=1\n") << path;
@@ -330,7 +332,7 @@ TEST(Trace, FileThatCannotBeWrittenCostsOneLineAndThePlayGoesOn)
 TEST(Trace, AppendsEachMatchToTheFile)
 {
     RunOptions o;
-    o.script = key(1000, key_esc, true);
+    o.script = key(1000, scancode::esc, true);
     const fixture::Run first = fixture::run_match("trace-append", {demo, 1, 12, 7, 30}, o);
     o.trace_path = first.dir + "/trace.txt";
     const fixture::Run second = fixture::run_match("trace-append2", {one_player, 2, 16, 9, 90}, o);
@@ -361,7 +363,7 @@ TEST_P(Failures, EndTheProgramAsTheKitDoes)
     RunOptions o;
     o.missing = c.missing;
     if (!c.heap.empty()) o.env.push_back({"RUCKON_HEAP", c.heap});
-    o.script = key(1000, key_esc, true);
+    o.script = key(1000, scancode::esc, true);
     const fixture::Run run =
         fixture::run_match(std::string("fail-") + c.name, {demo, 1, 12, 7, 30}, o);
     EXPECT_EQ(run.code, c.code);

@@ -14,7 +14,6 @@ namespace host {
 // RUCKON_HOST=headless) and, headless, reads the input script. A malformed script ends the
 // program here with one line on standard error.
 void boot(const char* program);
-bool booted();
 
 // The program's own name, as given to boot(); it titles the window.
 const std::string& program_name();

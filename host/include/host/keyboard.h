@@ -53,10 +53,4 @@ std::uint8_t key_character(std::uint8_t make_code);
 // no key has it (å, Ö, ...). Capitals and shifted characters give their key.
 std::uint8_t key_for_character(std::uint8_t chr, bool& shifted);
 
-inline constexpr std::uint8_t scan_lshift = 42;
-
-// Unicode to code page 437, 0 when it has no such character.
-std::uint8_t unicode_to_cp437(char32_t c);
-char32_t cp437_to_unicode(std::uint8_t c);
-
 }  // namespace host

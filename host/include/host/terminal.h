@@ -31,8 +31,6 @@ void restore_from_signal();
 // terminal.
 void cursor_shape(int start_line, int end_line);
 
-// A code page 437 character as UTF-8, with the glyphs of the control codes.
-std::string cp437_to_utf8(std::uint8_t chr);
 // The escape sequence for text attribute `attr` in the 16 ANSI colours.
 std::string ansi_attribute(std::uint8_t attr);
 

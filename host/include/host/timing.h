@@ -35,7 +35,4 @@ void input_poll();
 // Seconds since midnight of the time of day, with its fraction.
 double time_of_day_s();
 
-// Retrace starts crossed since the program started.
-std::int64_t frames_presented();
-
 }  // namespace host

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "match_state.h"
+#include "runtime/dos.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ void Match::trace_open()
 {
     const char* path = trace_path();
     if (!path) return;
-    trace = std::fopen(path, "a");
+    trace = dos::append_to(path);
     if (!trace) warn("cannot open the trace file: ", std::strerror(errno));
 }
 

@@ -1,5 +1,6 @@
 // The hall of fame's screens: the glyph set, the name entry and the table of the ten best.
 #include "padhiscr.h"
+#include "runtime/dos.h"
 #include "scancodes.h"
 
 namespace padhiscr {
@@ -244,10 +245,17 @@ void insertnewscore(Hall& h, longint newscore, byte pl)
         }
     } while (Get_ScanCode() != scancode::enter);
     Fade_Down(hfads);
+    storenewscore(h, newscore, typed);
+}
+
+void storenewscore(Hall& h, longint newscore, const std::string& typed)
+{
+    const dos::FolderLock lock;
+    readfile_again(h);
     set_sc(h, entries, score_text(newscore));
     set_na(h, entries, (typed + std::string(10, ' ')).substr(0, name_chars));
     sortscores(h);
-    writefile(h);
+    if (writefile(h)) h.seen = read_back(h);
 }
 
 }  // namespace padhiscr

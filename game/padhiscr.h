@@ -47,6 +47,9 @@ struct Hall {
     byte* p1 = nullptr;
     byte* p2 = nullptr;
     byte* pic = nullptr;
+    // The table as this showing last saw the file (read_back of it), to tell a change another
+    // game made from this one's own.
+    std::string seen;
 };
 
 void take_blocks(Hall& h);
@@ -59,11 +62,19 @@ void set_na(Hall& h, int k, const std::string& text);
 void set_sc(Hall& h, int k, const std::string& text);
 
 void setdefault(Hall& h);
+// Also notes the table read as the one seen.
 void readfile(Hall& h);
-// Replaces the file whole; a write that fails leaves the old file as it was and is not reported.
-void writefile(const Hall& h);
+// Replaces the file whole; a write that fails leaves the old file as it was and is not reported
+// on the screen. True when the file was replaced.
+bool writefile(const Hall& h);
 // The text of the file for the table: 20 lines, each ended by CR LF.
 std::string file_text(const Hall& h);
+// The table as readfile would give it back from file_text(h), as text.
+std::string read_back(const Hall& h);
+// Several games may share the folder: under its lock, the table becomes the one the file holds
+// now when another game has changed the file since this showing last saw it; otherwise it
+// stays as it is, with whatever this showing entered and could not write.
+void readfile_again(Hall& h);
 
 // The value of a score for the qualifying test: leading spaces, then only digits; else 0.
 longint score_value(const std::string& text);
@@ -78,5 +89,9 @@ byte glyph_code(byte stt);
 
 void setupchr(Hall& h);
 void insertnewscore(Hall& h, longint newscore, byte pl);
+// The end of an entry, once the name is typed: the result becomes entry 10 of the table as the
+// file holds it now (see readfile_again), the table is re-sorted and the file written, all under
+// the game folder's lock.
+void storenewscore(Hall& h, longint newscore, const std::string& typed);
 
 }  // namespace padhiscr

@@ -1,10 +1,8 @@
 // The hall-of-fame file "hiscores.dat": 20 lines, a name and a 7-digit score per entry.
-#include <unistd.h>
-
 #include <algorithm>
 
-#include "host/files.h"
 #include "padhiscr.h"
+#include "runtime/dos.h"
 
 namespace padhiscr {
 
@@ -15,7 +13,7 @@ namespace {
 // line of any length costs no more than its head.
 class LineReader {
 public:
-    explicit LineReader(int fd) : fd_(fd) {}
+    explicit LineReader(int f) : f_(f) {}
 
     std::string next(std::size_t keep)
     {
@@ -37,9 +35,7 @@ private:
     {
         if (pos_ < len_) return true;
         if (eof_) return false;
-        ssize_t n;
-        do n = read(fd_, buffer_, sizeof buffer_);
-        while (n < 0 && errno == EINTR);
+        const long n = dos::read(f_, buffer_, sizeof buffer_);
         if (n <= 0) {
             eof_ = true;
             return false;
@@ -49,7 +45,7 @@ private:
         return true;
     }
 
-    int fd_;
+    int f_;
     byte buffer_[4096];
     std::size_t pos_ = 0, len_ = 0;
     bool eof_ = false;
@@ -109,17 +105,19 @@ void setdefault(Hall& h)
 
 void readfile(Hall& h)
 {
-    const int fd = host::files::open_existing(hiscores_file, host::files::Access::read);
-    if (fd < 0) {
+    const int f = dos::open(hiscores_file, dos::Access::read);
+    if (f < 0) {
         setdefault(h);
+        h.seen = read_back(h);
         return;
     }
-    LineReader lines(fd);
+    LineReader lines(f);
     for (int k = 1; k <= entries; ++k) {
         set_na(h, k, padded(lines.next(name_chars), name_chars));
         set_sc(h, k, padded(lines.next(score_chars), score_chars));
     }
-    close(fd);
+    dos::close(f);
+    h.seen = read_back(h);
 }
 
 std::string file_text(const Hall& h)
@@ -129,9 +127,30 @@ std::string file_text(const Hall& h)
     return text;
 }
 
-void writefile(const Hall& h)
+bool writefile(const Hall& h)
 {
-    host::files::replace(hiscores_file, file_text(h));
+    return dos::replace(hiscores_file, file_text(h)) == 0;
+}
+
+std::string read_back(const Hall& h)
+{
+    std::string text;
+    for (int k = 1; k <= entries; ++k)
+        text +=
+            padded(get_na(h, k), name_chars) + "\r\n" + padded(get_sc(h, k), score_chars) + "\r\n";
+    return text;
+}
+
+void readfile_again(Hall& h)
+{
+    byte na[namepnt_bytes], sc[scrpnt_bytes];
+    std::copy_n(h.na, namepnt_bytes, na);
+    std::copy_n(h.sc, scrpnt_bytes, sc);
+    const std::string seen = h.seen;
+    readfile(h);
+    if (h.seen != seen) return;
+    std::copy_n(na, namepnt_bytes, h.na);
+    std::copy_n(sc, scrpnt_bytes, h.sc);
 }
 
 longint score_value(const std::string& text)

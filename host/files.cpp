@@ -1,18 +1,30 @@
-// DOS file semantics on a POSIX file system.
+// DOS file semantics on a POSIX file system, over two layers: the user's folder (the current
+// directory) and the installed read-only files below it.
 #include "files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 
 namespace host::files {
 
 namespace {
+
+// The hidden temporary file of a replacement: ".rk97-" six random characters ".tmp".
+constexpr const char* temp_prefix = ".rk97-";
+constexpr const char* temp_suffix = ".tmp";
+constexpr std::size_t temp_random = 6;
+
+constexpr const char* launch_lock_name = ".run.lock";
 
 int dos_error(int err)
 {
@@ -29,16 +41,21 @@ int dos_error(int err)
     }
 }
 
+std::string folder_of(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // A missing file in a folder that exists is "file not found"; a missing folder is "path not
 // found", as DOS tells them apart.
 int missing_error(const std::string& path)
 {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return dos_file_not_found;
+    if (path.find('/') == std::string::npos) return dos_file_not_found;
     struct stat st {};
-    const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
-    return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? dos_file_not_found
-                                                                 : dos_path_not_found;
+    return stat(folder_of(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? dos_file_not_found
+                                                                          : dos_path_not_found;
 }
 
 bool read_only(const struct stat& st)
@@ -72,21 +89,28 @@ void sync_folder(const std::string& folder)
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     fsync(fd);
-    close(fd);
+    ::close(fd);
 }
 
-}  // namespace
-
-std::string resolve(const std::string& dos_name)
+bool clear_nonblocking(int fd)
 {
+    const int flags = fcntl(fd, F_GETFL);
+    return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+// --- Names over the two layers -------------------------------------------------------------
+
+// `name` in `base` ("" for the current directory): the exact name when it exists, else the one
+// entry of its folder whose name is the same regardless of case; "" when there is neither.
+std::string find_in(const std::string& base, const std::string& name)
+{
+    const std::string path = base.empty() ? name : base + "/" + name;
     struct stat st {};
-    if (dos_name.empty() || lstat(dos_name.c_str(), &st) == 0) return dos_name;
-    const std::size_t slash = dos_name.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? "." : (slash == 0 ? "/" : dos_name.substr(0, slash));
-    const std::string leaf = slash == std::string::npos ? dos_name : dos_name.substr(slash + 1);
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return dos_name;
+    if (lstat(path.c_str(), &st) == 0) return path;
+    const std::size_t slash = path.rfind('/');
+    const std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
+    DIR* dir = opendir(folder_of(path).c_str());
+    if (!dir) return "";
     std::string found;
     while (const dirent* entry = readdir(dir)) {
         if (strcasecmp(entry->d_name, leaf.c_str()) == 0) {
@@ -95,64 +119,353 @@ std::string resolve(const std::string& dos_name)
         }
     }
     closedir(dir);
-    if (found.empty()) return dos_name;
-    return slash == std::string::npos ? found : dos_name.substr(0, slash + 1) + found;
+    if (found.empty()) return "";
+    return slash == std::string::npos ? found : path.substr(0, slash + 1) + found;
+}
+
+struct Found {
+    std::string path;
+    bool installed = false;
+};
+
+Found find_for_reading(const std::string& dos_name)
+{
+    if (dos_name.empty()) return {dos_name};
+    if (std::string own = find_in("", dos_name); !own.empty()) return {own};
+    const std::string installed = installed_folder();
+    if (!installed.empty() && dos_name[0] != '/')
+        if (std::string path = find_in(installed, dos_name); !path.empty()) return {path, true};
+    return {dos_name};
+}
+
+bool same_file(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Writes go to the user's folder only; when that is the installed folder itself, nowhere.
+bool writes_allowed()
+{
+    const std::string installed = installed_folder();
+    if (installed.empty()) return true;
+    struct stat own {};
+    struct stat inst {};
+    if (stat(".", &own) != 0 || stat(installed.c_str(), &inst) != 0) return true;
+    return !same_file(own, inst);
+}
+
+// --- Replacements ---------------------------------------------------------------------------
+
+bool temp_name(const char* name)
+{
+    const std::size_t prefix = std::strlen(temp_prefix), suffix = std::strlen(temp_suffix);
+    const std::size_t length = std::strlen(name);
+    if (length != prefix + temp_random + suffix) return false;
+    if (std::strncmp(name, temp_prefix, prefix) != 0) return false;
+    if (std::strcmp(name + prefix + temp_random, temp_suffix) != 0) return false;
+    for (std::size_t i = prefix; i < prefix + temp_random; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    return true;
+}
+
+// A temporary file of a replacement whose writer was killed: a live writer holds the lock on
+// its file from before it trusts the file until after the rename, so an unlocked one is left
+// over. Only our own pattern and only regular files are looked at, and nothing is opened
+// through a link.
+void remove_if_left_over(const std::string& path)
+{
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat held {};
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 &&
+        lstat(path.c_str(), &st) == 0 && same_file(held, st))
+        unlink(path.c_str());
+    ::close(fd);
+}
+
+void remove_leftovers(const std::string& folder)
+{
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return;
+    while (const dirent* entry = readdir(dir))
+        if (temp_name(entry->d_name)) remove_if_left_over(folder + "/" + entry->d_name);
+    closedir(dir);
+}
+
+// A new temporary file in `folder`, locked while it is written so that no other program takes
+// it for a leftover. The lock is taken before the file is trusted: should a cleaner have
+// removed it in between, another is made.
+int make_temp(const std::string& folder, std::string& temp)
+{
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        temp = folder + "/" + temp_prefix + std::string(temp_random, 'X') + temp_suffix;
+        const int fd =
+            mkostemps(temp.data(), static_cast<int>(std::strlen(temp_suffix)), O_CLOEXEC);
+        if (fd < 0) return -dos_error(errno);
+        struct stat mine {};
+        struct stat named {};
+        if (flock(fd, LOCK_EX) == 0 && fstat(fd, &mine) == 0 && lstat(temp.c_str(), &named) == 0 &&
+            same_file(mine, named))
+            return fd;
+        ::close(fd);
+    }
+    return -dos_access_denied;
+}
+
+struct Pending {
+    std::string temp;
+    std::string path;
+};
+
+// The replacements created and not yet closed, by descriptor. Never destroyed, so that the end
+// of the program can still throw away what it left.
+std::map<int, Pending>& pending()
+{
+    static auto& open = *new std::map<int, Pending>;
+    return open;
+}
+
+// A replacement that is never closed (a run-time error ends the program) leaves no file.
+void discard_pending()
+{
+    for (const auto& [fd, replacement] : pending()) {
+        unlink(replacement.temp.c_str());
+        ::close(fd);
+    }
+    pending().clear();
+}
+
+// Renamed while still open, and so still locked: the temporary name never stands unlocked.
+int commit(int fd, const Pending& replacement)
+{
+    const bool flushed = fsync(fd) == 0;
+    if (!flushed || rename(replacement.temp.c_str(), replacement.path.c_str()) != 0) {
+        const int err = flushed ? dos_error(errno) : dos_write_fault;
+        unlink(replacement.temp.c_str());
+        ::close(fd);
+        return -err;
+    }
+    const bool closed = ::close(fd) == 0;
+    const int err = errno;
+    sync_folder(folder_of(replacement.path));
+    return closed ? 0 : -dos_error(err);
+}
+
+// A folder the user may not write, holding a file the user may (a table shared that way): the
+// file can only be rewritten in place, and still never through a link.
+int rewrite_in_place(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -dos_error(errno);
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !clear_nonblocking(fd)) {
+        ::close(fd);
+        return -dos_access_denied;
+    }
+    return fd;
+}
+
+// --- Locks ----------------------------------------------------------------------------------
+
+// The lock file of a launch, locked, and still the file of that name (a launch that ended may
+// have removed the one this program opened; then the new one is taken).
+int lock_file(const std::string& path, bool& busy)
+{
+    busy = false;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const int fd = open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                            new_file_mode());
+        if (fd < 0) return -1;
+        struct stat mine {};
+        struct stat named {};
+        if (fstat(fd, &mine) != 0 || !S_ISREG(mine.st_mode)) {
+            ::close(fd);
+            return -1;
+        }
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            busy = errno == EWOULDBLOCK;
+            ::close(fd);
+            return -1;
+        }
+        if (lstat(path.c_str(), &named) == 0 && same_file(mine, named)) return fd;
+        ::close(fd);
+    }
+    return -1;
+}
+
+}  // namespace
+
+std::string installed_folder()
+{
+    const char* setting = std::getenv("RUCKON_INSTALLED");
+    return setting ? setting : "";
+}
+
+std::string resolve(const std::string& dos_name)
+{
+    return find_for_reading(dos_name).path;
 }
 
 int open_existing(const std::string& dos_name, Access access)
 {
-    const std::string path = resolve(dos_name);
+    const Found found = find_for_reading(dos_name);
+    const std::string& path = found.path;
     struct stat st {};
+    struct stat entry {};
     if (stat(path.c_str(), &st) != 0)
         return errno == ENOENT ? -missing_error(path) : -dos_error(errno);
     if (S_ISDIR(st.st_mode)) return -dos_access_denied;
-    if (access != Access::read && read_only(st)) return -dos_access_denied;
-    const int flags = access == Access::read    ? O_RDONLY
-                      : access == Access::write ? O_WRONLY
-                                                : O_RDWR;
-    const int fd = open(path.c_str(), flags | O_CLOEXEC);
-    return fd >= 0 ? fd : -dos_error(errno);
+    if (!S_ISREG(st.st_mode)) return -dos_file_not_found;
+    if (access != Access::read && !found.installed && read_only(st)) return -dos_access_denied;
+    const bool linked = lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode);
+    int flags = O_RDONLY;
+    if (!found.installed && !linked)
+        flags = access == Access::read    ? O_RDONLY | O_NOFOLLOW
+                : access == Access::write ? O_WRONLY | O_NOFOLLOW
+                                          : O_RDWR | O_NOFOLLOW;
+    const int fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -dos_error(errno);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !clear_nonblocking(fd)) {
+        ::close(fd);
+        return -dos_file_not_found;
+    }
+    return fd;
 }
 
 int create(const std::string& dos_name)
 {
-    const std::string path = resolve(dos_name);
-    struct stat st {};
-    if (stat(path.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || read_only(st)))
-        return -dos_access_denied;
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd >= 0) return fd;
-    return errno == ENOENT ? -missing_error(path) : -dos_error(errno);
-}
-
-int replace(const std::string& dos_name, const std::string& contents)
-{
-    const std::string path = resolve(dos_name);
+    if (!writes_allowed()) return -dos_access_denied;
+    std::string path = find_in("", dos_name);
+    if (path.empty()) path = dos_name;
+    const std::string folder = folder_of(path);
     struct stat st {};
     mode_t mode = new_file_mode();
-    if (stat(path.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode) || read_only(st)) return -dos_access_denied;
-        mode = st.st_mode & 07777;
+    bool existing_file = false;
+    if (lstat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && read_only(st)))
+            return -dos_access_denied;
+        existing_file = S_ISREG(st.st_mode);
+        if (existing_file) mode = st.st_mode & 0777;
     } else if (errno != ENOENT) {
         return -dos_error(errno);
     } else if (missing_error(path) == dos_path_not_found) {
         return -dos_path_not_found;
     }
-    const std::size_t slash = path.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    std::string temp = folder + "/.replace-XXXXXX";
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return -dos_error(errno);
-    const bool written = fchmod(fd, mode) == 0 && write_all(fd, contents) && fsync(fd) == 0;
-    const int err = errno;
-    if (close(fd) != 0 || !written || rename(temp.c_str(), path.c_str()) != 0) {
-        const int fail = written ? errno : err;
+    remove_leftovers(folder);
+    std::string temp;
+    const int fd = make_temp(folder, temp);
+    if (fd == -dos_access_denied && existing_file) return rewrite_in_place(path);
+    if (fd < 0) return fd;
+    if (fchmod(fd, mode) != 0) {
+        const int err = errno;
         unlink(temp.c_str());
-        return -dos_error(fail);
+        ::close(fd);
+        return -dos_error(err);
     }
-    sync_folder(folder);
-    return 0;
+    static const bool discarded_at_exit = std::atexit(discard_pending) == 0;
+    (void)discarded_at_exit;
+    pending()[fd] = Pending{temp, path};
+    return fd;
+}
+
+int close(int fd)
+{
+    const auto it = pending().find(fd);
+    if (it == pending().end()) return ::close(fd) == 0 ? 0 : -dos_error(errno);
+    const Pending replacement = it->second;
+    pending().erase(it);
+    return commit(fd, replacement);
+}
+
+int replace(const std::string& dos_name, const std::string& contents)
+{
+    const int fd = create(dos_name);
+    if (fd < 0) return fd;
+    if (!write_all(fd, contents)) {
+        const auto it = pending().find(fd);
+        unlink(it->second.temp.c_str());
+        pending().erase(it);
+        ::close(fd);
+        return -dos_write_fault;
+    }
+    return close(fd);
+}
+
+int create_output(const std::string& path, Output mode)
+{
+    const int how = mode == Output::append ? O_APPEND : O_TRUNC;
+    const int fd =
+        open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | how, 0644);
+    if (fd < 0) return -1;
+    if (!clear_nonblocking(fd)) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
+Lock::Lock(int fd, std::string remove_on_release)
+    : fd_(fd), remove_on_release_(std::move(remove_on_release))
+{
+}
+
+Lock::Lock(Lock&& other) noexcept
+    : fd_(other.fd_), remove_on_release_(std::move(other.remove_on_release_))
+{
+    other.fd_ = -1;
+}
+
+Lock& Lock::operator=(Lock&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        fd_ = other.fd_;
+        remove_on_release_ = std::move(other.remove_on_release_);
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+Lock::~Lock()
+{
+    release();
+}
+
+// The lock file goes while it is still locked: a program that opened it meanwhile finds,
+// once it holds the lock, that the name is no longer its file, and makes a new one.
+void Lock::release()
+{
+    if (fd_ < 0) return;
+    if (!remove_on_release_.empty()) unlink(remove_on_release_.c_str());
+    ::close(fd_);
+    fd_ = -1;
+}
+
+Lock lock_for_change()
+{
+    const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return {};
+    int locked;
+    do locked = flock(fd, LOCK_EX);
+    while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+        ::close(fd);
+        return {};
+    }
+    return Lock(fd, "");
+}
+
+Lock try_lock_launch(bool& busy)
+{
+    busy = false;
+    if (!writes_allowed()) return {};
+    const int fd = lock_file(launch_lock_name, busy);
+    if (fd < 0) return {};
+    return Lock(fd, launch_lock_name);
 }
 
 }  // namespace host::files

@@ -1,10 +1,13 @@
 // PNG output: signature, IHDR, one zlib-compressed IDAT, IEND.
 #include "host/png.h"
 
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
 #include <vector>
+
+#include "files.h"
 
 namespace host {
 
@@ -60,8 +63,13 @@ bool write_png(const std::string& path, const std::uint32_t* pixels, int width, 
     put_chunk(png, "IDAT", packed);
     put_chunk(png, "IEND", {});
 
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
+    const int fd = files::create_output(path, files::Output::truncate);
+    if (fd < 0) return false;
+    std::FILE* f = fdopen(fd, "wb");
+    if (!f) {
+        close(fd);
+        return false;
+    }
     const bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
     return std::fclose(f) == 0 && ok;
 }

@@ -2,6 +2,7 @@
 // check, the sound report, and then every other program of the system.
 #include <string>
 
+#include "host/files.h"
 #include "host/host.h"
 #include "launcher.h"
 #include "screen.h"
@@ -11,6 +12,11 @@ namespace {
 using namespace launcher;
 
 constexpr std::size_t title_width = 80;
+
+// Held from the start of the launch to its end, so that a second launch in the same game folder
+// cannot take the mixer's saved volume or the hall of fame from under the first. The lock goes
+// with the process, so a killed launch leaves no obstacle.
+host::files::Lock launch_lock;
 
 // " Ruckon '97 Startup" in columns 1 to 19, the maker's notice in columns 47 to 79.
 std::string title_bar()
@@ -52,6 +58,21 @@ void start_screen()
     host::exit_program(0);
 }
 
+[[noreturn]] void already_running_exit()
+{
+    screen::text_colour(screen::light_red);
+    screen::line("Ruckon '97 is already running in this folder!");
+    screen::text_colour(screen::light_grey);
+    host::exit_program(0);
+}
+
+void take_the_folder()
+{
+    bool busy = false;
+    launch_lock = host::files::try_lock_launch(busy);
+    if (busy) already_running_exit();
+}
+
 void check_mouse(Launcher& l)
 {
     MouseReset(l.buttons);
@@ -67,6 +88,7 @@ int main()
     host::boot("run");
     Launcher l;
     start_screen();
+    take_the_folder();
     // The error trap: from here on every run-time failure ends in the setup-missing exit.
     try {
         read_settings(l);

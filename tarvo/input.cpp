@@ -1,10 +1,8 @@
 // Mouse, keyboard and small utilities.
-#include <unistd.h>
-
-#include "host/files.h"
 #include "host/keyboard.h"
 #include "host/mouse.h"
 #include "host/ports.h"
+#include "runtime/dos.h"
 #include "tarvo.h"
 
 bool Init_Mouse()
@@ -104,8 +102,8 @@ std::string Up_Str(const std::string& st)
 // read-only file counts as missing.
 bool File_Exist(const std::string& fil)
 {
-    const int fd = host::files::open_existing(fil, host::files::Access::read_write);
-    if (fd < 0) return false;
-    close(fd);
+    const int f = dos::open(fil, dos::Access::read_write);
+    if (f < 0) return false;
+    dos::close(f);
     return true;
 }

@@ -1,43 +1,9 @@
 // Program start and end, run-time errors and the heap.
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <unordered_set>
 
 #include "host/host.h"
-#include "host/timing.h"
+#include "runtime/dos.h"
 #include "tarvo.h"
-
-namespace {
-
-// Conventional memory left to the program's heap, as on a DOS machine with 640 KiB.
-constexpr std::uint32_t default_heap_bytes = 512 * 1024;
-
-struct Heap {
-    bool configured = false;
-    std::uint32_t limit = default_heap_bytes;
-    std::uint32_t used = 0;
-    // The blocks not given back yet: the heap holds them until the program ends, as DOS's did.
-    std::unordered_set<byte*> live;
-};
-
-Heap& heap()
-{
-    // Never destroyed, so that the blocks it holds stay reachable to the very end.
-    static Heap& h = *new Heap;
-    if (!h.configured) {
-        h.configured = true;
-        // RUCKON_HEAP sets the heap's size in bytes, to try the game on a smaller machine.
-        if (const char* setting = std::getenv("RUCKON_HEAP"); setting && *setting) {
-            char* end = nullptr;
-            const unsigned long value = std::strtoul(setting, &end, 10);
-            if (*end == '\0') h.limit = static_cast<std::uint32_t>(value);
-        }
-    }
-    return h;
-}
-
-}  // namespace
 
 void Kit_Boot(const char* program)
 {
@@ -46,40 +12,32 @@ void Kit_Boot(const char* program)
 
 void Halt(int code)
 {
-    host::exit_program(code);
+    dos::exit(code);
 }
 
 void Run_Error(int code)
 {
     std::printf("Runtime error %d\n", code);
-    host::exit_program(code);
+    dos::exit(code);
 }
 
 byte* Get_Mem(std::uint32_t size)
 {
-    Heap& h = heap();
-    if (size > h.limit - h.used) Run_Error(203);
-    h.used += size;
-    // Each block is its own allocation, so that a sanitizer sees a step past its end.
-    byte* block = new byte[size == 0 ? 1 : size]();
-    h.live.insert(block);
+    byte* block = dos::allocate(size);
+    if (!block) Run_Error(203);
     return block;
 }
 
 void Free_Mem(byte* block, std::uint32_t size)
 {
-    if (!block) return;
-    Heap& h = heap();
-    if (h.live.erase(block) == 0) return;
-    h.used -= size <= h.used ? size : h.used;
-    delete[] block;
+    dos::release(block, size);
 }
 
 void Get_Time(word& hour, word& minute, word& second, word& sec100)
 {
-    const auto hundredths = static_cast<std::uint32_t>(host::time_of_day_s() * 100.0) % 8'640'000u;
-    hour = static_cast<word>(hundredths / 360'000);
-    minute = static_cast<word>(hundredths / 6'000 % 60);
-    second = static_cast<word>(hundredths / 100 % 60);
-    sec100 = static_cast<word>(hundredths % 100);
+    const dos::Time now = dos::time_of_day();
+    hour = now.hour;
+    minute = now.minute;
+    second = now.second;
+    sec100 = now.hundredths;
 }

@@ -1,11 +1,9 @@
 // Palette control and fades. The kit keeps its own copy of the palette, so fades never read
 // the hardware.
-#include <unistd.h>
-
 #include "host/dac.h"
-#include "host/files.h"
 #include "host/ports.h"
 #include "kit_internal.h"
+#include "runtime/dos.h"
 #include "tarvo.h"
 
 namespace {
@@ -102,12 +100,12 @@ void Fade_Back(integer s)
 void Load_PalFile(const std::string& palname)
 {
     if (!File_Exist(palname)) kit::not_found(palname);
-    const int fd = host::files::open_existing(palname, host::files::Access::read_write);
-    if (fd < 0) kit::not_found(palname);
+    const int f = dos::open(palname, dos::Access::read_write);
+    if (f < 0) kit::not_found(palname);
     byte data[768];
-    const std::size_t got = kit::read_fully(fd, data, sizeof data);
-    for (std::size_t entry = 0; entry < got / 3; ++entry)
+    const long got = dos::read(f, data, sizeof data);
+    for (long entry = 0; entry < got / 3; ++entry)
         RGB(static_cast<integer>(entry), data[entry * 3] & 63, data[entry * 3 + 1] & 63,
             data[entry * 3 + 2] & 63);
-    close(fd);
+    dos::close(f);
 }

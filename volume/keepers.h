@@ -1,11 +1,10 @@
 // What mixstow and mixback share: the launch test, the port from parameter 2, and voice.vol.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "protocol.h"
+#include "runtime/dos.h"
 #include "tarvo.h"
 
 namespace keepers {
@@ -33,7 +32,7 @@ inline integer take_basadd(int argc, char** argv)
 // A close that fails means the byte may not have reached the disk.
 inline void close_or_fail(int f)
 {
-    if (::close(f) != 0) Run_Error(disk_write_error);
+    if (dos::close(f) != 0) Run_Error(disk_write_error);
 }
 
 }  // namespace keepers

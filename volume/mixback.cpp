@@ -1,7 +1,4 @@
 // mixback: writes the voice volume kept in voice.vol back to the card after the game has ended.
-#include <unistd.h>
-
-#include "host/files.h"
 #include "keepers.h"
 
 namespace {
@@ -15,23 +12,25 @@ struct Mixback {
 // The file is opened for writing too, so a read-only voice.vol fails here (access denied).
 void open_and_read(Mixback& s)
 {
-    s.f = host::files::open_existing(keepers::voice_file, host::files::Access::read_write);
+    s.f = dos::open(keepers::voice_file, dos::Access::read_write);
     if (s.f < 0) Run_Error(-s.f);
-    if (::read(s.f, &s.v, 1) != 1) Run_Error(keepers::disk_read_error);
+    if (dos::read(s.f, &s.v, 1) != 1) Run_Error(keepers::disk_read_error);
 }
 
 }  // namespace
 
-// The file is read before the port is looked at, so a missing or empty voice.vol stops the
-// program before the mixer is touched; it is closed only after the mixer is written.
+// The file is read before the mixer is touched, so a missing or empty voice.vol stops the
+// program before any port is written; it is closed only after the mixer is written.
 int main(int argc, char** argv)
 {
     Kit_Boot("mixback");
     keepers::refuse_unless_launched(argc, argv);
     Mixback s;
-    open_and_read(s);
     s.basadd = keepers::take_basadd(argc, argv);
-    // With no card's port (0) Set_Vol touches nothing.
+    // With no card's port mixstow kept nothing, so there is nothing to give back: voice.vol is
+    // left alone as the mixer is, and a launch on a card whose port is unknown ends quietly.
+    if (s.basadd == 0) Halt(0);
+    open_and_read(s);
     Set_SBPort(s.basadd);
     Set_Vol(s.v);
     keepers::close_or_fail(s.f);

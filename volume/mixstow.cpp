@@ -1,7 +1,4 @@
 // mixstow: stores the card's voice volume in voice.vol before the music player and the game run.
-#include <unistd.h>
-
-#include "host/files.h"
 #include "keepers.h"
 
 namespace {
@@ -13,12 +10,13 @@ struct Mixstow {
     int f = -1;
 };
 
-// voice.vol is created afresh (an existing one is cut to length 0) and holds the one byte `v`.
+// voice.vol is created afresh and holds the one byte `v`. The old file stays in place until the
+// new one is closed, so mixback never finds it empty.
 void store(Mixstow& s)
 {
-    s.f = host::files::create(keepers::voice_file);
+    s.f = dos::create(keepers::voice_file);
     if (s.f < 0) Run_Error(-s.f);
-    if (::write(s.f, &s.v, 1) != 1) Run_Error(keepers::disk_write_error);
+    if (dos::write(s.f, &s.v, 1) != 1) Run_Error(keepers::disk_write_error);
     keepers::close_or_fail(s.f);
 }
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "host/cp437.h"
+#include "host/files.h"
 #include "host/frontend.h"
 #include "host/host.h"
 #include "host/keyboard.h"
@@ -33,6 +35,21 @@ constexpr std::int64_t default_timeout_s = 3600;
     std::fprintf(stderr, "%s\n", message.c_str());
     std::fflush(stderr);
     std::_Exit(2);
+}
+
+// A shot of the text screen, written where the script's folder says.
+bool write_output(const std::string& path, const std::string& text)
+{
+    const int fd = files::create_output(path, files::Output::truncate);
+    if (fd < 0) return false;
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return ::close(fd) == 0 && done == text.size();
 }
 
 std::string setting(const char* name, const char* fallback)
@@ -189,14 +206,14 @@ private:
             compose_rgb(rgb.data());
             ok = write_png(base + ".png", rgb.data(), screen_width, screen_height);
         } else {
-            std::ofstream out(base + ".txt", std::ios::binary);
+            std::string text;
             const Video& v = video();
             for (int row = 0; row < text_rows; ++row) {
                 for (int col = 0; col < text_columns; ++col)
-                    out << cp437_to_utf8(v.text[row * text_columns + col].chr);
-                out << '\n';
+                    text += cp437_to_utf8(v.text[row * text_columns + col].chr);
+                text += '\n';
             }
-            ok = static_cast<bool>(out);
+            ok = write_output(base + ".txt", text);
         }
         if (!ok)
             fail(script_path_ + ":" + std::to_string(ev.line) + ": cannot write the shot " + base);

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/files.h"
 #include "host/sound.h"
 
 namespace host {
@@ -110,7 +111,7 @@ private:
 std::unique_ptr<SoundOutput> open_wav_file(const std::string& path, const SoundFormat& format,
                                            SoundSource source, std::string& error)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = host::files::create_output(path, host::files::Output::truncate);
     if (fd < 0) {
         error = "cannot write " + path + ": " + std::strerror(errno);
         return nullptr;

@@ -42,6 +42,8 @@ std::string file_error(int dos_error)
             return "too many open files";
         case host::files::dos_access_denied:
             return "access denied";
+        case host::files::dos_write_fault:
+            return "write fault: the disk may be full";
         default:
             return "file not found";
     }
@@ -183,12 +185,9 @@ std::string current_or_usual()
 
 std::optional<std::string> write_settings(const std::string& item)
 {
-    const int fd = host::files::create("ruckon.cfg");
-    if (fd < 0) return "cannot write ruckon.cfg (" + file_error(-fd) + ")";
-    const std::string line = item + "\r\n";
-    const bool written = write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-    const bool closed = close(fd) == 0;
-    if (!written || !closed) return "cannot write ruckon.cfg";
+    // Replaced whole: a kill or a full disk leaves the old settings, never an empty file.
+    const int error = host::files::replace("ruckon.cfg", item + "\r\n");
+    if (error < 0) return "cannot write ruckon.cfg (" + file_error(-error) + ")";
     return std::nullopt;
 }
 

@@ -429,14 +429,21 @@ TEST_F(ProgramTest, MissingPictureEndsTheProgramWhenItIsLoaded)
         {"credits.qbm", ready().key(up).key(up).key(enter), "CREDITS.QBM not found"},
         {"hall.qbm", ready().key(up).key(up).key(up).key(enter), "HALL.QBM not found"},
     };
+    // A FIFO in the picture's place is no picture either, and the load does not wait on it.
     for (const Case& c : cases) {
-        TempDir dir;
-        fronttest::write_fixture_pictures(dir.path());
-        std::remove(dir.file(c.picture).c_str());
-        const Outcome run = fronttest::run_program(RUCKON_PROBE, {"Rk97"}, dir.path(),
-                                                   c.script.text(), runtime.path());
-        EXPECT_EQ(run.exit_code, 0) << c.picture << run.err;
-        EXPECT_EQ(fronttest::lines_of(run.out).back(), c.message) << c.picture;
+        for (const bool fifo : {false, true}) {
+            TempDir dir;
+            fronttest::write_fixture_pictures(dir.path());
+            std::remove(dir.file(c.picture).c_str());
+            if (fifo) {
+                ASSERT_EQ(mkfifo(dir.file(c.picture).c_str(), 0644), 0);
+            }
+            const Outcome run = fronttest::run_program(RUCKON_PROBE, {"Rk97"}, dir.path(),
+                                                       c.script.text(), runtime.path());
+            EXPECT_EQ(run.exit_code, 0) << c.picture << run.err;
+            EXPECT_EQ(fronttest::lines_of(run.out).back(), c.message)
+                << c.picture << (fifo ? " as a FIFO" : "");
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "harness.h"
+#include "host/files.h"
 #include "host/mouse.h"
 #include "host/tty_keys.h"
 #include "launcher.h"
@@ -131,6 +132,33 @@ TEST(Pause, RunGoesOnAcrossMidnight)
         dir.run({"./run"}, {"RUCKON_CLOCK=23:59:59.8", "RUCKON_TIMEOUT=5"});
     EXPECT_EQ(o.exit_code, 0) << o.err;
     EXPECT_EQ(dir.calls().size(), 2u);
+}
+
+// One launch at a time in a game folder: a second one says so and starts nothing, so it cannot
+// save the volume that the first one's game has faded out.
+TEST(OneFolder, ASecondLaunchSaysSoAndStartsNothing)
+{
+    launcher_test::GameDir dir;
+    dir.stand_ins();
+    dir.write("ruckon.cfg", "52513\r\n");
+    dir.link("run", RUN_PROGRAM);
+    const std::filesystem::path start = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    bool busy = true;
+    host::files::Lock first = host::files::try_lock_launch(busy);
+    std::filesystem::current_path(start);
+    ASSERT_TRUE(first.held());
+
+    const launcher_test::Outcome second = dir.run({"./run"});
+    EXPECT_EQ(second.exit_code, 0) << second.err;
+    EXPECT_EQ(launcher_test::lines_of(second.out).back(),
+              "Ruckon '97 is already running in this folder!");
+    EXPECT_TRUE(dir.calls().empty());
+
+    first = host::files::Lock();
+    const launcher_test::Outcome alone = dir.run({"./run"});
+    EXPECT_EQ(alone.exit_code, 0) << alone.err;
+    EXPECT_EQ(dir.calls().size(), 4u) << "intro, mixstow, DMP, mixback";
 }
 
 TEST(MouseReset, ButtonCountOrNothing)

@@ -1,6 +1,7 @@
 // run's settings from ruckon.cfg on disk: the report lines it prints and the commands (with
 // the option strings) it then runs, for each shape of the file; the title bar; the mouse check.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -129,15 +130,22 @@ TEST_P(Settings, ReportAndCommands)
 INSTANTIATE_TEST_SUITE_P(Files, Settings, testing::ValuesIn(settings_cases),
                          [](const auto& test) { return std::string(test.param.name); });
 
-TEST(Settings, FolderInPlaceOfTheFileIsSetupMissing)
+// Not a file: a folder, or a FIFO that nobody writes (which must not hold run up).
+TEST(Settings, FolderOrFifoInPlaceOfTheFileIsSetupMissing)
 {
-    GameDir dir;
-    dir.stand_ins();
-    std::filesystem::create_directory(dir.path() / "ruckon.cfg");
-    dir.link("run", RUN_PROGRAM);
-    const launcher_test::Outcome o = dir.run({"./run"});
-    EXPECT_EQ(lines_of(o.out).back(), "Run SETUP first!");
-    EXPECT_TRUE(dir.calls().empty());
+    for (const bool fifo : {false, true}) {
+        GameDir dir;
+        dir.stand_ins();
+        const std::string cfg = (dir.path() / "ruckon.cfg").string();
+        if (fifo)
+            ASSERT_EQ(mkfifo(cfg.c_str(), 0644), 0);
+        else
+            std::filesystem::create_directory(cfg);
+        dir.link("run", RUN_PROGRAM);
+        const launcher_test::Outcome o = dir.run({"./run"});
+        EXPECT_EQ(lines_of(o.out).back(), "Run SETUP first!") << (fifo ? "FIFO" : "folder");
+        EXPECT_TRUE(dir.calls().empty());
+    }
 }
 
 TEST(TitleBar, EightyColumnsWithTitleAndNotice)

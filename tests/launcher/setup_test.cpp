@@ -100,6 +100,24 @@ TEST_F(Setup, ParameterIsWrittenForRunAndReplacesOldSettings)
                                         "Sampling Rate:   32000 Hz"}));
 }
 
+// No file may grow past 0 bytes (but the output, through a pipe): the new settings cannot be
+// written, and the old ones stay whole for run, with no temporary file left beside them.
+TEST_F(Setup, AFullDiskKeepsTheOldSettings)
+{
+    dir.write("RUCKON.CFG", "05251\r\n");
+    const launcher_test::Outcome o = dir.run(
+        {"/bin/sh", "-c",
+         "{ (trap '' XFSZ; ulimit -f 0; exec ./setup 52513); echo \"exit $?\"; } 2>&1 | cat"});
+    EXPECT_EQ(lines_of(o.out),
+              (std::vector<std::string>{
+                  "setup: cannot write ruckon.cfg (write fault: the disk may be full)", "exit 3"}));
+    EXPECT_EQ(dir.read("RUCKON.CFG"), "05251\r\n");
+    int temporary = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        temporary += entry.path().filename().string().rfind(".rk97-", 0) == 0;
+    EXPECT_EQ(temporary, 0);
+}
+
 TEST_F(Setup, NoCardIsTheNoSoundPathOfRun)
 {
     EXPECT_EQ(dir.run({"./setup", "00000"}).exit_code, 0);

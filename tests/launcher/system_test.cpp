@@ -119,4 +119,33 @@ TEST(WholeSystem, FromRunToTheClosingPage)
         << "given back after the game faded it out";
 }
 
+// A card whose port the launcher does not know: the sound path runs with no port option, the
+// volume keepers keep nothing, and the session ends quietly under the closing page.
+TEST(WholeSystem, ACardWithAnUnknownPortEndsQuietly)
+{
+    const std::string missing = missing_programs();
+    if (!missing.empty())
+        GTEST_SKIP() << "the game directory " << GAME_DIR << " lacks " << missing
+                     << "; this test runs once every program of the system is built";
+    for (const char* item : {"59513", "39513", "33333"}) {
+        launcher_test::GameDir dir;
+        copy_game_directory(dir);
+        dir.write("ruckon.cfg", std::string(item) + "\r\n");
+        dir.write("script.txt", "ruckon: 2000 key 1 down\nruckon: 2050 key 1 up\n");
+        const launcher_test::Outcome o =
+            dir.run({"./run"},
+                    {"RUCKON_SCRIPT=" + (dir.path() / "script.txt").string(),
+                     "XDG_RUNTIME_DIR=" + dir.runtime().string(), "RUCKON_TIMEOUT=120"},
+                    "", 120);
+        EXPECT_EQ(o.exit_code, 0) << item << o.err;
+        const std::vector<std::string> lines = launcher_test::lines_of(o.out);
+        ASSERT_FALSE(lines.empty()) << item;
+        EXPECT_NE(lines.back().find("Press ESC"), std::string::npos)
+            << item << ": the closing page is the last thing on the screen\n"
+            << o.out;
+        EXPECT_EQ(o.out.find("Runtime error"), std::string::npos) << item << "\n" << o.out;
+        EXPECT_FALSE(dir.read("voice.vol").has_value()) << item;
+    }
+}
+
 }  // namespace

@@ -1,8 +1,13 @@
 // The volume keepers: mixstow saves register 04h in voice.vol, mixback writes it back; the
 // launch token, the port from parameter 2, and the run-time errors of the file operations.
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include "support.h"
 
@@ -89,8 +94,8 @@ TEST(VolumeKeepers, MixbackWritesTheSavedByteToTheNamedCard)
     }
 }
 
-// With no card's port the programs touch no card: mixstow keeps voice.vol as it is, mixback
-// reads it as always and writes nothing.
+// With no card's port the programs touch no card and keep nothing: voice.vol stays as it is,
+// and a launch that never saved one ends quietly.
 TEST(VolumeKeepers, WithoutACardPortNothingIsTouched)
 {
     for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
@@ -106,7 +111,11 @@ TEST(VolumeKeepers, WithoutACardPortNothingIsTouched)
         for (unsigned card : cards) EXPECT_FALSE(box.voice_register(card).has_value());
     }
     Sandbox box;
-    EXPECT_EQ(keeper(box, mixstow, {"Rk97"}).code, 0);
+    for (const std::string& program : {mixstow, mixback}) {
+        const Result r = keeper(box, program, {"Rk97"});
+        EXPECT_EQ(r.code, 0) << program;
+        EXPECT_EQ(r.out, "") << program;
+    }
     EXPECT_FALSE(exists(box.path("voice.vol")));
 }
 
@@ -135,8 +144,6 @@ TEST(VolumeKeepers, FailedFileOperationsEndWithTheirRuntimeErrorAndLeaveTheMixer
          5},
         {"a folder", mixstow, [](const Sandbox& b) { mkdir(b.path("voice.vol").c_str(), 0755); },
          5},
-        {"on a full disk", mixstow,
-         [](const Sandbox& b) { (void)symlink("/dev/full", b.path("voice.vol").c_str()); }, 101},
     };
     for (const Case& c : cases) {
         Sandbox box;
@@ -149,6 +156,49 @@ TEST(VolumeKeepers, FailedFileOperationsEndWithTheirRuntimeErrorAndLeaveTheMixer
         EXPECT_EQ(box.voice_register(0x220), 0x99) << c.what;
         EXPECT_EQ(read_file(box.path("voice.vol")), before) << c.what;
     }
+}
+
+// A full disk: no file may grow past 0 bytes. mixstow's byte cannot be written, and the voice.vol
+// it found stays whole, with no temporary file left beside it.
+TEST(VolumeKeepers, MixstowOnAFullDiskKeepsTheOldVoiceVol)
+{
+    Sandbox box;
+    box.set_voice_register(0x220, 0x99);
+    write_file(box.path("voice.vol"), "\x42");
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        if (chdir(box.dir().c_str()) != 0) _exit(126);
+        setenv("XDG_RUNTIME_DIR", box.runtime_dir().c_str(), 1);
+        setenv("RUCKON_HOST", "headless", 1);
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit none{0, 0};
+        setrlimit(RLIMIT_FSIZE, &none);
+        execl(mixstow.c_str(), mixstow.c_str(), "Rk97", "-p220", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string printed;
+    char buf[256];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) printed.append(buf, n);
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 101);
+    EXPECT_EQ(printed, "Runtime error 101\n");
+    EXPECT_EQ(read_file(box.path("voice.vol")), "\x42");
+    EXPECT_EQ(box.voice_register(0x220), 0x99);
+    DIR* dir = opendir(box.dir().c_str());
+    ASSERT_NE(dir, nullptr);
+    std::vector<std::string> names;
+    while (const dirent* e = readdir(dir))
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+            names.emplace_back(e->d_name);
+    closedir(dir);
+    EXPECT_EQ(names, std::vector<std::string>{"voice.vol"});
 }
 
 TEST(VolumeKeepers, VoiceVolNameIsMatchedRegardlessOfCase)

@@ -1,0 +1,60 @@
+// The heap: conventional memory as on a DOS machine with 640 KiB, its size settable to try the
+// programs on a smaller one.
+#include <cstdlib>
+#include <unordered_set>
+
+#include "runtime/dos.h"
+
+namespace dos {
+
+namespace {
+
+constexpr std::uint32_t default_heap_bytes = 512 * 1024;
+
+struct Heap {
+    bool configured = false;
+    std::uint32_t limit = default_heap_bytes;
+    std::uint32_t used = 0;
+    // The blocks not given back yet: the heap holds them until the program ends, as DOS's did.
+    std::unordered_set<std::uint8_t*> live;
+};
+
+Heap& heap()
+{
+    // Never destroyed, so that the blocks it holds stay reachable to the very end.
+    static Heap& h = *new Heap;
+    if (!h.configured) {
+        h.configured = true;
+        // RUCKON_HEAP sets the heap's size in bytes.
+        if (const char* setting = std::getenv("RUCKON_HEAP"); setting && *setting) {
+            char* end = nullptr;
+            const unsigned long value = std::strtoul(setting, &end, 10);
+            if (*end == '\0') h.limit = static_cast<std::uint32_t>(value);
+        }
+    }
+    return h;
+}
+
+}  // namespace
+
+std::uint8_t* allocate(std::uint32_t size)
+{
+    Heap& h = heap();
+    if (size > h.limit - h.used) return nullptr;
+    h.used += size;
+    // Each block is its own allocation, so that a sanitizer sees a step past its end.
+    std::uint8_t* block = new std::uint8_t[size == 0 ? 1 : size]();
+    h.live.insert(block);
+    return block;
+}
+
+void release(std::uint8_t* block, std::uint32_t size)
+{
+    if (!block) return;
+    Heap& h = heap();
+    if (h.live.erase(block) == 0) return;
+    h.used -= size <= h.used ? size : h.used;
+    delete[] block;
+}
+
+}  // namespace dos

@@ -1,6 +1,8 @@
 # Ruckon '97: the two commands. `make play` sets up, builds, stages build/ruckon/ and starts the
-# game there; `make test` sets up, builds and runs every test.
+# game there; `make test` sets up, builds and runs every test. `make install` (PREFIX, DESTDIR),
+# `make uninstall` and `make deb` install the game like any other Linux game.
 BUILD ?= build
+PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # WERROR=ON makes every compiler warning an error (CI builds that way).
@@ -10,7 +12,10 @@ WERROR ?= OFF
 MAKEFLAGS += --no-print-directory
 LEAN = -DCMAKE_TARGET_MESSAGES=OFF -DRUCKON_WERROR=$(WERROR)
 
-.PHONY: all setup configure build game play test sanitize clang bench clean
+FUZZ_SECONDS ?= 60
+
+.PHONY: all setup configure build game play test sanitize clang fuzz bench installable install \
+	uninstall deb clean
 
 all: build
 
@@ -47,8 +52,33 @@ clang: setup
 	@cmake --build $(BUILD)-clang -j $(JOBS)
 	@cd $(BUILD)-clang && ctest --output-on-failure -j $(JOBS)
 
+# Every fuzzer of fuzz/, built with clang in a tree of its own, for FUZZ_SECONDS each.
+fuzz: setup
+	@cmake -S . -B $(BUILD)-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    $(LEAN) -DBUILD_TESTING=OFF -DRUCKON_FUZZ=ON >/dev/null
+	@cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzzers
+	@sh fuzz/run $(BUILD)-fuzz $(FUZZ_SECONDS)
+
 bench: build
 	@sh bench/run $(BUILD)
 
+# Only what is installed is built for it: the game directory, the command and its files.
+installable: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target installable
+
+# DESTDIR, when given, is taken from the environment or the command line by cmake --install.
+# The files it wrote, with the DESTDIR, are kept in $(BUILD)/installed_files.txt for uninstall.
+install: installable
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	@awk -v d="$(DESTDIR)" '{ print d $$0 }' $(BUILD)/install_manifest.txt > $(BUILD)/installed_files.txt
+
+# Removes exactly what the last `make install` wrote, wherever it went.
+uninstall:
+	@DESTDIR= cmake -DMANIFEST=$(BUILD)/installed_files.txt -P packaging/uninstall.cmake
+
+# The Debian package, in $(BUILD)/.
+deb: installable
+	@cd $(BUILD) && cpack -G DEB
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-clang
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-clang $(BUILD)-fuzz

@@ -42,9 +42,21 @@ void closing_page()
     Write_Txt("                                   Press ESC", 1, 20, page_attr);
 }
 
+// Leaving by the window's close button or Ctrl+C: the closing page at once, without the fades.
+void quit_now()
+{
+    Screen(3);
+    Cur_Off();
+    closing_page();
+    Goto_XY(1, 21);
+    Clr_KbBuf();
+    Halt(0);
+}
+
 void start_up(Game& g, int argc, char** argv)
 {
     Kit_Boot("ruckon");
+    Kit_OnQuit(quit_now);
     Init_Mouse();
     Set_MouseRange(0, 0, 639, 199);
     g.basadd = protocol::port_option(argc, argv);

@@ -1,5 +1,5 @@
-// The match trace: when RUCKON_TRACE names a file, one line per match start, frame pass and
-// match end is appended to it. Unset, it costs one pointer test a pass.
+// The match trace: when the host's trace setting names a file, one line per match start, frame pass
+// and match end is appended to it. Unset, it costs one pointer test a pass.
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -16,8 +16,8 @@ void warn(const char* what, const char* detail)
 
 const char* trace_path()
 {
-    const char* path = std::getenv("RUCKON_TRACE");
-    return path && *path ? path : nullptr;
+    const std::string& path = Kit_TraceFile();
+    return path.empty() ? nullptr : path.c_str();
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <map>
 
+#include "settings.h"
+
 namespace host::files {
 
 namespace {
@@ -299,8 +301,7 @@ int lock_file(const std::string& path, bool& busy)
 
 std::string installed_folder()
 {
-    const char* setting = std::getenv("RUCKON_INSTALLED");
-    return setting ? setting : "";
+    return settings::values().installed;
 }
 
 std::string resolve(const std::string& dos_name)

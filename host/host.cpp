@@ -10,6 +10,7 @@
 #include "frontend.h"
 #include "mouse.h"
 #include "pointer.h"
+#include "settings.h"
 #include "terminal.h"
 #include "video.h"
 
@@ -22,7 +23,12 @@ struct HostState {
     bool exiting = false;
     std::string program = "ruckon";
     std::unique_ptr<Frontend> frontend;
+    QuitHandler quit_handler = nullptr;
+    bool quitting = false;
 };
+
+// Set by the signal handler.
+volatile sig_atomic_t quit_pending = 0;
 
 HostState& state()
 {
@@ -38,6 +44,16 @@ void on_signal(int sig)
     std::raise(sig);
 }
 
+// Ctrl+C asks a program with a quit handler to quit; a second one, before it has, stops it.
+void on_interrupt(int sig)
+{
+    if (state().quit_handler && !quit_pending) {
+        quit_pending = 1;
+        return;
+    }
+    on_signal(sig);
+}
+
 }  // namespace
 
 void boot(const char* program)
@@ -46,16 +62,14 @@ void boot(const char* program)
     if (s.booted) return;
     s.booted = true;
     s.program = program;
-    const char* kind = std::getenv("RUCKON_HOST");
-    if (kind && std::strcmp(kind, "headless") == 0)
-        s.frontend = make_headless_frontend();
-    else
-        s.frontend = make_sdl_frontend();
-    const char* mouse_setting = std::getenv("RUCKON_MOUSE");
-    const bool mouse_refused = mouse_setting && std::strcmp(mouse_setting, "none") == 0;
-    mouse().installed = !mouse_refused && s.frontend->has_pointer_display();
-    std::signal(SIGINT, on_signal);
+    settings::read();
+    const settings::Values& v = settings::values();
+    s.frontend = v.headless ? make_headless_frontend() : make_sdl_frontend();
+    mouse().installed = v.mouse && s.frontend->has_pointer_display();
+    std::signal(SIGINT, on_interrupt);
     std::signal(SIGTERM, on_signal);
+    std::signal(SIGHUP, on_signal);
+    std::signal(SIGQUIT, on_signal);
     load_default_palette(video().mode);
 }
 
@@ -83,6 +97,26 @@ void exit_program(int code)
     std::fflush(stdout);
     std::fflush(stderr);
     std::exit(code);
+}
+
+void on_quit_request(QuitHandler handler)
+{
+    state().quit_handler = handler;
+}
+
+void request_quit()
+{
+    if (!state().quit_handler) exit_program(0);
+    quit_pending = 1;
+}
+
+void serve_quit_request()
+{
+    HostState& s = state();
+    if (!quit_pending || s.quitting || !s.quit_handler) return;
+    s.quitting = true;
+    s.quit_handler();
+    exit_program(0);
 }
 
 void warn(const std::string& message)

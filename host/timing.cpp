@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "frontend.h"
+#include "host.h"
 #include "terminal.h"
 #include "video.h"
 
@@ -48,6 +49,7 @@ void wait_until(std::int64_t target_ns)
         fe.sleep_until_ns(step);
         const std::int64_t t1 = fe.now_ns();
         present_crossed(t0, t1);
+        serve_quit_request();
         t0 = t1;
     }
 }
@@ -86,11 +88,13 @@ void input_poll()
     if (c.consecutive_polls < free_polls) {
         ++c.consecutive_polls;
         fe.pump(false);
+        serve_quit_request();
         return;
     }
     const std::int64_t t0 = fe.now_ns();
     fe.pump(true);
     present_crossed(t0, fe.now_ns());
+    serve_quit_request();
 }
 
 double time_of_day_s()

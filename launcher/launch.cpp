@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/host.h"
 #include "host/shell.h"
 #include "host/timing.h"
 #include "launcher.h"
@@ -63,18 +64,13 @@ std::string game_command()
     return "ruckon " + token;
 }
 
-// The directory by its full name, so that a program that changes directory still finds its
-// fellows; "." when that name cannot stand in PATH.
+// The game directory's programs first, as DOS found them in the current directory; by its full
+// name, so that a program that changes directory still finds its fellows.
 void find_programs_in_game_directory()
 {
-    std::string first = ".";
-    if (char* cwd = getcwd(nullptr, 0)) {
-        if (std::string_view(cwd).find(':') == std::string_view::npos) first = cwd;
-        std::free(cwd);
-    }
     const char* path = std::getenv("PATH");
     const std::string rest = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
-    setenv("PATH", (first + ":" + rest).c_str(), 1);
+    setenv("PATH", (host::game_directory_path() + ":" + rest).c_str(), 1);
 }
 
 void run_command(const std::string& line)
@@ -86,20 +82,32 @@ void run_command(const std::string& line)
     if (host::run_command_line(line, "", error) < 0) throw RuntimeFailure{};
 }
 
+// A signal that stopped a command ends the launch; what the launch took has been given back
+// by then, and the terminal's modes come back on the way out.
+void end_if_stopped()
+{
+    if (const int sig = host::stop_signal(); sig != 0) host::exit_program(128 + sig);
+}
+
 void launch_sequence(Launcher& l)
 {
     pause_half_second(l, host::time_of_day_s, host::input_poll);
     screen::clear();
     find_programs_in_game_directory();
     run_command(intro_command());
+    end_if_stopped();
     if (l.nosound == 0) {
         run_command(mixstow_command(l));
+        end_if_stopped();
         l.playercmd = player_command(l);
         run_command(l.playercmd);
+        // The game set the voice volume to full: it goes back however the player ended.
         run_command(mixback_command(l));
+        end_if_stopped();
     }
     if (l.nosound == 1) {
         run_command(game_command());
+        end_if_stopped();
         wait_for_escape();
     }
 }

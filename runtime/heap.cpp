@@ -3,17 +3,16 @@
 #include <cstdlib>
 #include <unordered_set>
 
+#include "host/settings.h"
 #include "runtime/dos.h"
 
 namespace dos {
 
 namespace {
 
-constexpr std::uint32_t default_heap_bytes = 512 * 1024;
-
 struct Heap {
     bool configured = false;
-    std::uint32_t limit = default_heap_bytes;
+    std::uint32_t limit = 0;
     std::uint32_t used = 0;
     // The blocks not given back yet: the heap holds them until the program ends, as DOS's did.
     std::unordered_set<std::uint8_t*> live;
@@ -25,12 +24,8 @@ Heap& heap()
     static Heap& h = *new Heap;
     if (!h.configured) {
         h.configured = true;
-        // RUCKON_HEAP sets the heap's size in bytes.
-        if (const char* setting = std::getenv("RUCKON_HEAP"); setting && *setting) {
-            char* end = nullptr;
-            const unsigned long value = std::strtoul(setting, &end, 10);
-            if (*end == '\0') h.limit = static_cast<std::uint32_t>(value);
-        }
+        // The host's heap setting tries the game on a smaller machine.
+        h.limit = host::settings::values().heap_bytes;
     }
     return h;
 }

@@ -2,12 +2,23 @@
 #include <cstdio>
 
 #include "host/host.h"
+#include "host/settings.h"
 #include "runtime/dos.h"
 #include "tarvo.h"
 
 void Kit_Boot(const char* program)
 {
     host::boot(program);
+}
+
+const std::string& Kit_TraceFile()
+{
+    return host::settings::values().trace;
+}
+
+void Kit_OnQuit(void (*handler)())
+{
+    host::on_quit_request(handler);
 }
 
 void Halt(int code)

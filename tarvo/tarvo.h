@@ -20,6 +20,11 @@ using longint = std::int32_t;
 // Starts the PC for this program; the first call of every program's main. `program` names the
 // window and the program's lines in a test script.
 void Kit_Boot(const char* program);
+// The file each match appends its trace to, as the host's settings name it; empty for none.
+const std::string& Kit_TraceFile();
+// `handler` runs when the user asks to quit outside the program's own ways (the window's close
+// button, Ctrl+C); it must end the program. Called at the program's next wait or input poll.
+void Kit_OnQuit(void (*handler)());
 // Ends the program with `code`, as DOS's terminate does: the window closes, the text screen
 // stays in the terminal.
 [[noreturn]] void Halt(int code);

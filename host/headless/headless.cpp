@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "host/cp437.h"
@@ -18,6 +17,7 @@
 #include "host/keyboard.h"
 #include "host/mouse.h"
 #include "host/png.h"
+#include "host/settings.h"
 #include "host/terminal.h"
 #include "host/video.h"
 #include "script.h"
@@ -28,7 +28,6 @@ namespace {
 
 // A loop that only polls moves the clock on by this much per poll.
 constexpr std::int64_t poll_step_ns = 1'000'000;
-constexpr std::int64_t default_timeout_s = 3600;
 
 [[noreturn]] void fail(const std::string& message)
 {
@@ -52,45 +51,15 @@ bool write_output(const std::string& path, const std::string& text)
     return ::close(fd) == 0 && done == text.size();
 }
 
-std::string setting(const char* name, const char* fallback)
-{
-    const char* value = std::getenv(name);
-    return value && *value ? value : fallback;
-}
-
-// HH:MM:SS, optionally with a fraction of a second (23:59:59.8), as seconds since midnight.
-double parse_clock(const std::string& text)
-{
-    int h = 0, m = 0, s = 0, used = 0;
-    const bool fields = std::sscanf(text.c_str(), "%2d:%2d:%2d%n", &h, &m, &s, &used) == 3;
-    double fraction = 0.0;
-    bool sound = fields && h >= 0 && h <= 23 && m >= 0 && m <= 59 && s >= 0 && s <= 59;
-    if (sound && text[used] != '\0') {
-        const std::string rest = text.substr(used);
-        sound = rest.size() > 1 && rest[0] == '.' &&
-                rest.find_first_not_of("0123456789", 1) == std::string::npos;
-        if (sound) fraction = std::strtod(("0" + rest).c_str(), nullptr);
-    }
-    if (!sound) fail("RUCKON_CLOCK must be HH:MM:SS or HH:MM:SS.FF, not '" + text + "'");
-    return (h * 60 + m) * 60 + s + fraction;
-}
-
 class HeadlessFrontend final : public Frontend {
 public:
     HeadlessFrontend()
     {
-        clock_s_ = parse_clock(setting("RUCKON_CLOCK", "12:00:00"));
-        const std::string timeout = setting("RUCKON_TIMEOUT", "");
-        timeout_s_ = default_timeout_s;
-        if (!timeout.empty()) {
-            char* end = nullptr;
-            timeout_s_ = std::strtoll(timeout.c_str(), &end, 10);
-            if (*end != '\0' || timeout_s_ <= 0)
-                fail("RUCKON_TIMEOUT must be a number of seconds, not '" + timeout + "'");
-        }
-        shots_ = setting("RUCKON_SHOTS", ".");
-        const std::string script = setting("RUCKON_SCRIPT", "");
-        if (!script.empty()) load_script(script);
+        const settings::Values& v = settings::values();
+        clock_s_ = v.clock_s;
+        timeout_s_ = v.timeout_s;
+        shots_ = v.shots;
+        if (!v.script.empty()) load_script(v.script, v.script_text);
     }
 
     std::int64_t now_ns() override { return now_ns_; }
@@ -119,13 +88,9 @@ public:
     void shutdown() override {}
 
 private:
-    void load_script(const std::string& path)
+    void load_script(const std::string& path, const std::string& text)
     {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) fail(path + ": cannot read the script");
-        std::ostringstream text;
-        text << in.rdbuf();
-        ScriptResult parsed = parse_script(text.str(), path, program_name());
+        ScriptResult parsed = parse_script(text, path, program_name());
         if (!parsed.error.empty()) fail(parsed.error);
         for (const ScriptEvent& ev : parsed.events) {
             if (ev.kind == ScriptEvent::Kind::shot && access(shots_.c_str(), W_OK) != 0)
@@ -177,6 +142,9 @@ private:
             case ScriptEvent::Kind::shot:
                 take_shot(ev);
                 break;
+            case ScriptEvent::Kind::close:
+                request_quit();
+                break;
         }
     }
 
@@ -221,7 +189,7 @@ private:
 
     std::int64_t now_ns_ = 0;
     double clock_s_ = 0;
-    std::int64_t timeout_s_ = default_timeout_s;
+    std::int64_t timeout_s_ = 0;
     std::string shots_;
     std::string script_path_;
     std::vector<ScriptEvent> events_;

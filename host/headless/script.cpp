@@ -112,6 +112,11 @@ std::string parse_event(const std::string& body, ScriptEvent& ev)
         ev.text = words[2];
         return {};
     }
+    if (what == "close") {
+        if (words.size() != 2) return "close takes nothing";
+        ev.kind = ScriptEvent::Kind::close;
+        return {};
+    }
     return "unknown event '" + what + "'";
 }
 

@@ -6,6 +6,7 @@
 //   [PROGRAM:] T mouse X Y             driver coordinates
 //   [PROGRAM:] T button left|right down|up
 //   [PROGRAM:] T shot NAME             NAME.png in mode 19, NAME.txt in mode 3
+//   [PROGRAM:] T close                 the window's close button
 //
 // A # after a blank starts a note that runs to the end of the line; a line that starts with #
 // is all note. T is in milliseconds since the program started. A line that starts with "PROGRAM:"
@@ -19,7 +20,7 @@
 namespace host {
 
 struct ScriptEvent {
-    enum class Kind { key, type, mouse, button, shot };
+    enum class Kind { key, type, mouse, button, shot, close };
     Kind kind = Kind::key;
     std::int64_t time_ms = 0;
     int line = 0;

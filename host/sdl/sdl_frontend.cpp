@@ -273,7 +273,8 @@ private:
     {
         switch (e.event) {
             case SDL_WINDOWEVENT_CLOSE:
-                exit_program(0);
+                request_quit();
+                break;
             case SDL_WINDOWEVENT_FOCUS_LOST:
                 release_all_keys();
                 SDL_SetRelativeMouseMode(SDL_FALSE);
@@ -297,7 +298,8 @@ private:
         while (SDL_PollEvent(&e)) {
             switch (e.type) {
                 case SDL_QUIT:
-                    exit_program(0);
+                    request_quit();
+                    break;
                 case SDL_KEYDOWN:
                 case SDL_KEYUP:
                     key_event(e.key);

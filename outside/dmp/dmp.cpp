@@ -7,6 +7,8 @@
 
 #include "child.h"
 #include "host/mixer.h"
+#include "host/settings.h"
+#include "host/shell.h"
 #include "host/sound.h"
 #include "music.h"
 
@@ -30,9 +32,9 @@ std::unique_ptr<host::SoundOutput> start_music(dmp::Music& music, const dmp::Opt
     host::SoundSource source = [&music](std::int16_t* samples, int frames) {
         music.render(samples, frames);
     };
-    const char* wav = std::getenv("RUCKON_WAV");
-    auto out = wav && *wav ? host::open_wav_file(wav, stereo, std::move(source), error)
-                           : host::open_speakers(stereo, std::move(source), error);
+    const std::string& wav = host::settings::values().wav;
+    auto out = !wav.empty() ? host::open_wav_file(wav, stereo, std::move(source), error)
+                            : host::open_speakers(stereo, std::move(source), error);
     if (!out) say(error + "; running without music");
     return out;
 }
@@ -41,6 +43,7 @@ std::unique_ptr<host::SoundOutput> start_music(dmp::Music& music, const dmp::Opt
 
 int main(int argc, char** argv)
 {
+    host::settings::read();
     std::string error;
     const auto options = dmp::parse_options({argv + 1, argv + argc}, error);
     if (!options) {
@@ -57,5 +60,7 @@ int main(int argc, char** argv)
         say(error);
         return 127;
     }
+    // Asked to stop, DMP passed the signal on to the command and waited for it.
+    if (const int sig = host::stop_signal(); sig != 0) return 128 + sig;
     return code;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "host/settings.h"
 #include "host/terminal.h"
 #include "host/tty_keys.h"
 #include "menu.h"
@@ -21,8 +22,8 @@ int save(const std::string& item)
         std::fputs(setup::fitted("setup: " + *error, 7).c_str(), stderr);
         return exit_failed;
     }
-    std::fputs(setup::fitted("Saved in ruckon.cfg: " + setup::describe(item) + ".", 2).c_str(),
-               stdout);
+    const std::string saved = "Sound settings saved in ruckon.cfg: " + setup::describe(item) + ".";
+    std::fputs(setup::fitted(saved, 2).c_str(), stdout);
     return exit_written;
 }
 
@@ -55,6 +56,7 @@ int in_terminal()
 
 int main(int argc, char** argv)
 {
+    host::settings::read();
     if (argc == 2) {
         const std::string arg = argv[1];
         if (arg == "-h" || arg == "--help") {

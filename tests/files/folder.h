@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 
+#include "host/settings.h"
 #include "support.h"
 
 namespace files_test {
@@ -24,15 +25,22 @@ protected:
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
         start_ = cwd;
         unsetenv("RUCKON_INSTALLED");
+        host::settings::read();
         ASSERT_EQ(chdir(user.path().c_str()), 0);
     }
     void TearDown() override
     {
         unsetenv("RUCKON_INSTALLED");
+        host::settings::read();
         EXPECT_EQ(chdir(start_.c_str()), 0);
     }
 
-    void install() { setenv("RUCKON_INSTALLED", installed.path().c_str(), 1); }
+    // The settings are read once at a program's start; a test reads them again.
+    void install()
+    {
+        setenv("RUCKON_INSTALLED", installed.path().c_str(), 1);
+        host::settings::read();
+    }
     std::string user_path(const std::string& name) const { return user / name; }
     std::string installed_path(const std::string& name) const { return installed / name; }
 

@@ -172,6 +172,38 @@ TEST_F(ProgramTest, ClosingPage)
     EXPECT_NE(lines[16].find("DMP"), std::string::npos);
 }
 
+// The window's close button, wherever the game is, ends it on the same closing page as the menu's
+// exit, at once: the music is not faded.
+TEST_F(ProgramTest, ClosingTheWindowEndsOnTheClosingPage)
+{
+    const Outcome quit = ruckon({"Rk97"}, ready().key(esc));
+    ASSERT_EQ(quit.exit_code, 0);
+    struct Case {
+        const char* where;
+        Script script;
+    };
+    Script to_hall = ready();
+    for (int i = 0; i < 6; ++i) to_hall.key(down);
+    to_hall.key(enter);
+    const Case cases[] = {
+        {"in the menu", ready()},
+        {"while the menu fades out", Script(to_hall).wait(100)},
+        {"in the hall of fame", Script(to_hall).wait(screen_change_ms)},
+    };
+    for (const Case& c : cases) {
+        TempDir fresh_runtime;
+        Script s = c.script;
+        s.close().wait(screen_change_ms).key(esc);
+        const Outcome run = fronttest::run_program(RUCKON_PROBE, {"Rk97", "-p220"}, game.path(),
+                                                   s.text(), fresh_runtime.path());
+        EXPECT_EQ(run.exit_code, 0) << c.where << "\n" << run.err;
+        EXPECT_EQ(run.out, quit.out) << c.where;
+        const std::string regs = fronttest::read_file(fresh_runtime.file("ruckon/mixer-220"));
+        ASSERT_GT(regs.size(), 4u) << c.where;
+        EXPECT_EQ(static_cast<unsigned char>(regs[4]), 0xFF) << c.where << ": the music not faded";
+    }
+}
+
 TEST_F(ProgramTest, ScoresTheMainLoopOffersTheHallOfFame)
 {
     struct Case {

@@ -63,6 +63,11 @@ Script& Script::line(const std::string& event)
     return *this;
 }
 
+Script& Script::close()
+{
+    return line("close");
+}
+
 Script& Script::wait(int ms)
 {
     t_ += ms;

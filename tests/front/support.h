@@ -34,6 +34,8 @@ public:
     Script& button(bool down);
     Script& click();
     Script& shot(const std::string& name);
+    // The window's close button.
+    Script& close();
     const std::string& text() const { return text_; }
     int now_ms() const { return t_; }
 

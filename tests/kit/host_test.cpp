@@ -82,6 +82,7 @@ TEST(HostProgramTest, AMalformedScriptEndsTheProgramBeforeAnythingElse)
         {"100 mouse 5\n", 1, "mouse takes X and Y"},
         {"100 button middle down\n", 1, "left or right"},
         {"100 shot ../escape\n", 1, "plain file name"},
+        {"100 close now\n", 1, "close takes nothing"},
         {"100\n", 1, "expected a time and an event"},
     };
     TempDir dir;

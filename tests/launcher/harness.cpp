@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <strings.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -306,6 +307,63 @@ int PtyRun::wait_exit(double time_limit_s, int* signal)
 void PtyRun::kill(int sig)
 {
     ::kill(pid_, sig);
+}
+
+namespace {
+
+const char* const needed[] = {"intro.exe", "mixstow",     "DMP",        "mixback",     "ruckon",
+                              "MUSIC.S3M", "sprites.qbm", "ruckon.qbm", "credits.qbm", "hall.qbm"};
+// What a run leaves in the game directory; the copy starts without them.
+const char* const left_by_a_run[] = {"ruckon.cfg", "voice.vol", "hiscores.dat"};
+
+bool named(const fs::path& p, const char* name)
+{
+    return strcasecmp(p.filename().c_str(), name) == 0;
+}
+
+}  // namespace
+
+std::string missing_programs(const fs::path& game_dir)
+{
+    std::string missing;
+    for (const char* name : needed) {
+        bool found = false;
+        if (fs::is_directory(game_dir))
+            for (const auto& entry : fs::directory_iterator(game_dir))
+                found = found || named(entry.path(), name);
+        if (!found) missing += std::string(missing.empty() ? "" : ", ") + name;
+    }
+    return missing;
+}
+
+void copy_game_directory(const fs::path& game_dir, const GameDir& dir)
+{
+    for (const auto& entry : fs::directory_iterator(game_dir)) {
+        if (!entry.is_regular_file()) continue;
+        bool skip = false;
+        for (const char* name : left_by_a_run) skip = skip || named(entry.path(), name);
+        if (!skip) fs::copy_file(entry.path(), dir.path() / entry.path().filename());
+    }
+}
+
+std::vector<Process> processes_with(const std::string& entry)
+{
+    std::vector<Process> found;
+    std::error_code ec;
+    for (const auto& p : fs::directory_iterator("/proc", ec)) {
+        const std::string pid = p.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string env = slurp(p.path() / "environ");
+        std::size_t at = 0;
+        bool has = false;
+        for (std::size_t end; !has && (end = env.find('\0', at)) != std::string::npos; at = end + 1)
+            has = env.compare(at, end - at, entry) == 0;
+        if (!has) continue;
+        std::string name = slurp(p.path() / "comm");
+        if (!name.empty() && name.back() == '\n') name.pop_back();
+        found.push_back({static_cast<pid_t>(std::stol(pid)), name});
+    }
+    return found;
 }
 
 }  // namespace launcher_test

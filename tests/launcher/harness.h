@@ -85,6 +85,7 @@ public:
     int wait_exit(double time_limit_s, int* signal = nullptr);
     void kill(int sig);
     const std::string& output() const { return output_; }
+    pid_t pid() const { return pid_; }
 
 private:
     void drain(double seconds);
@@ -98,5 +99,19 @@ private:
 };
 
 bool wait_until(const std::function<bool()>& done, double time_limit_s);
+
+// The programs and data files of the built game directory `game_dir` that are not there yet,
+// comma-separated; empty when all are.
+std::string missing_programs(const std::filesystem::path& game_dir);
+// The built game directory's files into `dir`, without those a run leaves behind.
+void copy_game_directory(const std::filesystem::path& game_dir, const GameDir& dir);
+
+// The processes of this user whose environment holds the entry `name=value`, with their
+// command names.
+struct Process {
+    pid_t pid;
+    std::string name;
+};
+std::vector<Process> processes_with(const std::string& entry);
 
 }  // namespace launcher_test

@@ -2,7 +2,6 @@
 // the intro, the volume keepers around the music player and the game, a demo started from
 // the menu and left, the exit with its closing page, and the voice volume back where it was.
 #include <gtest/gtest.h>
-#include <strings.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,39 +12,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-const char* const needed[] = {"intro.exe", "mixstow",     "DMP",        "mixback",     "ruckon",
-                              "MUSIC.S3M", "sprites.qbm", "ruckon.qbm", "credits.qbm", "hall.qbm"};
-// What a run leaves in the game directory; the copy starts without them.
-const char* const left_by_a_run[] = {"ruckon.cfg", "voice.vol", "hiscores.dat"};
-
-bool named(const fs::path& p, const char* name)
-{
-    return strcasecmp(p.filename().c_str(), name) == 0;
-}
-
-std::string missing_programs()
-{
-    std::string missing;
-    for (const char* name : needed) {
-        bool found = false;
-        if (fs::is_directory(GAME_DIR))
-            for (const auto& entry : fs::directory_iterator(GAME_DIR))
-                found = found || named(entry.path(), name);
-        if (!found) missing += std::string(missing.empty() ? "" : ", ") + name;
-    }
-    return missing;
-}
-
-void copy_game_directory(const launcher_test::GameDir& dir)
-{
-    for (const auto& entry : fs::directory_iterator(GAME_DIR)) {
-        if (!entry.is_regular_file()) continue;
-        bool skip = false;
-        for (const char* name : left_by_a_run) skip = skip || named(entry.path(), name);
-        if (!skip) fs::copy_file(entry.path(), dir.path() / entry.path().filename());
-    }
-}
 
 // ruckon's times count from its own start, the intro's from its own. The menu: Down to line
 // 2, Enter twice (one player, two players, demo), Up to START, Enter. Esc leaves the demo, a
@@ -79,13 +45,13 @@ constexpr std::uint8_t users_volume = 0x99;
 
 TEST(WholeSystem, FromRunToTheClosingPage)
 {
-    const std::string missing = missing_programs();
+    const std::string missing = launcher_test::missing_programs(GAME_DIR);
     if (!missing.empty())
         GTEST_SKIP() << "the game directory " << GAME_DIR << " lacks " << missing
                      << "; this test runs once every program of the system is built";
 
     launcher_test::GameDir dir;
-    copy_game_directory(dir);
+    launcher_test::copy_game_directory(GAME_DIR, dir);
     dir.write("ruckon.cfg", "52513\r\n");
     dir.write("script.txt", script);
     fs::create_directory(dir.path() / "shots");
@@ -123,13 +89,13 @@ TEST(WholeSystem, FromRunToTheClosingPage)
 // volume keepers keep nothing, and the session ends quietly under the closing page.
 TEST(WholeSystem, ACardWithAnUnknownPortEndsQuietly)
 {
-    const std::string missing = missing_programs();
+    const std::string missing = launcher_test::missing_programs(GAME_DIR);
     if (!missing.empty())
         GTEST_SKIP() << "the game directory " << GAME_DIR << " lacks " << missing
                      << "; this test runs once every program of the system is built";
     for (const char* item : {"59513", "39513", "33333"}) {
         launcher_test::GameDir dir;
-        copy_game_directory(dir);
+        launcher_test::copy_game_directory(GAME_DIR, dir);
         dir.write("ruckon.cfg", std::string(item) + "\r\n");
         dir.write("script.txt", "ruckon: 2000 key 1 down\nruckon: 2050 key 1 up\n");
         const launcher_test::Outcome o =

@@ -7,6 +7,8 @@
 
 #include "fixture.h"
 #include "host/keyboard.h"
+#include "host/settings.h"
+#include "host/video.h"
 #include "procedures.h"
 #include "rom_glyphs.h"
 
@@ -221,12 +223,14 @@ TEST(Matches, TwoInARowStartAlike)
     const std::string dir = fixture::make_temp_dir("twice");
     const std::string trace = dir + "/trace.txt";
     setenv("RUCKON_TRACE", trace.c_str(), 1);
+    host::settings::read();
     MatchSettings settings;
     settings.cpu = 1;
     settings.levtim = 0;
     const MatchResult first = play_match(settings);
     const MatchResult second = play_match(settings);
     unsetenv("RUCKON_TRACE");
+    host::settings::read();
     EXPECT_EQ(first.sc1, 0);
     EXPECT_EQ(second.terminat, 0);
 

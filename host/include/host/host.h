@@ -22,6 +22,17 @@ const std::string& program_name();
 // standard output is flushed. Safe to call from anywhere, once.
 [[noreturn]] void exit_program(int code);
 
+// A request to quit now: the window's close button, Ctrl+C (SIGINT), or the headless script's
+// close event. A program that has set a handler gets it run at its next wait or input poll, and
+// the handler ends the program. Without one, a close ends the program at once with exit code 0
+// and SIGINT ends it as the signal does.
+using QuitHandler = void (*)();
+void on_quit_request(QuitHandler handler);
+// From the front ends: a request arrived.
+void request_quit();
+// From the waits and polls: runs the handler when a request is pending.
+void serve_quit_request();
+
 // One line on standard error, prefixed with the program's name.
 void warn(const std::string& message);
 

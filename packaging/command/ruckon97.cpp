@@ -1,0 +1,214 @@
+// ruckon97, the installed game's one command: it finds the installed game folder beside its own
+// program, makes the user's game folder, and starts SETUP or the launcher run there, with the
+// installed folder named in RUCKON_INSTALLED so that the programs see both as one directory.
+#include <dirent.h>
+#include <strings.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "userfolder.h"
+
+namespace {
+
+constexpr int exit_usage = 2;
+constexpr int exit_user_folder = 2;
+constexpr int exit_not_installed = 1;
+
+enum class Action { play, setup, help, version };
+
+struct Options {
+    Action action = Action::play;
+    std::optional<std::string> setup_chars;
+    std::string error;
+};
+
+const char* const usage_text =
+    "Usage: ruckon97 [--setup [CHARS]]\n"
+    "Play Ruckon '97, a bat-and-ball arcade game from 1997.\n"
+    "\n"
+    "  (no option)      start the game; the first time, choose the sound settings first\n"
+    "  --setup          choose the sound settings again, in the terminal\n"
+    "  --setup CHARS    take the sound settings as five characters, one each for card,\n"
+    "                   port, interrupt, DMA and rate: 52513 is a SoundBlaster 16 at 220h,\n"
+    "                   IRQ 5, DMA 1, 32000 Hz; 00000 is no sound card\n"
+    "  --help           show this help and end\n"
+    "  --version        show the version and end\n"
+    "\n"
+    "The settings, the hall of fame and the saved voice volume are kept in\n"
+    "$XDG_DATA_HOME/ruckon97 (by default ~/.local/share/ruckon97).\n"
+    "See ruckon97(6) for the keys and the settings of the environment.\n";
+
+// The options take the whole command line: one option, and CHARS after --setup.
+Options parse(int argc, char** argv)
+{
+    Options o;
+    if (argc == 1) return o;
+    const std::string option = argv[1];
+    int allowed = 2;
+    if (option == "--help" || option == "-h") {
+        o.action = Action::help;
+    } else if (option == "--version") {
+        o.action = Action::version;
+    } else if (option == "--setup") {
+        o.action = Action::setup;
+        allowed = 3;
+        if (argc >= 3) o.setup_chars = argv[2];
+    } else {
+        o.error = "unknown option '" + option + "'";
+        return o;
+    }
+    if (argc > allowed) o.error = "unexpected '" + std::string(argv[allowed]) + "'";
+    return o;
+}
+
+// The folder of this program by its real name: from /proc/self/exe, or where /proc is not
+// there, from the name it was started by when that is a path.
+std::string own_folder(const char* argv0)
+{
+    std::vector<char> buf(4096);
+    const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+    std::string exe;
+    if (n > 0) {
+        exe.assign(buf.data(), static_cast<std::size_t>(n));
+    } else if (std::strchr(argv0, '/')) {
+        if (char* real = realpath(argv0, nullptr)) {
+            exe = real;
+            std::free(real);
+        }
+    }
+    return exe.substr(0, exe.rfind('/'));
+}
+
+// The installed game folder by its real name, or empty when it is not where it belongs.
+std::string installed_folder(const std::string& own)
+{
+    if (own.empty()) return "";
+    const std::string folder = own + "/" + RUCKON_GAME_FOLDER_FROM_COMMAND;
+    char* real = realpath(folder.c_str(), nullptr);
+    if (!real) return "";
+    std::string name = real;
+    std::free(real);
+    return access((name + "/run").c_str(), X_OK) == 0 ? name : "";
+}
+
+// Whether the folder holds the file, with its name in any case, as DOS would find it.
+bool holds(const std::string& folder, const char* file)
+{
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return false;
+    bool found = false;
+    while (const dirent* e = readdir(dir)) found = found || strcasecmp(e->d_name, file) == 0;
+    closedir(dir);
+    return found;
+}
+
+int run_and_wait(const std::string& program, std::vector<std::string> args)
+{
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child < 0) return 1;
+    if (child == 0) {
+        execv(program.c_str(), argv.data());
+        std::fprintf(stderr, "ruckon97: cannot start %s: %s\n", program.c_str(),
+                     std::strerror(errno));
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+[[noreturn]] void run_instead(const std::string& program, std::vector<std::string> args)
+{
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::fflush(stdout);
+    execv(program.c_str(), argv.data());
+    std::fprintf(stderr, "ruckon97: cannot start %s: %s\n", program.c_str(), std::strerror(errno));
+    std::exit(127);
+}
+
+// The user's folder made and entered, with the installed folder named for the programs.
+int enter_user_folder(const std::string& installed)
+{
+    const std::string folder = command::user_folder_name([](const char* n) { return getenv(n); });
+    if (folder.empty()) {
+        std::fprintf(stderr, "ruckon97: no home folder to keep the game's files in\n");
+        return exit_user_folder;
+    }
+    if (command::is_within(folder, installed)) {
+        std::fprintf(stderr,
+                     "ruckon97: the game folder %s lies in the installed game, which is never "
+                     "written\n",
+                     folder.c_str());
+        return exit_user_folder;
+    }
+    if (const auto error = command::make_user_folder(folder)) {
+        std::fprintf(stderr, "ruckon97: %s\n", error->c_str());
+        return exit_user_folder;
+    }
+    if (chdir(folder.c_str()) != 0) {
+        std::fprintf(stderr, "ruckon97: cannot enter the game folder %s: %s\n", folder.c_str(),
+                     std::strerror(errno));
+        return exit_user_folder;
+    }
+    setenv("RUCKON_INSTALLED", installed.c_str(), 1);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const Options o = parse(argc, argv);
+    if (!o.error.empty()) {
+        std::fprintf(stderr, "ruckon97: %s; 'ruckon97 --help' lists the options\n",
+                     o.error.c_str());
+        return exit_usage;
+    }
+    if (o.action == Action::help) {
+        std::fputs(usage_text, stdout);
+        return 0;
+    }
+    if (o.action == Action::version) {
+        std::printf("ruckon97 (Ruckon '97) %s\n", RUCKON_VERSION);
+        return 0;
+    }
+
+    const std::string own = own_folder(argv[0]);
+    const std::string installed = installed_folder(own);
+    if (installed.empty()) {
+        std::fprintf(stderr, "ruckon97: the game's files are not in %s/%s\n",
+                     own.empty() ? "(the command's folder)" : own.c_str(),
+                     RUCKON_GAME_FOLDER_FROM_COMMAND);
+        return exit_not_installed;
+    }
+    if (installed.find(':') != std::string::npos) {
+        std::fprintf(stderr, "ruckon97: the game cannot run from %s: the name holds a ':'\n",
+                     installed.c_str());
+        return exit_not_installed;
+    }
+    if (const int failed = enter_user_folder(installed)) return failed;
+
+    const std::string setup = installed + "/setup";
+    if (o.action == Action::setup) {
+        if (o.setup_chars) run_instead(setup, {"setup", *o.setup_chars});
+        run_instead(setup, {"setup"});
+    }
+    if (!holds(".", "ruckon.cfg") && !holds(installed, "ruckon.cfg")) {
+        if (const int code = run_and_wait(setup, {"setup"})) return code;
+    }
+    run_instead(installed + "/run", {"run"});
+}

@@ -1,0 +1,321 @@
+// The ruckon97 command in an installed tree of its own: its options, the user's game folder it
+// makes and starts the programs in, SETUP on a first start, and the folders it refuses. The
+// installed tree is compared before and after every test: nothing may write there.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::RunResult;
+using Env = std::map<std::string, std::string>;
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Everything under `root`, each path with its type, mode and contents' size and hash (or link
+// target).
+std::map<std::string, std::string> snapshot(const fs::path& root)
+{
+    std::map<std::string, std::string> all;
+    if (!fs::exists(root)) return all;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        const auto st = fs::symlink_status(e.path());
+        std::ostringstream what;
+        what << static_cast<int>(st.type()) << ' ' << static_cast<int>(st.permissions()) << ' ';
+        if (fs::is_symlink(st)) {
+            what << fs::read_symlink(e.path()).string();
+        } else if (fs::is_regular_file(st)) {
+            std::ifstream in(e.path(), std::ios::binary);
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            what << bytes.str().size() << " bytes, hash " << std::hash<std::string>{}(bytes.str());
+        }
+        all[fs::relative(e.path(), root).string()] = what.str();
+    }
+    return all;
+}
+
+std::string read_text(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+void write_text(const fs::path& file, const std::string& text, bool executable = false)
+{
+    std::ofstream(file, std::ios::binary) << text;
+    if (executable) fs::permissions(file, fs::perms::owner_all, fs::perm_options::replace);
+}
+
+// A tree as `make install PREFIX=/usr` lays it out, in a folder of the test's own: the command
+// in usr/games, and the installed game folder usr/lib/ruckon97 with the real SETUP and run.
+class Command : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directory(runtime);
+        fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+        fs::create_directories(games);
+        fs::create_directories(installed);
+        fs::copy_file(COMMAND_PROGRAM, command);
+        fs::copy_file(SETUP_PROGRAM, installed / "setup");
+        fs::copy_file(RUN_PROGRAM, installed / "run");
+        before = snapshot(tree);
+    }
+
+    void TearDown() override
+    {
+        EXPECT_EQ(snapshot(tree), before) << "the installed tree was changed";
+    }
+
+    // A stand-in for an installed program: it records its folder, RUCKON_INSTALLED and its
+    // arguments in NAME.log in the folder it runs in.
+    void stand_in(const std::string& name) const
+    {
+        write_text(installed / name,
+                   "#!/bin/sh\n{ pwd -P; printf '%s\\n' \"$RUCKON_INSTALLED\" \"$#\" \"$@\"; } > " +
+                       name + ".log\n",
+                   true);
+        before = snapshot(tree);
+    }
+
+    // The settings the command is given: the home folder, the headless host, no XDG_DATA_HOME
+    // of the shell's, and `extra`.
+    Env environment(const Env& extra = {}) const
+    {
+        Env env = {{"HOME", home.string()},
+                   {"PATH", "/usr/bin:/bin"},
+                   {"RUCKON_HOST", "headless"},
+                   {"XDG_DATA_HOME", ""},
+                   {"XDG_RUNTIME_DIR", runtime.string()}};
+        for (const auto& [name, value] : extra) env[name] = value;
+        return env;
+    }
+
+    RunResult run(const std::vector<std::string>& argv, const Env& extra = {}) const
+    {
+        return testing_support::run_program(argv, environment(extra), home.string());
+    }
+
+    RunResult ruckon97(const std::vector<std::string>& args, const Env& extra = {}) const
+    {
+        std::vector<std::string> argv = {command.string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return run(argv, extra);
+    }
+
+    fs::path user_folder() const { return home / ".local/share/ruckon97"; }
+
+    testing_support::TempDir temp;
+    const fs::path home = temp.path();
+    const fs::path runtime = home / "runtime";
+    const fs::path tree = home / "tree";
+    const fs::path games = tree / "usr/games";
+    const fs::path command = games / "ruckon97";
+    const fs::path installed = tree / "usr/lib/ruckon97";
+    mutable std::map<std::string, std::string> before;
+};
+
+TEST_F(Command, HelpAndVersion)
+{
+    const RunResult help = ruckon97({"--help"});
+    EXPECT_EQ(help.code, 0);
+    for (const char* says : {"Usage: ruckon97 [--setup [CHARS]]", "--setup CHARS", "--version",
+                             "~/.local/share/ruckon97", "ruckon97(6)"})
+        EXPECT_NE(help.out.find(says), std::string::npos) << says << "\n" << help.out;
+    EXPECT_EQ(ruckon97({"-h"}).out, help.out);
+
+    const RunResult version = ruckon97({"--version"});
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.out, "ruckon97 (Ruckon '97) " RUCKON_VERSION "\n");
+    EXPECT_FALSE(fs::exists(home / ".local")) << "help and version make no folder";
+}
+
+// One line naming the word it does not take, and nothing made.
+TEST_F(Command, OptionsItDoesNotKnow)
+{
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--bogus"}, "'--bogus'"},         {{"play"}, "'play'"},
+        {{"--setup", "52513", "x"}, "'x'"}, {{"--help", "x"}, "'x'"},
+        {{"--version", "-h"}, "'-h'"},
+    };
+    for (const auto& [args, named] : cases) {
+        const RunResult o = ruckon97(args);
+        EXPECT_EQ(o.code, 2) << named;
+        EXPECT_EQ(o.out, "") << named;
+        ASSERT_EQ(lines_of(o.err).size(), 1u) << o.err;
+        EXPECT_NE(o.err.find(named), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find("'ruckon97 --help' lists the options"), std::string::npos) << o.err;
+    }
+    EXPECT_FALSE(fs::exists(home / ".local"));
+}
+
+TEST_F(Command, SetupWritesTheSettingsInTheUserFolder)
+{
+    struct Case {
+        const char* what;
+        Env env;
+        fs::path folder;
+    };
+    const Case cases[] = {
+        {"no XDG_DATA_HOME", {}, home / ".local/share/ruckon97"},
+        {"XDG_DATA_HOME", {{"XDG_DATA_HOME", (home / "data").string()}}, home / "data/ruckon97"},
+        {"XDG_DATA_HOME with a slash at the end",
+         {{"XDG_DATA_HOME", (home / "data2").string() + "/"}},
+         home / "data2/ruckon97"},
+        {"a relative XDG_DATA_HOME is not used",
+         {{"XDG_DATA_HOME", "data3"}},
+         home / ".local/share/ruckon97"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(home / ".local");
+        const RunResult o = ruckon97({"--setup", "00000"}, c.env);
+        EXPECT_EQ(o.code, 0) << c.what << o.err;
+        EXPECT_NE(o.out.find("Sound settings saved"), std::string::npos) << c.what << o.out;
+        EXPECT_EQ(read_text(c.folder / "ruckon.cfg"), "00000\r\n") << c.what;
+        struct stat st {};
+        ASSERT_EQ(stat(c.folder.c_str(), &st), 0) << c.what;
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << c.what;
+        EXPECT_FALSE(fs::exists(home / "data3")) << c.what;
+    }
+}
+
+TEST_F(Command, SetupPassesOnWhatSetupSays)
+{
+    const RunResult refused = ruckon97({"--setup", "9"});
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_NE(refused.err.find("setup: "), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(user_folder() / "ruckon.cfg"));
+
+    stand_in("setup");
+    EXPECT_EQ(ruckon97({"--setup"}).code, 0);
+    EXPECT_EQ(
+        read_text(user_folder() / "setup.log"),
+        fs::canonical(user_folder()).string() + "\n" + fs::canonical(installed).string() + "\n0\n");
+}
+
+// However the command is reached, it finds its game folder from where its program really is.
+TEST_F(Command, StartsRunInTheUserFolderWithTheInstalledFolderNamed)
+{
+    stand_in("run");
+    stand_in("setup");
+    fs::create_directories(user_folder());
+    write_text(user_folder() / "RUCKON.CFG", "52513\r\n");
+    fs::create_directories(home / "bin");
+    fs::create_symlink(command, home / "bin/ruckon97");
+    const std::string expected_log =
+        fs::canonical(user_folder()).string() + "\n" + fs::canonical(installed).string() + "\n0\n";
+    const std::vector<std::pair<const char*, std::vector<std::string>>> ways = {
+        {"by its full name", {command.string()}},
+        {"through a link in another folder", {(home / "bin/ruckon97").string()}},
+        {"by a relative name", {"tree/usr/games/ruckon97"}},
+    };
+    for (const auto& [what, argv] : ways) {
+        fs::remove(user_folder() / "run.log");
+        const RunResult o = run(argv);
+        EXPECT_EQ(o.code, 0) << what << o.err;
+        EXPECT_EQ(read_text(user_folder() / "run.log"), expected_log) << what;
+    }
+    EXPECT_FALSE(fs::exists(user_folder() / "setup.log")) << "the settings were there";
+}
+
+TEST_F(Command, FirstStartRunsSetupInTheTerminalAndThenRun)
+{
+    fs::create_directories(user_folder());
+    // SETUP's five questions, each taken with Enter once SETUP has been quiet for a while.
+    std::vector<std::pair<int, std::string>> keys(5, {400, "\r"});
+    const RunResult pty = testing_support::run_in_pty(
+        {command.string()}, environment({{"RUCKON_MOUSE", "none"}, {"TERM", "xterm"}}), keys,
+        home.string());
+    EXPECT_EQ(pty.code, 0) << pty.out;
+    EXPECT_NE(pty.out.find("Sound settings saved in ruckon.cfg"), std::string::npos) << pty.out;
+    EXPECT_NE(pty.out.find("No mouse driver installed!"), std::string::npos)
+        << "run came after SETUP\n"
+        << pty.out;
+    EXPECT_EQ(read_text(user_folder() / "ruckon.cfg").size(), 7u);
+}
+
+TEST_F(Command, FirstStartWithoutATerminalStopsWithSetup)
+{
+    stand_in("run");
+    const RunResult o = ruckon97({});
+    EXPECT_EQ(o.code, 2) << "SETUP's own exit code";
+    EXPECT_NE(o.err.find("setup: no terminal"), std::string::npos) << o.err;
+    EXPECT_FALSE(fs::exists(user_folder() / "run.log")) << "run waits for the settings";
+    EXPECT_FALSE(fs::exists(user_folder() / "ruckon.cfg"));
+}
+
+// One line naming the folder, exit code 2, and nothing left behind anywhere.
+TEST_F(Command, UserFoldersItCannotUse)
+{
+    write_text(home / "plain-file", "x");
+    fs::create_directories(home / "taken");
+    write_text(home / "taken/ruckon97", "x");
+    const std::string too_long(300, 'x');
+    struct Case {
+        const char* what;
+        std::string data_home;
+        const char* says;
+    };
+    std::vector<Case> cases = {
+        {"a file on the way", (home / "plain-file").string(), "cannot make the game folder"},
+        {"a file in its place", (home / "taken").string(), "is not a folder"},
+        {"a name too long, below folders it had to make", (home / "new/deeper" / too_long).string(),
+         "cannot make the game folder"},
+        {"the installed folder's parent", (tree / "usr/lib").string(), "lies in the installed"},
+        {"inside the installed folder", installed.string(), "lies in the installed"},
+        {"a link to the installed folder", (home / "linked").string(), "lies in the installed"},
+    };
+    fs::create_directories(home / "linked");
+    fs::create_directory_symlink(installed, home / "linked/ruckon97");
+    if (geteuid() != 0) {
+        fs::create_directories(home / "locked/ruckon97");
+        fs::permissions(home / "locked/ruckon97", fs::perms::owner_read | fs::perms::owner_exec,
+                        fs::perm_options::replace);
+        cases.push_back({"a folder it may not write", (home / "locked").string(),
+                         "cannot write in the game folder"});
+    }
+    const auto home_before = snapshot(home);
+    for (const Case& c : cases) {
+        const RunResult o = ruckon97({"--setup", "00000"}, {{"XDG_DATA_HOME", c.data_home}});
+        EXPECT_EQ(o.code, 2) << c.what;
+        EXPECT_EQ(o.out, "") << c.what;
+        const auto lines = lines_of(o.err);
+        ASSERT_EQ(lines.size(), 1u) << c.what << o.err;
+        EXPECT_NE(lines[0].find(c.data_home + "/ruckon97"), std::string::npos) << c.what << o.err;
+        EXPECT_NE(lines[0].find(c.says), std::string::npos) << c.what << o.err;
+        EXPECT_EQ(snapshot(home), home_before) << c.what << ": something was left";
+    }
+    if (geteuid() != 0)
+        fs::permissions(home / "locked/ruckon97", fs::perms::owner_all, fs::perm_options::replace);
+}
+
+TEST_F(Command, GameFolderMissingBesideTheCommand)
+{
+    fs::remove_all(installed);
+    before = snapshot(tree);
+    const RunResult o = ruckon97({});
+    EXPECT_EQ(o.code, 1);
+    EXPECT_NE(o.err.find("the game's files are not in " + games.string() + "/../lib/ruckon97"),
+              std::string::npos)
+        << o.err;
+    EXPECT_FALSE(fs::exists(home / ".local"));
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+// Signals to a launch under way, headless, on a terminal: run or the music player told to stop
+// while the game sits in its menu. Nothing of the launch may be left running, the voice volume
+// goes back to what mixstow saved and the terminal to its own modes.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "harness.h"
+#include "host/mixer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using launcher_test::PtyRun;
+
+constexpr std::uint8_t users_volume = 0x5A;
+
+// Register 04h of the card at 220h, in the register file the launch's programs share; read and
+// written through the file, so that every test folder gets its own.
+fs::path register_file(const launcher_test::GameDir& dir)
+{
+    return dir.runtime() / "ruckon" / "mixer-220";
+}
+
+void set_voice_volume(const launcher_test::GameDir& dir, std::uint8_t value)
+{
+    fs::create_directories(dir.runtime() / "ruckon");
+    fs::permissions(dir.runtime() / "ruckon", fs::perms::owner_all);
+    std::string regs(256, '\0');
+    regs[host::mixer_voice_volume] = static_cast<char>(value);
+    const int fd = open(register_file(dir).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, regs.data(), regs.size()), 256);
+    close(fd);
+}
+
+int voice_volume(const launcher_test::GameDir& dir)
+{
+    const int fd = open(register_file(dir).c_str(), O_RDONLY);
+    std::uint8_t value = 0;
+    const bool got = fd >= 0 && pread(fd, &value, 1, host::mixer_voice_volume) == 1;
+    if (fd >= 0) close(fd);
+    return got ? value : -1;
+}
+
+// The launch's processes but the shell that started run (which then became `sleep`).
+std::string launch_processes(const std::string& marker, pid_t starter)
+{
+    std::string out;
+    for (const auto& p : launcher_test::processes_with(marker))
+        if (p.pid != starter) out += p.name + "(" + std::to_string(p.pid) + ") ";
+    return out;
+}
+
+TEST(LaunchSignals, StopTheWholeLaunchAndGiveBackWhatItTook)
+{
+    const std::string missing = launcher_test::missing_programs(GAME_DIR);
+    if (!missing.empty()) GTEST_SKIP() << GAME_DIR << " lacks " << missing;
+
+    struct Case {
+        const char* target;  // "run", or the program of the launch that gets the signal
+        int sig;
+        int run_code;  // a signal to run ends it with 128 + its number; DMP's end lets run go on
+    };
+    const Case cases[] = {{"run", SIGTERM, 128 + SIGTERM},
+                          {"run", SIGHUP, 128 + SIGHUP},
+                          {"DMP", SIGTERM, 0},
+                          {"DMP", SIGHUP, 0}};
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.target) + " gets " + strsignal(c.sig);
+        launcher_test::GameDir dir;
+        launcher_test::copy_game_directory(GAME_DIR, dir);
+        dir.write("ruckon.cfg", "52513\r\n");
+        dir.write("script.txt", "ruckon: 500 shot up\n");
+        fs::create_directory(dir.path() / "shots");
+        set_voice_volume(dir, users_volume);
+
+        // Every process of this launch carries this entry in its environment.
+        const std::string marker = "RUCKON_SHOTS=" + (dir.path() / "shots").string();
+        // run is started from a shell, as from a terminal: the shell, not run, holds the
+        // terminal's session, so nothing that run leaves behind is hung up when run ends.
+        PtyRun pty(dir, {"/bin/sh", "-c", "./run; echo \"run ended with $?\"; exec sleep 30"},
+                   dir.environment({"TERM=xterm", marker, "RUCKON_TIMEOUT=86400",
+                                    "RUCKON_SCRIPT=" + (dir.path() / "script.txt").string()}));
+        ASSERT_TRUE(launcher_test::wait_until(
+            [&] { return fs::exists(dir.path() / "shots" / "up.png"); }, 60))
+            << what << ": the game did not reach its menu\n"
+            << pty.output();
+        EXPECT_EQ(voice_volume(dir), 0xFF) << what << ": the game set it full";
+
+        pid_t target = 0;
+        for (const auto& p : launcher_test::processes_with(marker))
+            if (p.name == c.target) target = p.pid;
+        ASSERT_NE(target, 0) << what << ": " << c.target << " not found";
+        ASSERT_EQ(kill(target, c.sig), 0);
+
+        EXPECT_TRUE(
+            pty.wait_for_output("run ended with " + std::to_string(c.run_code) + "\r\n", 30))
+            << what << "\n"
+            << pty.output();
+        EXPECT_EQ(launch_processes(marker, pty.pid()), "") << what << ": left running";
+        EXPECT_EQ(voice_volume(dir), users_volume) << what;
+        EXPECT_FALSE(pty.raw_mode()) << what;
+        EXPECT_NE(pty.output().rfind("\x1b[0m\x1b[?25h\x1b[0 q"), std::string::npos)
+            << what << ": colours, cursor and its shape back";
+    }
+}
+
+// Ctrl+C in the terminal, or the window's close button, while the game is in its menu: the
+// game writes its closing page and ends normally, and run goes on to its wait for Esc.
+TEST(LaunchSignals, TheGameLeftByCtrlCOrItsWindowShowsTheClosingPageThenRunWaits)
+{
+    const std::string missing = launcher_test::missing_programs(GAME_DIR);
+    if (!missing.empty()) GTEST_SKIP() << GAME_DIR << " lacks " << missing;
+
+    struct Case {
+        const char* name;
+        const char* script;
+        const char* keys;  // typed once the game is up
+    };
+    const Case cases[] = {
+        {"Ctrl+C", "ruckon: 500 shot up\n", "\x03"},
+        {"the close button", "ruckon: 500 shot up\nruckon: 1000 close\n", ""},
+    };
+    launcher_test::GameDir dir;
+    launcher_test::copy_game_directory(GAME_DIR, dir);
+    dir.write("ruckon.cfg", "0\r\n");
+    fs::create_directory(dir.path() / "shots");
+    for (const Case& c : cases) {
+        fs::remove(dir.path() / "shots" / "up.png");
+        dir.write("script.txt", c.script);
+        PtyRun pty(dir, {"./run"},
+                   dir.environment({"TERM=xterm", "RUCKON_TIMEOUT=86400",
+                                    "RUCKON_SHOTS=" + (dir.path() / "shots").string(),
+                                    "RUCKON_SCRIPT=" + (dir.path() / "script.txt").string()}));
+        ASSERT_TRUE(launcher_test::wait_until(
+            [&] { return fs::exists(dir.path() / "shots" / "up.png"); }, 60))
+            << c.name << ": the game did not reach its menu\n"
+            << pty.output();
+        pty.send(c.keys);
+        EXPECT_TRUE(pty.wait_for_output("Press ESC", 20)) << c.name << "\n" << pty.output();
+        EXPECT_TRUE(pty.wait_for_raw_mode(true)) << c.name << ": run waits for Esc";
+        EXPECT_TRUE(pty.still_running_after(0.3)) << c.name;
+        pty.send("\x1b");
+        EXPECT_EQ(pty.wait_exit(10), 0) << c.name;
+        const std::string& out = pty.output();
+        EXPECT_LT(out.find("Special thanx to"), out.find("Press ESC")) << c.name;
+    }
+}
+
+}  // namespace

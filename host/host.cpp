@@ -8,10 +8,12 @@
 
 #include "dac.h"
 #include "frontend.h"
+#include "keyboard.h"
 #include "mouse.h"
 #include "pointer.h"
 #include "settings.h"
 #include "terminal.h"
+#include "timing.h"
 #include "video.h"
 
 namespace host {
@@ -71,6 +73,25 @@ void boot(const char* program)
     std::signal(SIGHUP, on_signal);
     std::signal(SIGQUIT, on_signal);
     load_default_palette(video().mode);
+}
+
+void reset_for_tests()
+{
+    HostState& s = state();
+    if (s.frontend) s.frontend->shutdown();
+    s.frontend.reset();
+    Video& v = video();
+    std::uint8_t* const mem = v.mem;
+    v = Video{};
+    v.mem = mem;
+    std::memset(mem, 0, screen_bytes);
+    dac() = Dac{};
+    keyboard() = Keyboard{};
+    mouse() = MouseDriver{};
+    reset_clock();
+    s.booted = false;
+    s.exiting = false;
+    boot(s.program.c_str());
 }
 
 const std::string& program_name()

@@ -102,4 +102,9 @@ double time_of_day_s()
     return frontend().time_of_day_s();
 }
 
+void reset_clock()
+{
+    clock_state() = Clock{};
+}
+
 }  // namespace host

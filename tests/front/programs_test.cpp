@@ -5,6 +5,8 @@
 #include <cmath>
 #include <functional>
 
+#include "game_folder.h"
+#include "readers.h"
 #include "scancodes.h"
 #include "support.h"
 
@@ -102,7 +104,7 @@ TEST_F(ProgramTest, CommandLineProtocol)
                                                    ready().key(esc).text(), fresh_runtime.path());
         std::string what;
         for (const std::string& a : c.args) what += "'" + a + "' ";
-        EXPECT_EQ(run.exit_code, 0) << what << run.err;
+        EXPECT_EQ(run.code, 0) << what << run.err;
         if (!c.runs) {
             EXPECT_EQ(run.out, "Type RUN to start!\n") << what;
             continue;
@@ -141,7 +143,7 @@ TEST_F(ProgramTest, VoiceVolumeWhileTheMenuRuns)
         const Outcome run =
             fronttest::run_program(RUCKON_PROBE, {"Rk97", "-p220"}, game.path(), s.text(),
                                    fresh_runtime.path(), {{"RUCKON_TIMEOUT", "3"}});
-        EXPECT_EQ(run.exit_code, 124) << c.what;
+        EXPECT_EQ(run.code, 124) << c.what;
         const std::string regs = fronttest::read_file(fresh_runtime.file("ruckon/mixer-220"));
         ASSERT_GT(regs.size(), 4u) << c.what;
         EXPECT_EQ(static_cast<unsigned char>(regs[4]), c.volume) << c.what;
@@ -151,7 +153,7 @@ TEST_F(ProgramTest, VoiceVolumeWhileTheMenuRuns)
 TEST_F(ProgramTest, ClosingPage)
 {
     const Outcome run = ruckon({"Rk97"}, ready().key(esc));
-    ASSERT_EQ(run.exit_code, 0);
+    ASSERT_EQ(run.code, 0);
     const auto lines = fronttest::lines_of(run.out);
     ASSERT_EQ(lines.size(), 20u) << run.out;
     EXPECT_EQ(lines[0].substr(0, 12), " Ruckon '97 ");
@@ -177,7 +179,7 @@ TEST_F(ProgramTest, ClosingPage)
 TEST_F(ProgramTest, ClosingTheWindowEndsOnTheClosingPage)
 {
     const Outcome quit = ruckon({"Rk97"}, ready().key(esc));
-    ASSERT_EQ(quit.exit_code, 0);
+    ASSERT_EQ(quit.code, 0);
     struct Case {
         const char* where;
         Script script;
@@ -196,7 +198,7 @@ TEST_F(ProgramTest, ClosingTheWindowEndsOnTheClosingPage)
         s.close().wait(screen_change_ms).key(esc);
         const Outcome run = fronttest::run_program(RUCKON_PROBE, {"Rk97", "-p220"}, game.path(),
                                                    s.text(), fresh_runtime.path());
-        EXPECT_EQ(run.exit_code, 0) << c.where << "\n" << run.err;
+        EXPECT_EQ(run.code, 0) << c.where << "\n" << run.err;
         EXPECT_EQ(run.out, quit.out) << c.where;
         const std::string regs = fronttest::read_file(fresh_runtime.file("ruckon/mixer-220"));
         ASSERT_GT(regs.size(), 4u) << c.where;
@@ -253,7 +255,7 @@ TEST_F(ProgramTest, ScoresTheMainLoopOffersTheHallOfFame)
         for (const std::string& name : c.names) s.type(name).key(enter).wait(screen_change_ms);
         s.key(space).wait(screen_change_ms).key(esc);
         const Outcome run = ruckon({"Rk97"}, s, {{"RUCKON_PROBE_RESULTS", c.results}});
-        EXPECT_EQ(run.exit_code, 0) << c.what << run.err;
+        EXPECT_EQ(run.code, 0) << c.what << run.err;
         EXPECT_EQ(run.out.rfind(c.match_line, 0), 0u) << c.what << ": " << run.out.substr(0, 80);
         EXPECT_NE(run.out.find("Press ESC"), std::string::npos) << c.what;
         if (c.file.empty()) {
@@ -274,7 +276,7 @@ TEST_F(ProgramTest, DemoPlaysHardWhileTheMenuKeepsItsSkill)
     s.key(down).key(enter).key(up).key(enter).wait(screen_change_ms);  // one player again
     s.key(space).wait(screen_change_ms).key(esc);
     const Outcome run = ruckon({"Rk97"}, s, {{"RUCKON_PROBE_RESULTS", "0,0,0;0,0,0"}});
-    ASSERT_EQ(run.exit_code, 0) << run.err;
+    ASSERT_EQ(run.code, 0) << run.err;
     const auto lines = fronttest::lines_of(run.out);
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0], "match cpu=2 tan=2 skillsp=12 ks=6 levtim=30 skill=3");
@@ -330,7 +332,7 @@ TEST_F(ProgramTest, MenuReturnsItsOptions)
             s.wait(screen_change_ms);
         }
         const Outcome run = probe({"menu", c.calls, c.bas}, s);
-        EXPECT_EQ(run.exit_code, 0) << c.what << run.err;
+        EXPECT_EQ(run.code, 0) << c.what << run.err;
         EXPECT_EQ(fronttest::lines_of(run.out), c.out) << c.what;
     }
 }
@@ -343,7 +345,7 @@ TEST_F(ProgramTest, MenuOpensTheHallOfFameAndTheCreditsAndComesBack)
     s.key(down).key(enter).wait(screen_change_ms).click().wait(screen_change_ms);
     s.key(down).key(enter);
     const Outcome run = probe({"menu", "1", "1"}, s);
-    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.out, "plays=1 p1cont=2 cpusk=2 secs=30 quit=1 musicon=1 keseout=6\n");
     EXPECT_FALSE(has_hiscores());
 }
@@ -369,7 +371,7 @@ TEST_F(ProgramTest, NameEntry)
         c.typing(s);
         s.key(enter).wait(screen_change_ms).key(space);
         const Outcome run = probe({"hall", "1250", "-1"}, s);
-        EXPECT_EQ(run.exit_code, 0) << c.what << run.err;
+        EXPECT_EQ(run.code, 0) << c.what << run.err;
         std::string expected = entry(c.name, "0001250");
         for (int n = 1; n < 10; ++n) expected += blank_entry;
         EXPECT_EQ(hiscores(), expected) << c.what;
@@ -381,7 +383,7 @@ TEST_F(ProgramTest, EnterStillHeldEndsPlayerTwosEntryEmpty)
     Script s = ready();
     s.type("a").key_down(enter).wait(2 * screen_change_ms).key_up(enter).wait(100).key(space);
     const Outcome run = probe({"hall", "500", "400"}, s);
-    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.code, 0) << run.err;
     std::string expected = entry("A        ", "0000500") + entry("         ", "0000400");
     for (int n = 2; n < 10; ++n) expected += blank_entry;
     EXPECT_EQ(hiscores(), expected);
@@ -397,7 +399,7 @@ TEST_F(ProgramTest, PlayerTwoMustBeatTheTableAsPlayerOneLeftIt)
     Script s = ready();
     s.type("p").key(enter).wait(screen_change_ms).key(space);
     const Outcome run = probe({"hall", "500", "150"}, s);
-    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.code, 0) << run.err;
     const auto lines = fronttest::lines_of(hiscores());
     ASSERT_EQ(lines.size(), 20u);
     const char* scores[] = {"0001000", "0000900", "0000800", "0000700", "0000600",
@@ -412,7 +414,7 @@ TEST_F(ProgramTest, OverlargeResultIsStoredAsTheTopValue)
     Script s = ready();
     s.type("big").key(enter).wait(screen_change_ms).key(space);
     const Outcome run = probe({"hall", "123456789", "-1"}, s);
-    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(hiscores().substr(0, 20), entry("BIG      ", "9999999"));
 }
 
@@ -440,7 +442,7 @@ TEST_F(ProgramTest, TableAndCreditsEndOnAKeyOrTheLeftButton)
                                                       : std::vector<std::string>{"creds"};
             const Outcome run = fronttest::run_program(FRONT_PROBE, args, game.path(), text,
                                                        runtime.path(), {{"RUCKON_TIMEOUT", "5"}});
-            EXPECT_EQ(run.exit_code, c.exit_code) << screen << ": " << c.what << run.err;
+            EXPECT_EQ(run.code, c.exit_code) << screen << ": " << c.what << run.err;
             if (c.exit_code == 0) {
                 EXPECT_NE(run.out.find("done"), std::string::npos) << screen << ": " << c.what;
             }
@@ -472,7 +474,7 @@ TEST_F(ProgramTest, MissingPictureEndsTheProgramWhenItIsLoaded)
             }
             const Outcome run = fronttest::run_program(RUCKON_PROBE, {"Rk97"}, dir.path(),
                                                        c.script.text(), runtime.path());
-            EXPECT_EQ(run.exit_code, 0) << c.picture << run.err;
+            EXPECT_EQ(run.code, 0) << c.picture << run.err;
             EXPECT_EQ(fronttest::lines_of(run.out).back(), c.message)
                 << c.picture << (fifo ? " as a FIFO" : "");
         }
@@ -497,7 +499,7 @@ TEST_F(ProgramTest, DamagedHiscoresStillTakeANewEntry)
         Script s = ready();
         s.type("new").key(enter).wait(screen_change_ms).key(space);
         const Outcome run = probe({"hall", "777", "-1"}, s);
-        EXPECT_EQ(run.exit_code, 0) << c.what << run.err;
+        EXPECT_EQ(run.code, 0) << c.what << run.err;
         const std::string text = hiscores();
         EXPECT_NE(text.find("NEW      \r\n0000777\r\n"), std::string::npos) << c.what;
         EXPECT_EQ(fronttest::lines_of(text).size(), 20u) << c.what;
@@ -512,13 +514,13 @@ TEST_F(ProgramTest, UnwritableHiscoresAreLeftAsTheyAre)
     Script s = ready();
     s.type("new").key(enter).wait(screen_change_ms).key(space);
     Outcome run = probe({"hall", "777", "-1"}, s);
-    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(hiscores(), old);
     chmod(game.file("hiscores.dat").c_str(), 0644);
     std::remove(game.file("hiscores.dat").c_str());
     ASSERT_EQ(mkdir(game.file("hiscores.dat").c_str(), 0700), 0);
     run = probe({"hall", "777", "-1"}, s);
-    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.code, 0) << run.err;
     struct stat st {};
     EXPECT_TRUE(stat(game.file("hiscores.dat").c_str(), &st) == 0 && S_ISDIR(st.st_mode));
 }
@@ -528,10 +530,10 @@ TEST_F(ProgramTest, UnwritableHiscoresAreLeftAsTheyAre)
 // the easy setting, a name typed into the hall of fame, the credits page and the exit.
 TEST(WholeGame, OnePlayerMatchIntoTheHallOfFame)
 {
-    TempDir game, runtime;
-    for (const char* name : {"ruckon.qbm", "sprites.qbm", "credits.qbm", "hall.qbm"})
-        fronttest::write_file(game.file(name),
-                              fronttest::read_file(std::string(RUCKON_GAME_DIR) + "/" + name));
+    const testing_support::GameFolder game(
+        {"ruckon.qbm", "sprites.qbm", "credits.qbm", "hall.qbm"});
+    ASSERT_EQ(game.missing(), "");
+    TempDir runtime;
     Script s = ready();
     for (int k : {down, down, down, enter, enter, up, up, up}) s.key(k);  // EASY
     s.mouse(2 * 160, line_y(1)).wait(300).click();                        // START with the mouse
@@ -551,15 +553,14 @@ TEST(WholeGame, OnePlayerMatchIntoTheHallOfFame)
     after.key(up).key(enter).wait(screen_change_ms).click().wait(screen_change_ms).key(esc);
     const std::string trace = runtime.file("trace.txt");
     const Outcome run = fronttest::run_program(
-        RUCKON_PROGRAM, {"Rk97"}, game.path(), s.text() + sweep + after.text(), runtime.path(),
-        {{"RUCKON_TRACE", trace}, {"RUCKON_TIMEOUT", "200"}});
-    ASSERT_EQ(run.exit_code, 0) << run.err;
+        RUCKON_PROGRAM, {"Rk97"}, game.path().string(), s.text() + sweep + after.text(),
+        runtime.path(), {{"RUCKON_TRACE", trace}, {"RUCKON_TIMEOUT", "200"}});
+    ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_NE(run.out.find("Press ESC"), std::string::npos);
-    const std::string tail = fronttest::read_file(trace);
-    long sc1 = -1;
-    const std::size_t end = tail.rfind("end sc1=");
-    ASSERT_NE(end, std::string::npos);
-    sc1 = std::stol(tail.substr(end + 8));
+    const std::vector<testing_support::TraceLine> lines = testing_support::read_trace(trace);
+    ASSERT_FALSE(lines.empty());
+    ASSERT_EQ(lines.back().kind, "end");
+    const long long sc1 = lines.back().i("sc1");
     ASSERT_GT(sc1, 0) << "the sweep no longer wins points; the hall of fame was not reached";
     std::string digits = "0000000" + std::to_string(sc1);
     std::string expected = entry("ACE      ", digits.substr(digits.size() - 7));

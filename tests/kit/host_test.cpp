@@ -141,7 +141,7 @@ TEST(HostProgramTest, ShotsShowThePictureThroughTheDacWithThePointer)
     ASSERT_EQ(first.code, 0) << first.err;
     const std::string one = read_file(dir / "one.png");
     EXPECT_EQ(one, read_file(dir / "two.png"));
-    EXPECT_FALSE(testing_support::file_exists(dir / "three.png")) << "a line for another program";
+    EXPECT_FALSE(testing_support::exists(dir / "three.png")) << "a line for another program";
     // Colour bar 10 (entry 26, a grey), the frame in white, the arrow at (10, 30).
     EXPECT_EQ(pixel(dir / "one.png", 0, 100), 0xFFFFFFu);
     EXPECT_EQ(pixel(dir / "one.png", 10, 30), 0x000000u) << "the arrow's outline";
@@ -242,7 +242,7 @@ TEST(HostProgramTest, ARuntimeFolderOthersCouldChangeIsNotUsed)
     EXPECT_EQ(r.out, "255\n") << "no card: the data port floats";
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_NE(r.err.find("without a sound card"), std::string::npos) << r.err;
-    EXPECT_FALSE(testing_support::file_exists(dir / "ruckon/mixer-220"));
+    EXPECT_FALSE(testing_support::exists(dir / "ruckon/mixer-220"));
 }
 
 TEST(IntroTest, RefusesWithoutTheTokenAndIsSkippedByAKeyOrTheButton)

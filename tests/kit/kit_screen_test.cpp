@@ -166,15 +166,15 @@ TEST_F(ScreenTest, TheCharacterSetFollowsCodePage437)
 
 TEST(TimingTest, RetraceAndDelayAdvanceTheClockExactly)
 {
-    // A retrace start is 14.268 ms after the last; a call made at one waits for the next.
-    const std::int64_t t0 = host::now_ns();
+    // Every test starts on a fresh PC at time 0. Retrace k starts at k * 14.268123138 ms,
+    // whole nanoseconds cut off; a call made at a retrace start waits for the next one.
+    ASSERT_EQ(host::now_ns(), 0);
     VRetrace();
-    const std::int64_t first = host::now_ns();
-    EXPECT_EQ(first, host::next_retrace_after_ns(t0));
+    EXPECT_EQ(host::now_ns(), 14'268'123);
     VRetrace();
-    EXPECT_NEAR(double(host::now_ns() - first), 14'268'123.0, 1.0);
+    EXPECT_EQ(host::now_ns(), 28'536'246);
     for (int i = 0; i < 70; ++i) VRetrace();
-    EXPECT_NEAR(double(host::now_ns() - first), 71 * 14'268'123.1, 2.0);
+    EXPECT_EQ(host::now_ns(), 1'027'304'865);
     const std::int64_t before_delay = host::now_ns();
     Delay(0);
     EXPECT_EQ(host::now_ns(), before_delay);

@@ -1,19 +1,14 @@
-// The kit's tests run in one process on the headless host, with a private runtime folder.
-#include <gtest/gtest.h>
-
+// The kit's tests run in one process on the headless host, each on a fresh PC.
 #include <cstdlib>
 
-#include "support.h"
+#include "in_process.h"
 #include "tarvo.h"
 
-int main(int argc, char** argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    static testing_support::TempDir runtime;
+namespace {
+
+const bool registered = testing_support::run_tests_in_process([] {
     setenv("RUCKON_HOST", "headless", 1);
-    setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-    unsetenv("RUCKON_SCRIPT");
-    unsetenv("RUCKON_MOUSE");
     Kit_Boot("kit_tests");
-    return RUN_ALL_TESTS();
-}
+});
+
+}  // namespace

@@ -129,8 +129,8 @@ TEST(Pause, RunGoesOnAcrossMidnight)
     dir.write("ruckon.cfg", "0\r\n");
     dir.link("run", RUN_PROGRAM);
     const launcher_test::Outcome o =
-        dir.run({"./run"}, {"RUCKON_CLOCK=23:59:59.8", "RUCKON_TIMEOUT=5"});
-    EXPECT_EQ(o.exit_code, 0) << o.err;
+        dir.run({"./run"}, {{"RUCKON_CLOCK", "23:59:59.8"}, {"RUCKON_TIMEOUT", "5"}});
+    EXPECT_EQ(o.code, 0) << o.err;
     EXPECT_EQ(dir.calls().size(), 2u);
 }
 
@@ -150,14 +150,14 @@ TEST(OneFolder, ASecondLaunchSaysSoAndStartsNothing)
     ASSERT_TRUE(first.held());
 
     const launcher_test::Outcome second = dir.run({"./run"});
-    EXPECT_EQ(second.exit_code, 0) << second.err;
+    EXPECT_EQ(second.code, 0) << second.err;
     EXPECT_EQ(launcher_test::lines_of(second.out).back(),
               "Ruckon '97 is already running in this folder!");
     EXPECT_TRUE(dir.calls().empty());
 
     first = host::files::Lock();
     const launcher_test::Outcome alone = dir.run({"./run"});
-    EXPECT_EQ(alone.exit_code, 0) << alone.err;
+    EXPECT_EQ(alone.code, 0) << alone.err;
     EXPECT_EQ(dir.calls().size(), 4u) << "intro, mixstow, DMP, mixback";
 }
 

@@ -33,8 +33,7 @@ protected:
     // waits until run reads single keys.
     std::unique_ptr<PtyRun> start_until_wait(const std::string& left_over)
     {
-        auto pty = std::make_unique<PtyRun>(dir, std::vector<std::string>{"./run"},
-                                            dir.environment({"TERM=xterm"}));
+        auto pty = dir.start_on_terminal({"./run"}, {{"TERM", "xterm"}});
         EXPECT_TRUE(launcher_test::wait_until([&] { return game_running(); }, 10));
         if (!left_over.empty()) {
             pty->send(left_over);
@@ -97,7 +96,7 @@ TEST_F(EscapeWait, WithoutATerminalEndOfInputEndsIt)
 {
     dir.write("go", "");
     const launcher_test::Outcome o = dir.run({"./run"}, {}, "");
-    EXPECT_EQ(o.exit_code, 0);
+    EXPECT_EQ(o.code, 0);
     EXPECT_EQ(dir.calls().size(), 2u);
 }
 

@@ -114,7 +114,7 @@ TEST_P(Settings, ReportAndCommands)
     if (c.file) dir.write(c.file, c.bytes);
     dir.link("run", RUN_PROGRAM);
     const launcher_test::Outcome o = dir.run({"./run"});
-    EXPECT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_EQ(o.code, 0) << o.err;
 
     std::vector<std::string> lines = lines_of(o.out);
     ASSERT_GE(lines.size(), 2u) << o.out;
@@ -181,8 +181,8 @@ TEST(MouseCheck, NoDriverEndsRunAfterTheSettingsAreRead)
         dir.stand_ins();
         if (c.bytes) dir.write("ruckon.cfg", c.bytes);
         dir.link("run", RUN_PROGRAM);
-        const launcher_test::Outcome o = dir.run({"./run"}, {"RUCKON_MOUSE=none"});
-        EXPECT_EQ(o.exit_code, 0);
+        const launcher_test::Outcome o = dir.run({"./run"}, {{"RUCKON_MOUSE", "none"}});
+        EXPECT_EQ(o.code, 0);
         std::vector<std::string> lines = lines_of(o.out);
         lines.erase(lines.begin(), lines.begin() + 2);
         EXPECT_EQ(lines, c.tail);

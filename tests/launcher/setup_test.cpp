@@ -91,7 +91,7 @@ TEST_F(Setup, ParameterIsWrittenForRunAndReplacesOldSettings)
 {
     dir.write("RUCKON.CFG", "05251\r\n");
     const launcher_test::Outcome o = dir.run({"./setup", "52513"});
-    EXPECT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_EQ(o.code, 0) << o.err;
     EXPECT_EQ(dir.read("RUCKON.CFG"), "52513\r\n");
     EXPECT_EQ(files_named_like_the_settings(), 1);
     EXPECT_EQ(report_of_run(),
@@ -120,7 +120,7 @@ TEST_F(Setup, AFullDiskKeepsTheOldSettings)
 
 TEST_F(Setup, NoCardIsTheNoSoundPathOfRun)
 {
-    EXPECT_EQ(dir.run({"./setup", "00000"}).exit_code, 0);
+    EXPECT_EQ(dir.run({"./setup", "00000"}).code, 0);
     EXPECT_EQ(report_of_run(), std::vector<std::string>{"SoundCard:       None"});
 }
 
@@ -138,7 +138,7 @@ TEST_F(Setup, RefusesWhatRunWouldNotRecognise)
     };
     for (const Case& c : cases) {
         const launcher_test::Outcome o = dir.run({"./setup", c.item});
-        EXPECT_EQ(o.exit_code, 2) << c.item;
+        EXPECT_EQ(o.code, 2) << c.item;
         EXPECT_NE(o.err.find(c.says), std::string::npos) << c.item << ": " << o.err;
         EXPECT_EQ(files_named_like_the_settings(), 0) << c.item;
     }
@@ -147,7 +147,7 @@ TEST_F(Setup, RefusesWhatRunWouldNotRecognise)
 TEST_F(Setup, WithoutTerminalOrParameterSaysHowToUseIt)
 {
     const launcher_test::Outcome o = dir.run({"./setup"});
-    EXPECT_EQ(o.exit_code, 2);
+    EXPECT_EQ(o.code, 2);
     EXPECT_NE(o.err.find("setup CPIDR"), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("52513"), std::string::npos) << o.err;
     EXPECT_EQ(files_named_like_the_settings(), 0);
@@ -182,7 +182,9 @@ TEST_F(Setup, ChosenWithArrowsAndEnter)
     for (const Case& c : cases) {
         std::filesystem::remove(dir.path() / "ruckon.cfg");
         if (c.old_settings) dir.write("ruckon.cfg", c.old_settings);
-        PtyRun pty(dir, {"./setup"}, dir.environment({"TERM=xterm"}));
+        const std::unique_ptr<PtyRun> terminal =
+            dir.start_on_terminal({"./setup"}, {{"TERM", "xterm"}});
+        PtyRun& pty = *terminal;
         ASSERT_TRUE(pty.wait_for_raw_mode(true)) << c.name;
         ASSERT_TRUE(pty.wait_for_output("Enter takes the choice")) << c.name;
         // Apart, so that an Esc and the next key never arrive in one read.
@@ -225,7 +227,9 @@ TEST_F(Setup, EveryScreenFitsEightyColumnsAndTwentyFourRows)
     for (const Case& c : cases) {
         std::filesystem::remove(dir.path() / "ruckon.cfg");
         if (c.old_settings) dir.write("ruckon.cfg", c.old_settings);
-        PtyRun pty(dir, {"./setup"}, dir.environment({"TERM=xterm"}));
+        const std::unique_ptr<PtyRun> terminal =
+            dir.start_on_terminal({"./setup"}, {{"TERM", "xterm"}});
+        PtyRun& pty = *terminal;
         ASSERT_TRUE(pty.wait_for_output("Enter takes the choice")) << c.name;
         for (const std::string& key : c.keys) {
             pty.send(key);
@@ -237,11 +241,15 @@ TEST_F(Setup, EveryScreenFitsEightyColumnsAndTwentyFourRows)
     }
     const char* refused[] = {"3", "32513", "52515", "0abcd", "12345678901234567890"};
     for (const char* item : refused) {
-        PtyRun pty(dir, {"./setup", item}, dir.environment({"TERM=xterm"}));
+        const std::unique_ptr<PtyRun> terminal =
+            dir.start_on_terminal({"./setup", item}, {{"TERM", "xterm"}});
+        PtyRun& pty = *terminal;
         EXPECT_EQ(pty.wait_exit(5), 2) << item;
         expect_fits_80_by_24(pty.output(), item);
     }
-    PtyRun help(dir, {"./setup", "--help"}, dir.environment({"TERM=xterm"}));
+    const std::unique_ptr<PtyRun> help_terminal =
+        dir.start_on_terminal({"./setup", "--help"}, {{"TERM", "xterm"}});
+    PtyRun& help = *help_terminal;
     EXPECT_EQ(help.wait_exit(5), 0);
     EXPECT_NE(help.output().find("SoundBlaster 16"), std::string::npos) << help.output();
     expect_fits_80_by_24(help.output(), "--help");
@@ -271,7 +279,9 @@ TEST_F(Setup, FirstPlayRunsSetupThenRunAndLeavingSetupIsNoFailure)
     for (const Case& c : cases) {
         std::filesystem::remove(dir.path() / "ruckon.cfg");
         std::filesystem::remove(dir.path() / "calls.log");
-        PtyRun pty(dir, {"/bin/sh", PLAY_SCRIPT, "."}, dir.environment({"TERM=xterm"}));
+        const std::unique_ptr<PtyRun> terminal =
+            dir.start_on_terminal({"/bin/sh", PLAY_SCRIPT, "."}, {{"TERM", "xterm"}});
+        PtyRun& pty = *terminal;
         ASSERT_TRUE(pty.wait_for_output("Enter takes the choice")) << c.name;
         for (const std::string& key : c.keys) {
             pty.send(key);

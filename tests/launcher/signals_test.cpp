@@ -58,8 +58,8 @@ std::string launch_processes(const std::string& marker, pid_t starter)
 
 TEST(LaunchSignals, StopTheWholeLaunchAndGiveBackWhatItTook)
 {
-    const std::string missing = launcher_test::missing_programs(GAME_DIR);
-    if (!missing.empty()) GTEST_SKIP() << GAME_DIR << " lacks " << missing;
+    const std::string missing = launcher_test::missing_programs();
+    if (!missing.empty()) GTEST_SKIP() << testing_support::game_dir() << " lacks " << missing;
 
     struct Case {
         const char* target;  // "run", or the program of the launch that gets the signal
@@ -73,19 +73,24 @@ TEST(LaunchSignals, StopTheWholeLaunchAndGiveBackWhatItTook)
     for (const Case& c : cases) {
         const std::string what = std::string(c.target) + " gets " + strsignal(c.sig);
         launcher_test::GameDir dir;
-        launcher_test::copy_game_directory(GAME_DIR, dir);
+        launcher_test::copy_game_directory(dir);
         dir.write("ruckon.cfg", "52513\r\n");
         dir.write("script.txt", "ruckon: 500 shot up\n");
         fs::create_directory(dir.path() / "shots");
         set_voice_volume(dir, users_volume);
 
         // Every process of this launch carries this entry in its environment.
-        const std::string marker = "RUCKON_SHOTS=" + (dir.path() / "shots").string();
+        const std::string shots = (dir.path() / "shots").string();
+        const std::string marker = "RUCKON_SHOTS=" + shots;
         // run is started from a shell, as from a terminal: the shell, not run, holds the
         // terminal's session, so nothing that run leaves behind is hung up when run ends.
-        PtyRun pty(dir, {"/bin/sh", "-c", "./run; echo \"run ended with $?\"; exec sleep 30"},
-                   dir.environment({"TERM=xterm", marker, "RUCKON_TIMEOUT=86400",
-                                    "RUCKON_SCRIPT=" + (dir.path() / "script.txt").string()}));
+        const std::unique_ptr<PtyRun> terminal = dir.start_on_terminal(
+            {"/bin/sh", "-c", "./run; echo \"run ended with $?\"; exec sleep 30"},
+            {{"TERM", "xterm"},
+             {"RUCKON_SHOTS", shots},
+             {"RUCKON_TIMEOUT", "86400"},
+             {"RUCKON_SCRIPT", (dir.path() / "script.txt").string()}});
+        PtyRun& pty = *terminal;
         ASSERT_TRUE(launcher_test::wait_until(
             [&] { return fs::exists(dir.path() / "shots" / "up.png"); }, 60))
             << what << ": the game did not reach its menu\n"
@@ -114,8 +119,8 @@ TEST(LaunchSignals, StopTheWholeLaunchAndGiveBackWhatItTook)
 // game writes its closing page and ends normally, and run goes on to its wait for Esc.
 TEST(LaunchSignals, TheGameLeftByCtrlCOrItsWindowShowsTheClosingPageThenRunWaits)
 {
-    const std::string missing = launcher_test::missing_programs(GAME_DIR);
-    if (!missing.empty()) GTEST_SKIP() << GAME_DIR << " lacks " << missing;
+    const std::string missing = launcher_test::missing_programs();
+    if (!missing.empty()) GTEST_SKIP() << testing_support::game_dir() << " lacks " << missing;
 
     struct Case {
         const char* name;
@@ -127,16 +132,18 @@ TEST(LaunchSignals, TheGameLeftByCtrlCOrItsWindowShowsTheClosingPageThenRunWaits
         {"the close button", "ruckon: 500 shot up\nruckon: 1000 close\n", ""},
     };
     launcher_test::GameDir dir;
-    launcher_test::copy_game_directory(GAME_DIR, dir);
+    launcher_test::copy_game_directory(dir);
     dir.write("ruckon.cfg", "0\r\n");
     fs::create_directory(dir.path() / "shots");
     for (const Case& c : cases) {
         fs::remove(dir.path() / "shots" / "up.png");
         dir.write("script.txt", c.script);
-        PtyRun pty(dir, {"./run"},
-                   dir.environment({"TERM=xterm", "RUCKON_TIMEOUT=86400",
-                                    "RUCKON_SHOTS=" + (dir.path() / "shots").string(),
-                                    "RUCKON_SCRIPT=" + (dir.path() / "script.txt").string()}));
+        const std::unique_ptr<PtyRun> terminal = dir.start_on_terminal(
+            {"./run"}, {{"TERM", "xterm"},
+                        {"RUCKON_TIMEOUT", "86400"},
+                        {"RUCKON_SHOTS", (dir.path() / "shots").string()},
+                        {"RUCKON_SCRIPT", (dir.path() / "script.txt").string()}});
+        PtyRun& pty = *terminal;
         ASSERT_TRUE(launcher_test::wait_until(
             [&] { return fs::exists(dir.path() / "shots" / "up.png"); }, 60))
             << c.name << ": the game did not reach its menu\n"

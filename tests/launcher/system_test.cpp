@@ -45,13 +45,13 @@ constexpr std::uint8_t users_volume = 0x99;
 
 TEST(WholeSystem, FromRunToTheClosingPage)
 {
-    const std::string missing = launcher_test::missing_programs(GAME_DIR);
+    const std::string missing = launcher_test::missing_programs();
     if (!missing.empty())
-        GTEST_SKIP() << "the game directory " << GAME_DIR << " lacks " << missing
+        GTEST_SKIP() << "the game directory " << testing_support::game_dir() << " lacks " << missing
                      << "; this test runs once every program of the system is built";
 
     launcher_test::GameDir dir;
-    launcher_test::copy_game_directory(GAME_DIR, dir);
+    launcher_test::copy_game_directory(dir);
     dir.write("ruckon.cfg", "52513\r\n");
     dir.write("script.txt", script);
     fs::create_directory(dir.path() / "shots");
@@ -62,10 +62,11 @@ TEST(WholeSystem, FromRunToTheClosingPage)
 
     const launcher_test::Outcome o =
         dir.run({"./run"},
-                {"RUCKON_SCRIPT=" + (dir.path() / "script.txt").string(),
-                 "RUCKON_SHOTS=" + (dir.path() / "shots").string(), "RUCKON_TIMEOUT=600"},
+                {{"RUCKON_SCRIPT", (dir.path() / "script.txt").string()},
+                 {"RUCKON_SHOTS", (dir.path() / "shots").string()},
+                 {"RUCKON_TIMEOUT", "600"}},
                 "", 240);
-    EXPECT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_EQ(o.code, 0) << o.err;
 
     const std::vector<std::string> lines = launcher_test::lines_of(o.out);
     for (const char* report :
@@ -89,21 +90,22 @@ TEST(WholeSystem, FromRunToTheClosingPage)
 // volume keepers keep nothing, and the session ends quietly under the closing page.
 TEST(WholeSystem, ACardWithAnUnknownPortEndsQuietly)
 {
-    const std::string missing = launcher_test::missing_programs(GAME_DIR);
+    const std::string missing = launcher_test::missing_programs();
     if (!missing.empty())
-        GTEST_SKIP() << "the game directory " << GAME_DIR << " lacks " << missing
+        GTEST_SKIP() << "the game directory " << testing_support::game_dir() << " lacks " << missing
                      << "; this test runs once every program of the system is built";
     for (const char* item : {"59513", "39513", "33333"}) {
         launcher_test::GameDir dir;
-        launcher_test::copy_game_directory(GAME_DIR, dir);
+        launcher_test::copy_game_directory(dir);
         dir.write("ruckon.cfg", std::string(item) + "\r\n");
         dir.write("script.txt", "ruckon: 2000 key 1 down\nruckon: 2050 key 1 up\n");
         const launcher_test::Outcome o =
             dir.run({"./run"},
-                    {"RUCKON_SCRIPT=" + (dir.path() / "script.txt").string(),
-                     "XDG_RUNTIME_DIR=" + dir.runtime().string(), "RUCKON_TIMEOUT=120"},
+                    {{"RUCKON_SCRIPT", (dir.path() / "script.txt").string()},
+                     {"XDG_RUNTIME_DIR", dir.runtime().string()},
+                     {"RUCKON_TIMEOUT", "120"}},
                     "", 120);
-        EXPECT_EQ(o.exit_code, 0) << item << o.err;
+        EXPECT_EQ(o.code, 0) << item << o.err;
         const std::vector<std::string> lines = launcher_test::lines_of(o.out);
         ASSERT_FALSE(lines.empty()) << item;
         EXPECT_NE(lines.back().find("Press ESC"), std::string::npos)

@@ -220,8 +220,8 @@ TEST_F(Procedures, EachFrameShowsTheBackgroundWithPaddlesBallAndClock)
 // A one-player match of ten levels too short for a serve: equal scores carry it to the win.
 TEST(Matches, TwoInARowStartAlike)
 {
-    const std::string dir = fixture::make_temp_dir("twice");
-    const std::string trace = dir + "/trace.txt";
+    const testing_support::TempDir dir("match-twice");
+    const std::string trace = dir / "trace.txt";
     setenv("RUCKON_TRACE", trace.c_str(), 1);
     host::settings::read();
     MatchSettings settings;

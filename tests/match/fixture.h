@@ -1,11 +1,14 @@
-// Test support for the match: small picture files, scripted runs of ruckon-match, the trace
-// read back, and shots turned back into palette indices.
+// What the match tests add to the shared support: small picture files, scripted runs of
+// ruckon-match with their traces, and shots turned back into palette indices.
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "readers.h"
+#include "temp_dir.h"
 
 namespace fixture {
 
@@ -22,15 +25,9 @@ void write_pictures(const std::string& dir);
 // The fixture's palette, 6-bit values.
 void palette(std::uint8_t rgb[256][3]);
 
-// A fresh private directory under the test temp dir.
-std::string make_temp_dir(const std::string& name);
-
-struct TraceLine {
-    std::string kind;  // match, pass, end
-    std::map<std::string, std::string> fields;
-    long long i(const std::string& name) const;
-    double d(const std::string& name) const;
-};
+// A trace line: match, pass or end, and its fields.
+using testing_support::read_trace;
+using testing_support::TraceLine;
 
 struct RunOptions {
     std::string script;  // contents of the input script
@@ -44,6 +41,7 @@ struct RunOptions {
 struct Run {
     int code = -1;
     std::string out, err;
+    std::shared_ptr<testing_support::TempDir> folder;  // the run's directory, kept with the run
     std::string dir;
     std::vector<TraceLine> trace;
     // Only the pass lines, pass n at index n - 1.
@@ -52,8 +50,6 @@ struct Run {
 
 // ruckon-match CPU TAN SKILLSP KS LEVTIM, headless, in a fresh directory.
 Run run_match(const std::string& name, const std::vector<int>& settings, const RunOptions& options);
-
-std::vector<TraceLine> read_trace(const std::string& path);
 
 // Milliseconds at which each pass starts, from the waits a trace implies: a rebuild 384 ms of
 // fades, a new level 192 ms more, a closing banner 2000 ms; each pass ends at a retrace start.

@@ -1,31 +1,30 @@
-// The match's tests: the procedures run in this process on the headless host, in a private
-// directory holding the fixture pictures; whole matches run as ruckon-match processes.
-#include <gtest/gtest.h>
-#include <sys/stat.h>
+// The match's tests: the procedures run in this process on the headless host, fresh for every
+// test, in a private directory holding the fixture pictures; whole matches run as ruckon-match
+// processes.
 #include <unistd.h>
 
 #include <cstdlib>
+#include <stdexcept>
 
 #include "fixture.h"
+#include "in_process.h"
 #include "tarvo.h"
 
-int main(int argc, char** argv)
-{
-    testing::InitGoogleTest(&argc, argv);
-    const std::string dir = fixture::make_temp_dir("procedures");
-    fixture::write_pictures(dir);
-    const std::string runtime = dir + "/runtime";
-    mkdir(runtime.c_str(), 0700);
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    setenv("RUCKON_HOST", "headless", 1);
-    unsetenv("RUCKON_SCRIPT");
-    unsetenv("RUCKON_TRACE");
-    unsetenv("RUCKON_HEAP");
-    unsetenv("RUCKON_MOUSE");
-    if (chdir(dir.c_str()) != 0) return 1;
-    Kit_Boot("ruckon");
-    Init_Mouse();
-    Set_MouseRange(0, 0, 639, 199);
-    Screen(19);
-    return RUN_ALL_TESTS();
-}
+namespace {
+
+const bool registered = testing_support::run_tests_in_process(
+    [] {
+        static const testing_support::TempDir folder("match-procedures");
+        const std::string& dir = folder.path();
+        fixture::write_pictures(dir);
+        setenv("RUCKON_HOST", "headless", 1);
+        if (chdir(dir.c_str()) != 0) throw std::runtime_error("cannot enter " + dir);
+        Kit_Boot("ruckon");
+    },
+    [] {
+        Init_Mouse();
+        Set_MouseRange(0, 0, 639, 199);
+        Screen(19);
+    });
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include "fixture.h"
 #include "match_state.h"
 #include "rom_glyphs.h"
+#include "script.h"
 
 namespace {
 
@@ -18,7 +19,9 @@ enum Setting { demo = 2, one_player = 1, two_players = 0 };
 
 std::string key(long long t, int code, bool down)
 {
-    return std::to_string(t) + " key " + std::to_string(code) + (down ? " down\n" : " up\n");
+    testing_support::Script line;
+    line.at(static_cast<int>(t));
+    return (down ? line.key_down(code) : line.key_up(code)).text();
 }
 
 // A first run tells when the passes start; the same clock gives the same match again.

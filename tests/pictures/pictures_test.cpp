@@ -7,12 +7,14 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "file_io.h"
+#include "game_folder.h"
+#include "run.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -42,13 +44,13 @@ struct Qbm {
 
 std::vector<std::uint8_t> read_bytes(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string bytes = testing_support::read_file(path);
+    return {bytes.begin(), bytes.end()};
 }
 
 Qbm load(const std::string& name)
 {
-    return {read_bytes(std::string(RUCKON_GAME_DIR) + "/" + name)};
+    return {read_bytes(testing_support::game_dir() + "/" + name)};
 }
 
 // Largest difference of one channel: two colours that differ by this much are told apart at
@@ -88,17 +90,16 @@ TEST(PictureFiles, AreFullPicturesWithSixBitPalettes)
 
 TEST(PictureFiles, PainterWritesTheSameBytesEveryTime)
 {
-    char pattern[] = "/tmp/pictures_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string dir = pattern;
-    ASSERT_EQ(std::system((std::string("'") + PICTUREGEN + "' '" + dir + "'").c_str()), 0);
+    const testing_support::TempDir dir("pictures");
+    const testing_support::RunResult painted =
+        testing_support::run_program({PICTUREGEN, dir.path()});
+    ASSERT_EQ(painted.code, 0) << painted.err;
     for (const char* name : picture_names) {
         SCOPED_TRACE(name);
-        const std::vector<std::uint8_t> fresh = read_bytes(dir + "/" + name);
+        const std::vector<std::uint8_t> fresh = read_bytes(dir / name);
         EXPECT_EQ(fresh.size(), std::size_t(file_size));
         EXPECT_TRUE(fresh == load(name).bytes);
     }
-    std::filesystem::remove_all(dir);
 }
 
 // Anything on the field in 240 or 241 would act as a wall; 244 and 255 are the numbers' and

@@ -1,57 +1,18 @@
-// Test support: temporary folders, running programs with their own environment, files, and
-// reading back the pictures the headless host writes.
+// The test-support library: everything a test of any area shares.
+//   environment.h  the scrubbed environment and the one programs run by a test get
+//   temp_dir.h     private temporary folders
+//   file_io.h      whole files in and out, lines
+//   run.h          programs on pipes and on a pseudo-terminal
+//   game_folder.h  a game folder of its own, with staged programs and data copied in
+//   script.h       input scripts for the headless host
+//   readers.h      PNG, WAV and trace readers
+//   in_process.h   a fresh PC before every test of a program that runs the host in-process
 #pragma once
 
-#include <cstdint>
-#include <map>
-#include <string>
-#include <vector>
-
-namespace testing_support {
-
-// A fresh private folder (mode 0700), removed with everything in it at the end of the scope.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-    std::string file(const std::string& name) const { return *this / name; }
-
-private:
-    std::string path_;
-};
-
-struct RunResult {
-    int code = -1;  // exit code, or 128 + signal
-    std::string out;
-    std::string err;
-};
-
-// Runs argv[0] (a path) with the current environment plus `env` (an empty value unsets), in
-// folder `cwd`, feeding `input` on standard input.
-RunResult run_program(const std::vector<std::string>& argv,
-                      const std::map<std::string, std::string>& env = {},
-                      const std::string& cwd = ".", const std::string& input = "");
-
-// Runs argv[0] on a pseudo-terminal of 80x25, typing `keys` (each string sent after the
-// delay in milliseconds before it); returns what the terminal received.
-RunResult run_in_pty(const std::vector<std::string>& argv,
-                     const std::map<std::string, std::string>& env,
-                     const std::vector<std::pair<int, std::string>>& keys = {},
-                     const std::string& cwd = ".");
-
-void write_file(const std::string& path, const std::string& bytes);
-std::string read_file(const std::string& path);
-bool file_exists(const std::string& path);
-
-// Reads a PNG written by the headless host (8-bit RGB, unfiltered rows) into 0xFFRRGGBB.
-bool read_png(const std::string& path, int& width, int& height, std::vector<std::uint32_t>& pixels);
-
-// The folder of the game's programs and data files, and of the test programs.
-std::string game_dir();
-std::string test_bin_dir();
-
-}  // namespace testing_support
+#include "environment.h"
+#include "file_io.h"
+#include "game_folder.h"
+#include "readers.h"
+#include "run.h"
+#include "script.h"
+#include "temp_dir.h"

@@ -31,7 +31,10 @@ xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset RUCKON_HOST RUCKON_SCRIPT SDL_VIDEODRIVER
+# Nothing of the shell's game or SDL settings reaches the programs.
+for name in $(env | sed -n 's/^\(RUCKON_[A-Za-z0-9_]*\|SDL_[A-Za-z0-9_]*\|WAYLAND_DISPLAY\|COLORTERM\)=.*/\1/p'); do
+    unset "$name"
+done
 # The X and GL libraries keep memory to the end; a sanitizer build checks them for errors, not leaks.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 

@@ -15,6 +15,12 @@ namespace host {
 // program here with one line on standard error.
 void boot(const char* program);
 
+// Puts the PC back as it was at power-on and boots it again: screen memory, text screen and
+// cursor, DAC, keyboard, mouse driver and a fresh front end, its clock at 0. For test programs
+// that run many tests in one process; the sound card keeps its registers, as they live in the
+// runtime folder and outlast every program.
+void reset_for_tests();
+
 // The program's own name, as given to boot(); it titles the window.
 const std::string& program_name();
 

@@ -35,4 +35,7 @@ void input_poll();
 // Seconds since midnight of the time of day, with its fraction.
 double time_of_day_s();
 
+// The poll counter back to 0, as at power-on.
+void reset_clock();
+
 }  // namespace host

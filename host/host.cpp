@@ -145,26 +145,37 @@ void warn(const std::string& message)
     std::fprintf(stderr, "%s: %s\n", state().program.c_str(), message.c_str());
 }
 
-void compose_rgb(std::uint32_t* out)
+void dac_colours(std::uint32_t* colour)
 {
-    const Video& v = video();
     const Dac& d = dac();
-    std::uint32_t colour[256];
     for (int i = 0; i < 256; ++i)
         colour[i] = 0xFF000000u | std::uint32_t(dac_to_8bit(d.rgb[i][0])) << 16 |
                     std::uint32_t(dac_to_8bit(d.rgb[i][1])) << 8 | dac_to_8bit(d.rgb[i][2]);
-    for (int i = 0; i < screen_bytes; ++i) out[i] = colour[v.mem[i]];
+}
+
+void compose_row(int y, const std::uint32_t* colour, std::uint32_t black, std::uint32_t white,
+                 std::uint32_t* out)
+{
+    const std::uint8_t* row = video().mem + y * screen_width;
+    for (int x = 0; x < screen_width; ++x) out[x] = colour[row[x]];
     if (!pointer_shown()) return;
-    const int px = pointer_pixel_x();
     const int py = pointer_pixel_y();
-    for (int y = 0; y < pointer_height; ++y) {
-        for (int x = 0; x < pointer_width; ++x) {
-            const char c = pointer_shape[y][x];
-            const int sx = px + x, sy = py + y;
-            if (c == ' ' || sx < 0 || sx >= screen_width || sy < 0 || sy >= screen_height) continue;
-            out[sy * screen_width + sx] = c == '#' ? 0xFF000000u : 0xFFFFFFFFu;
-        }
+    if (y < py || y >= py + pointer_height) return;
+    const int px = pointer_pixel_x();
+    const char* shape = pointer_shape[y - py];
+    for (int x = 0; x < pointer_width; ++x) {
+        const int sx = px + x;
+        if (shape[x] == ' ' || sx < 0 || sx >= screen_width) continue;
+        out[sx] = shape[x] == '#' ? black : white;
     }
+}
+
+void compose_rgb(std::uint32_t* out)
+{
+    std::uint32_t colour[256];
+    dac_colours(colour);
+    for (int y = 0; y < screen_height; ++y)
+        compose_row(y, colour, 0xFF000000u, 0xFFFFFFFFu, out + y * screen_width);
 }
 
 }  // namespace host

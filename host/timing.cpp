@@ -19,6 +19,7 @@ constexpr int free_polls = 8;
 
 struct Clock {
     int consecutive_polls = 0;
+    std::int64_t last_present_ns = -1;
 };
 
 Clock& clock_state()
@@ -36,6 +37,7 @@ void present_crossed(std::int64_t t0_ns, std::int64_t t1_ns)
         terminal::present();
     else
         frontend().present();
+    clock_state().last_present_ns = frontend().now_ns();
 }
 
 // Sleeps to the first retrace start in the wait, presents, sleeps the rest.
@@ -100,6 +102,11 @@ void input_poll()
 double time_of_day_s()
 {
     return frontend().time_of_day_s();
+}
+
+std::int64_t last_present_ns()
+{
+    return clock_state().last_present_ns;
 }
 
 void reset_clock()

@@ -85,6 +85,7 @@ void set_mode(std::uint8_t mode)
     Video& v = video();
     v.mode = mode;
     std::memset(v.mem, 0, screen_bytes);
+    v.mark_all_rows_changed();
     v.text.fill(TextCell{});
     v.text_written = false;
     v.cursor_column = 0;
@@ -123,6 +124,7 @@ void write_char(std::uint8_t chr, std::uint8_t color)
         if (v.cursor_column < 0 || v.cursor_column >= 40 || v.cursor_row < 0 || v.cursor_row >= 25)
             return;
         std::uint8_t* cell = v.mem + v.cursor_row * 8 * screen_width + v.cursor_column * 8;
+        v.mark_rows_changed(v.cursor_row * 8, v.cursor_row * 8 + 7);
         for (int y = 0; y < 8; ++y) {
             const std::uint8_t bits = vga_font_8x8[chr][y];
             for (int x = 0; x < 8; ++x)

@@ -3,6 +3,7 @@
 
 #include "host/dac.h"
 #include "host/ports.h"
+#include "host/video.h"
 #include "kit_internal.h"
 #include "runtime/dos.h"
 #include "tarvo.h"
@@ -32,6 +33,9 @@ void Load_QBM(const std::string& qbmlname, integer pall)
             for (int c = 0; c < 3; ++c) host::outb(host::dac_data_port, data[entry * 3 + c]);
         }
     }
-    if (dos::seek(f, 768) == 768) dos::read(f, Scr_Mem(), 64000);
+    if (dos::seek(f, 768) == 768) {
+        dos::read(f, Scr_Mem(), 64000);
+        host::video().mark_all_rows_changed();
+    }
     dos::close(f);
 }

@@ -25,7 +25,9 @@ byte* Scr_Mem()
 void Put_Pixel(integer px, integer py, byte pc)
 {
     if (px < 0 || px >= host::screen_width || py < 0 || py >= host::screen_height) return;
-    host::video().mem[(py << 8) + (py << 6) + px] = pc;
+    host::Video& v = host::video();
+    v.mem[(py << 8) + (py << 6) + px] = pc;
+    v.mark_row_changed(py);
 }
 
 byte Get_Pixel(integer gx, integer gy)
@@ -46,7 +48,9 @@ void Y_Line(integer xl, integer yl1, integer yl2, integer cl)
 
 void F_Move(const void* source, void* dest, word numToMove)
 {
-    if (numToMove != 0) std::memmove(dest, source, numToMove);
+    if (numToMove == 0) return;
+    std::memmove(dest, source, numToMove);
+    host::video().mark_bytes_changed(dest, numToMove);
 }
 
 void VRetrace()

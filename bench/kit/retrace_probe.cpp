@@ -1,7 +1,10 @@
-// Measures the retrace clock in a real window: the period between VRetrace returns over a run
-// of seconds (mean, median and 99th percentile deviation from 14.268 ms) and the process's
-// CPU share of one core ("draw": with a pixel changed every frame); or, with "poll", the CPU share
-// of a loop that only polls the keys.
+// Measures the retrace clock in a real window over a run of seconds: the period (mean, median
+// and 99th percentile deviation from 14.268 ms) and the process's CPU share of one core.
+// "retrace": between VRetrace returns, nothing drawn. "draw": between the ends of the presents
+// (the picture sent to the display), with the picture changing every frame: a 7x7 block that
+// moves and a palette entry shown by ten rows that pulses. "poll": the CPU share of a loop that
+// only polls the keys. "floor": plain absolute sleeps of one period, no window work at all: what
+// the machine's scheduler allows at the moment, for comparison.
 #include <sys/resource.h>
 #include <time.h>
 
@@ -54,11 +57,45 @@ int main(int argc, char** argv)
     std::vector<double> periods_ms;
     double last = t0;
     const bool draw = mode == "draw";
+    const bool floor = mode == "floor";
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    if (draw)
+        for (int y = 100; y < 110; ++y) X_Line(0, static_cast<integer>(y), 319, 201);
+    std::int64_t last_present = host::last_present_ns();
+    int frame = 0;
     while (last - t0 < run_s) {
-        if (draw) Scr_Mem()[periods_ms.size() % 64000] ^= 0x55;
-        VRetrace();
+        if (draw) {
+            // The block is drawn at its new place, the old place cleared.
+            const int bx = frame % 300, by = 20 + (frame / 300) % 70;
+            for (int y = 0; y < 7; ++y)
+                X_Line(static_cast<integer>(bx), static_cast<integer>(by + y),
+                       static_cast<integer>(bx + 7), 0);
+            for (int y = 0; y < 7; ++y)
+                X_Line(static_cast<integer>(bx + 1), static_cast<integer>(by + y),
+                       static_cast<integer>(bx + 7), static_cast<byte>(frame & 0xFF));
+            RGB(201, static_cast<integer>(frame % 64), 20, 40);
+            ++frame;
+        }
+        if (floor) {
+            deadline.tv_nsec += static_cast<long>(host::retrace_period_ms * 1e6);
+            if (deadline.tv_nsec >= 1'000'000'000) {
+                deadline.tv_nsec -= 1'000'000'000;
+                ++deadline.tv_sec;
+            }
+            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
+        } else {
+            VRetrace();
+        }
         const double now = seconds_now();
-        periods_ms.push_back((now - last) * 1000.0);
+        if (draw) {
+            const std::int64_t present = host::last_present_ns();
+            if (present != last_present && last_present >= 0)
+                periods_ms.push_back(double(present - last_present) / 1e6);
+            last_present = present;
+        } else {
+            periods_ms.push_back((now - last) * 1000.0);
+        }
         last = now;
     }
     const double wall = last - t0;
@@ -71,7 +108,11 @@ int main(int argc, char** argv)
     auto pct = [&](double q) {
         return dev[std::min(dev.size() - 1, std::size_t(q * double(dev.size())))];
     };
-    std::printf("frames %zu over %.2f s\n", periods_ms.size(), wall);
+    std::printf("%s: frames %zu over %.2f s\n",
+                draw    ? "presents"
+                : floor ? "plain sleeps"
+                        : "VRetrace returns",
+                periods_ms.size(), wall);
     std::printf("mean period %.4f ms (target %.4f ms, off by %.4f %%)\n", mean,
                 host::retrace_period_ms,
                 100.0 * (mean - host::retrace_period_ms) / host::retrace_period_ms);

@@ -1,22 +1,36 @@
 // The SDL2 front end: a window while the program is in mode 19, the keyboard and mouse, and
 // real time. 320x200 is shown at 4:3 (each pixel 1.2 high), at the largest integer scale that
 // fits, letterboxed.
+//
+// Two ways to show the picture: the software path scales the rows that changed since the last
+// present into the window's own surface (shared memory with the X server) and sends only
+// those; the GPU path hands the whole picture to SDL's renderer. The renderer is used only
+// where it runs on real hardware: a software rasteriser costs far more than the software path.
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <dirent.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
 
+#include "../pointer.h"
+#include "display_probe.h"
 #include "host/cp437.h"
 #include "host/dac.h"
 #include "host/frontend.h"
 #include "host/host.h"
 #include "host/keyboard.h"
 #include "host/mouse.h"
+#include "host/settings.h"
 #include "host/video.h"
 #include "keymap.h"
 
@@ -31,6 +45,105 @@ constexpr int initial_scale = 3;
 constexpr std::int64_t max_sleep_ns = 4'000'000;
 constexpr std::int64_t idle_poll_sleep_ns = 1'000'000;
 
+enum class RenderPath { software, gpu };
+
+const char* path_name(RenderPath p)
+{
+    return p == RenderPath::software ? "software" : "gpu";
+}
+
+// A render node that this user may open: a GPU the renderer could run on.
+bool gpu_device_present()
+{
+    DIR* dir = opendir("/dev/dri");
+    if (!dir) return false;
+    bool found = false;
+    while (const dirent* e = readdir(dir)) {
+        if (std::strncmp(e->d_name, "renderD", 7) != 0) continue;
+        const std::string path = std::string("/dev/dri/") + e->d_name;
+        if (access(path.c_str(), R_OK | W_OK) == 0) found = true;
+    }
+    closedir(dir);
+    return found;
+}
+
+// What SDL's renderer draws with: its name, and for OpenGL the GL_RENDERER string.
+std::string renderer_description(SDL_Renderer* renderer)
+{
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0) return "unknown";
+    std::string text = info.name ? info.name : "unknown";
+    if (std::strncmp(text.c_str(), "opengl", 6) == 0) {
+        using GetString = const unsigned char* (*)(unsigned);
+        auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+        constexpr unsigned gl_renderer = 0x1F01;
+        const unsigned char* gl = get_string ? get_string(gl_renderer) : nullptr;
+        if (gl) text += std::string(" on ") + reinterpret_cast<const char*>(gl);
+    }
+    return text;
+}
+
+bool is_software_rasteriser(SDL_Renderer* renderer, const std::string& description)
+{
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0) return true;
+    if (std::strcmp(info.name, "software") == 0 || !(info.flags & SDL_RENDERER_ACCELERATED))
+        return true;
+    for (const char* word : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (description.find(word) != std::string::npos) return true;
+    return false;
+}
+
+// The largest integer multiple of 320x240 that fits in w x h, centred; smaller sizes get a fit.
+SDL_Rect picture_rect(int w, int h)
+{
+    const int scale = std::min(w / logical_width, h / logical_height);
+    SDL_Rect r{};
+    if (scale >= 1) {
+        r.w = logical_width * scale;
+        r.h = logical_height * scale;
+    } else {
+        const double fit = std::min(double(w) / logical_width, double(h) / logical_height);
+        r.w = std::max(1, static_cast<int>(logical_width * fit));
+        r.h = std::max(1, static_cast<int>(logical_height * fit));
+    }
+    r.x = (w - r.w) / 2;
+    r.y = (h - r.h) / 2;
+    return r;
+}
+
+// The window's size as the display server has it. Without a window manager, SDL takes a window
+// switched to full screen for the size of the screen while the server keeps it as it was.
+// The file descriptor of the X display's connection, or -1 for another kind of display.
+int x_connection(SDL_Window* window)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+        return ConnectionNumber(info.info.x11.display);
+#else
+    (void)window;
+#endif
+    return -1;
+}
+
+void real_window_size(SDL_Window* window, int& w, int& h)
+{
+    SDL_GetWindowSizeInPixels(window, &w, &h);
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes)) {
+            w = attributes.width;
+            h = attributes.height;
+        }
+    }
+#endif
+}
+
 void sleep_until_monotonic(const timespec& deadline)
 {
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {}
@@ -41,18 +154,7 @@ public:
     SdlFrontend()
     {
         clock_gettime(CLOCK_MONOTONIC, &start_);
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-        SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-        // Relative motion from warping the host pointer, which every X server and remote
-        // desktop delivers, rather than from raw device events.
-        SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_MODE_WARP, "1");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-            video_ready_ = true;
-            const char* driver = SDL_GetCurrentVideoDriver();
-            display_ = driver && std::strcmp(driver, "offscreen") != 0 &&
-                       std::strcmp(driver, "dummy") != 0;
-        }
+        display_ = display_reachable();
     }
 
     std::int64_t now_ns() override
@@ -62,13 +164,23 @@ public:
         return (now.tv_sec - start_.tv_sec) * 1'000'000'000LL + (now.tv_nsec - start_.tv_nsec);
     }
 
+    // With an X display the wait is on its connection, so that input wakes it at once and
+    // nothing else does; otherwise in short sleeps with the events taken between them.
     void sleep_until_ns(std::int64_t t_ns) override
     {
         for (;;) {
             handle_events();
             const std::int64_t now = now_ns();
             if (now >= t_ns) return;
-            sleep_until_monotonic(to_timespec(std::min(t_ns, now + max_sleep_ns)));
+            if (x_connection_ >= 0) {
+                pollfd connection{x_connection_, POLLIN, 0};
+                const std::int64_t left = t_ns - now;
+                const timespec timeout{static_cast<time_t>(left / 1'000'000'000),
+                                       static_cast<long>(left % 1'000'000'000)};
+                ppoll(&connection, 1, &timeout, nullptr);
+            } else {
+                sleep_until_monotonic(to_timespec(std::min(t_ns, now + max_sleep_ns)));
+            }
         }
     }
 
@@ -78,13 +190,11 @@ public:
         if (idle) sleep_until_monotonic(to_timespec(now_ns() + idle_poll_sleep_ns));
     }
 
-    // An unchanged picture is not drawn again: a still screen costs next to nothing.
+    // Only what changed is drawn: a still screen costs next to nothing.
     void present() override
     {
-        if (!window_ || !picture_changed()) return;
-        compose_rgb(frame_.data());
-        SDL_UpdateTexture(texture_, nullptr, frame_.data(), screen_width * 4);
-        draw();
+        if (!window_ || !collect_changes()) return;
+        show(false);
     }
 
     void mode_changed(std::uint8_t mode) override
@@ -113,6 +223,7 @@ public:
         if (video_ready_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
         SDL_Quit();
         video_ready_ = false;
+        x_connection_ = -1;
     }
 
 private:
@@ -125,6 +236,26 @@ private:
         return t;
     }
 
+    // SDL's video starts with the first window, so that programs without one never touch it.
+    void start_video()
+    {
+        if (video_ready_) return;
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+        SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        // The window surface stays in the X server's shared memory instead of going through
+        // a renderer.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        // Relative motion from warping the host pointer, which every X server and remote
+        // desktop delivers, rather than from raw device events.
+        SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_MODE_WARP, "1");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            warn(std::string("cannot open the window: ") + SDL_GetError());
+            exit_program(1);
+        }
+        video_ready_ = true;
+    }
+
     void open_window()
     {
         if (window_) return;
@@ -132,26 +263,145 @@ private:
             warn("no display to open a window on; set RUCKON_HOST=headless to run without one");
             exit_program(1);
         }
+        start_video();
+        create_window(logical_width * initial_scale, logical_height * initial_scale, 0);
+        const settings::Values& chosen = settings::values();
+        std::string why;
+        const RenderPath path = choose_path(chosen.render, why);
+        if (chosen.verbose)
+            warn(std::string("showing the picture on the ") + path_name(path) + " path: " + why);
+        if (!path_ready_ && !start_path(path)) fall_back(path, SDL_GetError());
+        SDL_SetWindowMinimumSize(window_, logical_width, logical_height);
+        SDL_ShowCursor(SDL_DISABLE);
+        SDL_StartTextInput();
+        have_shown_ = false;
+        real_window_size(window_, real_w_, real_h_);
+        collect_changes();
+        show(true);
+    }
+
+    void create_window(int w, int h, Uint32 extra_flags)
+    {
         window_ =
             SDL_CreateWindow(program_name().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             logical_width * initial_scale, logical_height * initial_scale,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-        if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+                             w, h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | extra_flags);
+        if (!window_) {
+            warn(std::string("cannot open the window: ") + SDL_GetError());
+            exit_program(1);
+        }
+        x_connection_ = x_connection(window_);
+    }
+
+    // A window that had one path's resources is made anew for the other, of the same size.
+    void recreate_window()
+    {
+        int w = logical_width * initial_scale, h = logical_height * initial_scale;
+        SDL_GetWindowSize(window_, &w, &h);
+        const Uint32 full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+        stop_path();
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        create_window(w, h, full);
+        SDL_SetWindowMinimumSize(window_, logical_width, logical_height);
+        real_window_size(window_, real_w_, real_h_);
+        holds_pointer_ = false;
+    }
+
+    // Auto: the software path unless a renderer runs on a GPU. A renderer tried and found to be
+    // a software rasteriser is given up; a renderer kept stays started (path_ready_).
+    RenderPath choose_path(settings::Render render, std::string& why)
+    {
+        switch (render) {
+            case settings::Render::software:
+                why = "RUCKON_RENDER=software";
+                return RenderPath::software;
+            case settings::Render::gpu:
+                why = "RUCKON_RENDER=gpu";
+                return RenderPath::gpu;
+            case settings::Render::automatic:
+                break;
+        }
+        if (!gpu_device_present()) {
+            why = "no GPU render device in /dev/dri";
+            return RenderPath::software;
+        }
+        if (!start_gpu()) {
+            why = std::string("no renderer (") + SDL_GetError() + ")";
+            recreate_window();
+            return RenderPath::software;
+        }
+        const std::string description = renderer_description(renderer_);
+        if (is_software_rasteriser(renderer_, description)) {
+            why = "the renderer is " + description + ", a software rasteriser";
+            recreate_window();
+            return RenderPath::software;
+        }
+        why = "the renderer is " + description;
+        return RenderPath::gpu;
+    }
+
+    bool start_path(RenderPath path)
+    {
+        path_ = path;
+        path_ready_ = path == RenderPath::software ? start_software() : start_gpu();
+        return path_ready_;
+    }
+
+    // The other path, once, with one line on standard error; then no window is possible.
+    void fall_back(RenderPath failed, const std::string& error)
+    {
+        const RenderPath other =
+            failed == RenderPath::software ? RenderPath::gpu : RenderPath::software;
+        if (fell_back_) {
+            warn(std::string("cannot show the picture on the ") + path_name(failed) +
+                 " path either (" + error + ")");
+            exit_program(1);
+        }
+        fell_back_ = true;
+        warn(std::string("cannot show the picture on the ") + path_name(failed) + " path (" +
+             error + "); using the " + path_name(other) + " path");
+        recreate_window();
+        if (!start_path(other)) fall_back(other, SDL_GetError());
+    }
+
+    bool start_gpu()
+    {
+        path_ = RenderPath::gpu;
+        renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (renderer_)
             texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
                                          SDL_TEXTUREACCESS_STREAMING, screen_width, screen_height);
         if (!texture_) {
-            warn(std::string("cannot open the window: ") + SDL_GetError());
-            exit_program(1);
+            stop_path();
+            return false;
         }
-        SDL_SetWindowMinimumSize(window_, logical_width, logical_height);
-        SDL_ShowCursor(SDL_DISABLE);
-        SDL_StartTextInput();
         frame_.assign(screen_bytes, 0xFF000000u);
-        shown_mem_.assign(screen_bytes, 0);
-        have_shown_ = false;
-        SDL_UpdateTexture(texture_, nullptr, frame_.data(), screen_width * 4);
-        draw();
+        path_ready_ = true;
+        return true;
+    }
+
+    bool start_software()
+    {
+        path_ = RenderPath::software;
+        surface_ = nullptr;
+        SDL_Surface* s = SDL_GetWindowSurface(window_);
+        if (!s) return false;
+        if (s->format->BytesPerPixel != 4) {
+            SDL_SetError("the window's surface has %d bytes a pixel", s->format->BytesPerPixel);
+            return false;
+        }
+        path_ready_ = true;
+        return true;
+    }
+
+    void stop_path()
+    {
+        if (texture_) SDL_DestroyTexture(texture_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        texture_ = nullptr;
+        renderer_ = nullptr;
+        surface_ = nullptr;
+        path_ready_ = false;
     }
 
     void close_window()
@@ -159,69 +409,235 @@ private:
         if (!window_) return;
         SDL_SetRelativeMouseMode(SDL_FALSE);
         SDL_StopTextInput();
-        SDL_DestroyTexture(texture_);
-        SDL_DestroyRenderer(renderer_);
+        stop_path();
         SDL_DestroyWindow(window_);
-        texture_ = nullptr;
-        renderer_ = nullptr;
         window_ = nullptr;
+        holds_pointer_ = false;
         // Let the window manager take the window away before the terminal is written.
         SDL_PumpEvents();
     }
 
-    bool picture_changed()
+    // The rows to draw anew: those written with other pixels than they showed, those that show
+    // a palette entry that changed, and those under the pointer where it was and where it is.
+    // False when nothing changed.
+    bool collect_changes()
     {
-        const Video& v = video();
-        const Dac& d = dac();
-        const int pointer[3] = {pointer_shown() ? 1 : 0, pointer_pixel_x(), pointer_pixel_y()};
-        const bool same = have_shown_ && std::memcmp(shown_mem_.data(), v.mem, screen_bytes) == 0 &&
-                          std::memcmp(shown_dac_, d.rgb, sizeof shown_dac_) == 0 &&
-                          std::memcmp(shown_pointer_, pointer, sizeof shown_pointer_) == 0;
-        if (same) return false;
-        std::memcpy(shown_mem_.data(), v.mem, screen_bytes);
-        std::memcpy(shown_dac_, d.rgb, sizeof shown_dac_);
-        std::memcpy(shown_pointer_, pointer, sizeof shown_pointer_);
+        Video& v = video();
+        bool any = false;
+        for (int y = 0; y < screen_height; ++y) {
+            // A row written back as it was (a sprite erased and drawn again) is not sent.
+            const std::uint8_t* row = v.mem + y * screen_width;
+            std::uint8_t* shown = shown_mem_.data() + y * screen_width;
+            dirty_[y] =
+                !have_shown_ || (v.row_changed[y] && std::memcmp(shown, row, screen_width) != 0);
+            if (dirty_[y]) {
+                std::memcpy(shown, row, screen_width);
+                row_uses_valid_[y] = false;
+            }
+            any = any || dirty_[y];
+        }
+        v.row_changed.fill(0);
+        if (!have_shown_) std::memcpy(shown_dac_, dac().rgb, sizeof shown_dac_);
         have_shown_ = true;
+        any = collect_palette_changes() || any;
+        any = collect_pointer_changes() || any;
+        return any;
+    }
+
+    bool collect_palette_changes()
+    {
+        const Dac& d = dac();
+        if (std::memcmp(shown_dac_, d.rgb, sizeof shown_dac_) == 0) return false;
+        std::uint64_t changed[4]{};
+        for (int i = 0; i < 256; ++i)
+            if (std::memcmp(shown_dac_[i], d.rgb[i], 3) != 0) changed[i >> 6] |= 1ull << (i & 63);
+        std::memcpy(shown_dac_, d.rgb, sizeof shown_dac_);
+        const std::uint8_t* mem = video().mem;
+        for (int y = 0; y < screen_height; ++y) {
+            if (dirty_[y]) continue;
+            auto& uses = row_uses_[y];
+            if (!row_uses_valid_[y]) {
+                uses = {};
+                for (int x = 0; x < screen_width; ++x) {
+                    const std::uint8_t c = mem[y * screen_width + x];
+                    uses[c >> 6] |= 1ull << (c & 63);
+                }
+                row_uses_valid_[y] = true;
+            }
+            dirty_[y] = (uses[0] & changed[0]) | (uses[1] & changed[1]) | (uses[2] & changed[2]) |
+                        (uses[3] & changed[3]);
+        }
         return true;
     }
 
-    // The largest integer multiple of 320x240 that fits, centred; smaller windows get a fit.
-    SDL_Rect picture_rect() const
+    bool collect_pointer_changes()
+    {
+        const ShownPointer now{pointer_shown(), pointer_pixel_x(), pointer_pixel_y()};
+        if (now.shown == shown_pointer_.shown &&
+            (!now.shown || (now.x == shown_pointer_.x && now.y == shown_pointer_.y)))
+            return false;
+        for (const ShownPointer& p : {shown_pointer_, now}) {
+            if (!p.shown) continue;
+            for (int y = std::max(0, p.y); y < std::min(screen_height, p.y + pointer_height); ++y)
+                dirty_[y] = true;
+        }
+        shown_pointer_ = now;
+        return true;
+    }
+
+    // Draws the changed rows (everything with `all`) on the path in use.
+    void show(bool all)
+    {
+        if (path_ == RenderPath::software)
+            show_software(all);
+        else
+            show_gpu();
+    }
+
+    void show_gpu()
+    {
+        compose_rgb(frame_.data());
+        if (SDL_UpdateTexture(texture_, nullptr, frame_.data(), screen_width * 4) != 0 ||
+            !draw_gpu()) {
+            fall_back(RenderPath::gpu, SDL_GetError());
+            show(true);
+        }
+    }
+
+    // Drawn into the part of the output that the window really has: GL counts the viewport
+    // from the bottom of the size that SDL takes the window for.
+    bool draw_gpu()
     {
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(renderer_, &w, &h);
-        const int scale = std::min(w / logical_width, h / logical_height);
-        SDL_Rect r{};
-        if (scale >= 1) {
-            r.w = logical_width * scale;
-            r.h = logical_height * scale;
-        } else {
-            const double fit = std::min(double(w) / logical_width, double(h) / logical_height);
-            r.w = std::max(1, static_cast<int>(logical_width * fit));
-            r.h = std::max(1, static_cast<int>(logical_height * fit));
-        }
-        r.x = (w - r.w) / 2;
-        r.y = (h - r.h) / 2;
-        return r;
-    }
-
-    void draw()
-    {
+        SDL_RenderSetViewport(renderer_, nullptr);
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
-        const SDL_Rect r = picture_rect();
-        SDL_RenderCopy(renderer_, texture_, nullptr, &r);
+        const int real_w = std::min(w, real_w_), real_h = std::min(h, real_h_);
+        SDL_RendererInfo info{};
+        SDL_GetRendererInfo(renderer_, &info);
+        const bool from_bottom = info.name && std::strncmp(info.name, "opengl", 6) == 0;
+        const SDL_Rect view{0, from_bottom ? h - real_h : 0, real_w, real_h};
+        if (real_w != w || real_h != h) SDL_RenderSetViewport(renderer_, &view);
+        const SDL_Rect r = picture_rect(real_w, real_h);
+        if (SDL_RenderCopy(renderer_, texture_, nullptr, &r) != 0) return false;
         SDL_RenderPresent(renderer_);
+        return true;
     }
 
-    // Window pixels to screen pixels, for pointer motion.
+    // The surface is asked for on every present: after a resize SDL hands out a new one of the
+    // window's real size, and the picture is laid out for it again.
+    void show_software(bool all)
+    {
+        SDL_Surface* s = SDL_GetWindowSurface(window_);
+        if (!s || s->format->BytesPerPixel != 4) {
+            fall_back(RenderPath::software,
+                      s ? "the window's surface changed its format" : SDL_GetError());
+            show(true);
+            return;
+        }
+        if (s != surface_ || s->w != surface_w_ || s->h != surface_h_ || real_w_ != laid_out_w_ ||
+            real_h_ != laid_out_h_) {
+            lay_out(s);
+            all = true;
+        }
+        map_colours(s->format);
+        if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
+        if (all) SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+        rects_.clear();
+        for (int y = 0; y < screen_height; ++y) {
+            if (!all && !dirty_[y]) continue;
+            draw_row(s, y);
+            const int top = picture_.y + first_line_[y];
+            const int lines = first_line_[y + 1] - first_line_[y];
+            if (!rects_.empty() && rects_.back().y + rects_.back().h == top)
+                rects_.back().h += lines;
+            else
+                rects_.push_back(SDL_Rect{picture_.x, top, picture_.w, lines});
+        }
+        if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+        const int sent = all ? SDL_UpdateWindowSurface(window_)
+                             : SDL_UpdateWindowSurfaceRects(window_, rects_.data(),
+                                                            static_cast<int>(rects_.size()));
+        if (sent != 0) {
+            fall_back(RenderPath::software, SDL_GetError());
+            show(true);
+        }
+    }
+
+    // Which screen column each picture column shows and the picture lines of each screen row,
+    // as nearest-neighbour sampling at the pixels' centres gives them.
+    void lay_out(SDL_Surface* s)
+    {
+        surface_ = s;
+        surface_w_ = s->w;
+        surface_h_ = s->h;
+        laid_out_w_ = real_w_;
+        laid_out_h_ = real_h_;
+        picture_ = picture_rect(std::min(s->w, real_w_), std::min(s->h, real_h_));
+        column_of_.resize(static_cast<std::size_t>(picture_.w));
+        for (int x = 0; x < picture_.w; ++x)
+            column_of_[x] = static_cast<int>((2LL * x + 1) * screen_width / (2LL * picture_.w));
+        int row = 0;
+        first_line_[0] = 0;
+        for (int line = 0; line < picture_.h; ++line) {
+            const int shows =
+                static_cast<int>((2LL * line + 1) * screen_height / (2LL * picture_.h));
+            while (row < shows) first_line_[++row] = line;
+        }
+        while (row < screen_height) first_line_[++row] = picture_.h;
+    }
+
+    // The DAC's colours and the pointer's in the surface's pixel format.
+    void map_colours(const SDL_PixelFormat* format)
+    {
+        dac_colours(colour_);
+        const bool xrgb =
+            format->Rmask == 0xFF0000 && format->Gmask == 0xFF00 && format->Bmask == 0xFF;
+        if (!xrgb)
+            for (std::uint32_t& c : colour_)
+                c = SDL_MapRGB(format, (c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
+        black_ = SDL_MapRGB(format, 0, 0, 0);
+        white_ = SDL_MapRGB(format, 255, 255, 255);
+    }
+
+    void draw_row(SDL_Surface* s, int y)
+    {
+        const int lines = first_line_[y + 1] - first_line_[y];
+        if (lines == 0) return;
+        compose_row(y, colour_, black_, white_, row_rgb_.data());
+        auto* pixels = static_cast<std::uint8_t*>(s->pixels);
+        auto line_at = [&](int line) {
+            return reinterpret_cast<std::uint32_t*>(pixels + (picture_.y + line) * s->pitch) +
+                   picture_.x;
+        };
+        std::uint32_t* first = line_at(first_line_[y]);
+        for (int x = 0; x < picture_.w; ++x) first[x] = row_rgb_[column_of_[x]];
+        for (int k = 1; k < lines; ++k)
+            std::memcpy(line_at(first_line_[y] + k), first, std::size_t(picture_.w) * 4);
+    }
+
+    // Redraws everything, for an exposed or resized window.
+    void redraw()
+    {
+        if (!window_ || !path_ready_) return;
+        if (path_ == RenderPath::software)
+            show_software(true);
+        else if (!draw_gpu()) {
+            fall_back(RenderPath::gpu, SDL_GetError());
+            show(true);
+        }
+    }
+
+    // Window pixels to screen pixels, for pointer motion; only while the window holds the
+    // pointer: motion over an unfocused window, or on the way back to it, is not the player's.
     void motion(int xrel, int yrel)
     {
-        if (!window_) return;
+        if (!window_ || !holds_pointer_) return;
         int win_w = 0, win_h = 0, out_w = 0, out_h = 0;
         SDL_GetWindowSize(window_, &win_w, &win_h);
-        SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-        const SDL_Rect r = picture_rect();
+        SDL_GetWindowSizeInPixels(window_, &out_w, &out_h);
+        const SDL_Rect r = picture_rect(std::min(out_w, real_w_), std::min(out_h, real_h_));
         const double per_window_x = win_w > 0 ? double(out_w) / win_w : 1.0;
         const double per_window_y = win_h > 0 ? double(out_h) / win_h : 1.0;
         mouse_motion(xrel * per_window_x * screen_width / r.w,
@@ -267,6 +683,14 @@ private:
     {
         const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
         SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        real_window_size(window_, real_w_, real_h_);
+        redraw();
+    }
+
+    void take_pointer(bool take)
+    {
+        SDL_SetRelativeMouseMode(take ? SDL_TRUE : SDL_FALSE);
+        holds_pointer_ = take && SDL_GetRelativeMouseMode();
     }
 
     void window_event(const SDL_WindowEvent& e)
@@ -277,14 +701,17 @@ private:
                 break;
             case SDL_WINDOWEVENT_FOCUS_LOST:
                 release_all_keys();
-                SDL_SetRelativeMouseMode(SDL_FALSE);
+                take_pointer(false);
                 break;
             case SDL_WINDOWEVENT_FOCUS_GAINED:
-                SDL_SetRelativeMouseMode(SDL_TRUE);
+                take_pointer(true);
+                break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                real_window_size(window_, real_w_, real_h_);
+                redraw();
                 break;
             case SDL_WINDOWEVENT_EXPOSED:
-            case SDL_WINDOWEVENT_SIZE_CHANGED:
-                if (window_) draw();
+                redraw();
                 break;
             default:
                 break;
@@ -325,17 +752,48 @@ private:
         }
     }
 
+    struct ShownPointer {
+        bool shown = false;
+        int x = 0, y = 0;
+    };
+
     timespec start_{};
     bool video_ready_ = false;
     bool display_ = false;
+    // The X display's connection once a window was opened on one (it stays with the video).
+    int x_connection_ = -1;
     SDL_Window* window_ = nullptr;
+    RenderPath path_ = RenderPath::software;
+    bool path_ready_ = false;
+    bool fell_back_ = false;
+    bool holds_pointer_ = false;
+    // The window's real size, asked for whenever it may have changed.
+    int real_w_ = 0, real_h_ = 0;
+    // The GPU path.
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     std::vector<std::uint32_t> frame_;
-    std::vector<std::uint8_t> shown_mem_;
-    std::uint8_t shown_dac_[256][3]{};
-    int shown_pointer_[3]{};
+    // The software path: the surface laid out for, where the picture sits in it, which screen
+    // column each of its columns shows and its first line of each screen row (and its height).
+    SDL_Surface* surface_ = nullptr;
+    int surface_w_ = 0, surface_h_ = 0;
+    int laid_out_w_ = 0, laid_out_h_ = 0;
+    SDL_Rect picture_{};
+    std::vector<int> column_of_;
+    std::array<int, screen_height + 1> first_line_{};
+    std::uint32_t colour_[256]{};
+    std::uint32_t black_ = 0, white_ = 0;
+    std::array<std::uint32_t, screen_width> row_rgb_{};
+    std::vector<SDL_Rect> rects_;
+    // What was shown: the DAC, the pointer, and for each row the palette entries it uses
+    // (worked out again only when a palette change asks and the row was written since).
+    std::array<bool, screen_height> dirty_{};
     bool have_shown_ = false;
+    std::array<std::uint8_t, screen_bytes> shown_mem_{};
+    std::uint8_t shown_dac_[256][3]{};
+    ShownPointer shown_pointer_;
+    std::array<std::array<std::uint64_t, 4>, screen_height> row_uses_{};
+    std::array<bool, screen_height> row_uses_valid_{};
     std::uint8_t last_key_ = 0;
 };
 

@@ -190,4 +190,24 @@ TEST(MouseCheck, NoDriverEndsRunAfterTheSettingsAreRead)
     }
 }
 
+// The window host finds no display to have a mouse on; it says nothing else, since it never
+// starts video.
+TEST(MouseCheck, WithoutADisplayTheWindowHostHasNoDriverAndSaysNothingMore)
+{
+    GameDir dir;
+    dir.stand_ins();
+    dir.write("ruckon.cfg", "52513\r\n");
+    dir.link("run", RUN_PROGRAM);
+    const launcher_test::Outcome o = dir.run(
+        {"./run"},
+        {{"RUCKON_HOST", ""}, {"XDG_RUNTIME_DIR", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+    EXPECT_EQ(o.code, 0);
+    std::vector<std::string> lines = lines_of(o.out);
+    ASSERT_GE(lines.size(), 2u);
+    lines.erase(lines.begin(), lines.begin() + 2);
+    EXPECT_EQ(lines, std::vector<std::string>{"No mouse driver installed!"});
+    EXPECT_EQ(o.err, "");
+    EXPECT_TRUE(dir.calls().empty()) << "nothing is started";
+}
+
 }  // namespace

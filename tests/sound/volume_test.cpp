@@ -237,3 +237,23 @@ TEST(VolumeKeepers, BracketAroundAGameLikeWriterRestoresTheRegister)
     EXPECT_EQ(box.voice_register(0x220), 0x9B);
     EXPECT_EQ(read_file(box.path("voice.vol")), "\x9B");
 }
+
+// Without a desktop session (no runtime folder, no display) the keepers run on the window host
+// and say nothing: they never start video.
+TEST(VolumeKeepers, WithoutASessionOrADisplayPrintNothing)
+{
+    Sandbox box;
+    mkdir(box.path("cache").c_str(), 0700);
+    const std::map<std::string, std::string> no_session{{"XDG_RUNTIME_DIR", ""},
+                                                        {"DISPLAY", ""},
+                                                        {"WAYLAND_DISPLAY", ""},
+                                                        {"RUCKON_HOST", ""},
+                                                        {"XDG_CACHE_HOME", box.path("cache")}};
+    for (const std::string& program : {mixstow, mixback}) {
+        const Result r = box.run(program, {"Rk97", "-p220"}, no_session);
+        EXPECT_EQ(r.code, 0) << program;
+        EXPECT_EQ(r.out, "") << program;
+        EXPECT_EQ(r.err, "") << program;
+    }
+    EXPECT_EQ(read_file(box.path("voice.vol")), "\xCC");
+}

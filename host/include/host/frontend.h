@@ -29,5 +29,11 @@ std::unique_ptr<Frontend> make_sdl_frontend();
 
 // The shown picture: the screen through the DAC with the pointer over it, 0xAARRGGBB.
 void compose_rgb(std::uint32_t* out);
+// The 256 DAC entries as 0xAARRGGBB.
+void dac_colours(std::uint32_t* colour);
+// Row y (0..199) of the shown picture: 320 pixels through `colour`, the pointer's outline in
+// `black` and its body in `white`.
+void compose_row(int y, const std::uint32_t* colour, std::uint32_t black, std::uint32_t white,
+                 std::uint32_t* out);
 
 }  // namespace host

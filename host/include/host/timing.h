@@ -35,7 +35,11 @@ void input_poll();
 // Seconds since midnight of the time of day, with its fraction.
 double time_of_day_s();
 
-// The poll counter back to 0, as at power-on.
+// When the last present ended (the picture sent to the display), on the front end's clock; -1
+// before the first.
+std::int64_t last_present_ns();
+
+// The poll counter back to 0 and no present yet, as at power-on.
 void reset_clock();
 
 }  // namespace host

@@ -2,7 +2,9 @@
 // and the 8x8 character set that the BIOS draws text from in graphics modes.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace host {
@@ -32,6 +34,27 @@ struct Video {
     // Cursor shape in scan lines; a start above 15 hides it.
     int cursor_start = 6;
     int cursor_end = 7;
+    // Rows of `mem` written since the window last took them: every writer of `mem` marks the
+    // rows it changes, so that a present sends only those.
+    std::array<std::uint8_t, screen_height> row_changed{};
+
+    void mark_row_changed(int y) { row_changed[static_cast<unsigned>(y)] = 1; }
+    void mark_rows_changed(int first, int last)
+    {
+        for (int y = first; y <= last; ++y) row_changed[static_cast<unsigned>(y)] = 1;
+    }
+    void mark_all_rows_changed() { row_changed.fill(1); }
+    // Marks the rows of a byte range given by address; a range outside `mem` marks nothing.
+    void mark_bytes_changed(const void* start, std::size_t count)
+    {
+        const auto base = reinterpret_cast<std::uintptr_t>(mem);
+        const auto first = reinterpret_cast<std::uintptr_t>(start);
+        if (count == 0 || first + count <= base || first >= base + screen_bytes) return;
+        const std::size_t from = first > base ? first - base : 0;
+        const std::size_t to = std::min<std::size_t>(first + count - base, screen_bytes) - 1;
+        mark_rows_changed(static_cast<int>(from / screen_width),
+                          static_cast<int>(to / screen_width));
+    }
 };
 
 Video& video();

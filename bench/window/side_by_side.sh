@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# The game's window beside the emulator peer, on one X server (Xvfb 1280x1024x24), in one run:
+# DOSBox showing the peer's mode-19 loop, ruckon at the menu, ruckon in a demo match, and the
+# whole launcher path (run, intro, mixstow, DMP on the dummy audio driver, ruckon at the menu),
+# the game's three on both render paths. Each round runs every subject once, one after another;
+# a subject is measured for SECONDS after WARMUP seconds from the moment its window appears.
+#
+# Figures: CPU of the subject's process tree and of the X server apart (% of one core, from
+# /proc), peak RSS (VmHWM; for the launcher path summed over the programs alive at the end),
+# picture updates a second as the X server sees them (DAMAGE), and every figure of the game as
+# a ratio to DOSBox's of the same round set.
+#
+# Usage: side_by_side.sh [BUILD] [ROUNDS] [SECONDS] [WARMUP]   (defaults: build 3 10 3)
+# Installs the Debian package dosbox when it is missing.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+rounds=${2:-3}
+seconds=${3:-10}
+warmup=${4:-3}
+# The peer lives beside the repository (../shared/peer); from a linked worktree, beside its main
+# tree.
+peer=${PEER:-$root/../shared/peer}
+if [ ! -d "$peer" ] && common=$(git -C "$root" rev-parse --path-format=absolute --git-common-dir 2>/dev/null); then
+    peer=$(dirname "$common")/../shared/peer
+fi
+counter=$build/bench/window/damage_count
+[ -x "$counter" ] || { echo "side_by_side: build first ($counter missing)" >&2; exit 1; }
+[ -f "$peer/dosbox-peer-b.conf" ] || { echo "side_by_side: no peer in $peer" >&2; exit 1; }
+if ! command -v dosbox >/dev/null; then
+    if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends dosbox
+fi
+
+work=$(mktemp -d)
+xvfb_pid=""
+subject_pid=""
+cleanup() {
+    [ -n "$subject_pid" ] && kill -- "-$subject_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The server takes the first free display number itself.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || { echo "side_by_side: Xvfb did not start" >&2; exit 1; }
+display=":$(head -n 1 "$work/display")"
+export DISPLAY=$display
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset RUCKON_HOST RUCKON_SCRIPT RUCKON_VERBOSE SDL_VIDEODRIVER
+
+# A game directory of its own, with a sound card configured for the launcher path.
+cp -r "$build/ruckon" "$work/game"
+mkdir -p "$work/tools"
+cp "$build/tools/ruckon-match" "$work/tools/"
+(cd "$work/game" && ./setup 52513 >/dev/null)
+
+hz=$(getconf CLK_TCK)
+# The process tree under PID (itself included).
+tree() {
+    local all=" $1 " grew=1
+    while [ $grew -eq 1 ]; do
+        grew=0
+        for stat in /proc/[0-9]*/stat; do
+            local line pid ppid
+            line=$(cat "$stat" 2>/dev/null) || continue
+            pid=${line%% *}
+            ppid=$(echo "${line##*) }" | awk '{print $2}')
+            if [[ "$all" == *" $ppid "* && "$all" != *" $pid "* ]]; then all="$all$pid "; grew=1; fi
+        done
+    done
+    echo $all
+}
+ticks() {
+    local sum=0
+    for pid in "$@"; do
+        local line
+        line=$(cat "/proc/$pid/stat" 2>/dev/null) || continue
+        sum=$((sum + $(echo "${line##*) }" | awk '{print $12 + $13}')))
+    done
+    echo $sum
+}
+peak_kb() {
+    local sum=0
+    for pid in "$@"; do
+        local kb
+        kb=$(awk '/VmHWM/ {print $2}' "/proc/$pid/status" 2>/dev/null) || continue
+        sum=$((sum + ${kb:-0}))
+    done
+    echo $sum
+}
+
+# measure NAME WINDOW_REGEX DIR COMMAND...: one sample, appended to results as
+# "NAME cpu% x% rss_kb updates/s".
+measure() {
+    local name=$1 regex=$2 dir=$3
+    shift 3
+    (cd "$dir" && exec setsid "$@") >"$work/$name.log" 2>&1 &
+    subject_pid=$!
+    local window
+    window=$(timeout 30 xdotool search --sync --name "$regex" | head -n 1) || {
+        echo "side_by_side: $name opened no window: $(cat "$work/$name.log")" >&2
+        exit 1
+    }
+    sleep "$warmup"
+    local pids
+    pids=$(tree "$subject_pid")
+    local c0 x0 c1 x1 t0 t1
+    t0=$(date +%s.%N)
+    c0=$(ticks $pids)
+    x0=$(ticks "$xvfb_pid")
+    local counted
+    counted=$("$counter" "$window" "$seconds")
+    c1=$(ticks $pids)
+    x1=$(ticks "$xvfb_pid")
+    t1=$(date +%s.%N)
+    local rss
+    rss=$(peak_kb $pids)
+    kill -- "-$subject_pid" 2>/dev/null || true
+    wait "$subject_pid" 2>/dev/null || true
+    subject_pid=""
+    awk -v n="$name" -v c=$((c1 - c0)) -v x=$((x1 - x0)) -v hz="$hz" -v t0="$t0" -v t1="$t1" \
+        -v r="$rss" -v u="$counted" 'BEGIN {
+            split(u, f, " "); wall = t1 - t0
+            printf "%s %.2f %.2f %d %.1f\n", n, 100 * c / hz / wall, 100 * x / hz / wall, r, f[1] / f[2]
+        }' | tee -a "$work/results"
+    sleep 0.5
+}
+
+echo "Xvfb $display 1280x1024x24; $rounds rounds of $seconds s after $warmup s; $(nproc) cores," \
+     "load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "subject cpu% x-server% peak-rss-kB updates/s"
+for round in $(seq "$rounds"); do
+    echo "-- round $round"
+    measure dosbox '^DOSBox' "$peer" dosbox -conf dosbox-peer-b.conf
+    for path in software gpu; do
+        measure "menu-$path" '^ruckon$' "$work/game" env RUCKON_RENDER=$path ./ruckon Rk97
+        measure "match-$path" '^ruckon' "$work/game" env RUCKON_RENDER=$path \
+            ../tools/ruckon-match 2 1 12 7 120
+        measure "launcher-$path" '^ruckon$' "$work/game" env RUCKON_RENDER=$path \
+            SDL_AUDIODRIVER=dummy ./run
+    done
+done
+
+echo
+echo "Means over $rounds rounds (ratios to DOSBox's means; targets for the software path: menu"
+echo "and match CPU <= 0.25x and RSS <= 0.3x, the launcher path's RSS in sum <= 0.5x):"
+awk '
+    { n[$1]++; cpu[$1] += $2; xs[$1] += $3; rss[$1] += $4; ups[$1] += $5; order[$1] = order[$1] ? order[$1] : ++k; name[k] = $1 }
+    END {
+        pc = cpu["dosbox"] / n["dosbox"]; pr = rss["dosbox"] / n["dosbox"]
+        printf "%-18s %8s %8s %10s %9s %10s %10s %s\n", "subject", "CPU %", "X %", "peak MB", "updates/s", "CPU ratio", "RSS ratio", "target"
+        for (i = 1; i <= k; i++) {
+            s = name[i]; c = cpu[s] / n[s]; r = rss[s] / n[s]
+            target = ""
+            if (s == "menu-software" || s == "match-software")
+                target = (c <= 0.25 * pc && r <= 0.3 * pr) ? "met" : "NOT met"
+            if (s == "launcher-software") target = (r <= 0.5 * pr) ? "met" : "NOT met"
+            printf "%-18s %8.2f %8.2f %10.1f %9.1f %9.3fx %9.3fx %s\n", s, c, xs[s] / n[s], r / 1024, ups[s] / n[s], c / pc, r / pr, target
+        }
+    }' "$work/results"

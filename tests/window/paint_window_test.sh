@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# Both ways of showing the picture in a real X server: a picture painted in partial steps (rows,
+# pixels, a palette entry, block moves, text, a moved pointer) shows in the window exactly as the
+# headless host composes it, at the window's first size, after a resize, after Alt+Enter (with
+# no window manager the window keeps its size) and after the focus went away and came back with
+# the host pointer moving meanwhile. A display without a surface for the software path falls
+# back to the GPU path.
+set -euo pipefail
+paint=$1
+work=$(mktemp -d)
+xvfb_pid=""
+paint_pid=""
+cleanup() {
+    [ -n "$paint_pid" ] && kill "$paint_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# An X server of DEPTH bits on a display number nobody uses: the server itself takes the first
+# free one, so that tests started at the same moment never share one.
+start_display() {
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
+    rm -f "$work/display"
+    Xvfb -displayfd 3 -screen 0 "1280x1024x$1" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+    [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    export DISPLAY=":$(head -n 1 "$work/display")"
+    for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+    xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+}
+start_display 24
+
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset RUCKON_HOST RUCKON_SCRIPT SDL_VIDEODRIVER RUCKON_VERBOSE
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+(cd "$work" && printf '1500 shot headless\n1600 key 57 down\n' >script &&
+ RUCKON_HOST=headless RUCKON_SCRIPT=script RUCKON_SHOTS=. "$paint")
+[ -f "$work/headless.png" ] || fail "no headless shot"
+convert "$work/headless.png" -depth 8 rgb:"$work/headless.rgb"
+
+# The window's picture (at W x H, scaled to the largest multiple of 320x240 that fits, centred)
+# matches the headless shot and the bars around it are black.
+expect_picture() {
+    local window=$1 w=$2 h=$3 what=$4 fuzz=${5:-0}
+    local shot="$work/window.png"
+    import -window "$window" "$shot" || fail "$what: no screenshot of the window"
+    local geometry
+    geometry=$(identify -format '%wx%h' "$shot")
+    [ "$geometry" = "${w}x${h}" ] || fail "$what: the window is $geometry, expected ${w}x${h}"
+    local scale=$(( w / 320 < h / 240 ? w / 320 : h / 240 ))
+    local pw=$(( 320 * scale )) ph=$(( 240 * scale ))
+    local px=$(( (w - pw) / 2 )) py=$(( (h - ph) / 2 ))
+    convert "$shot" -crop "${pw}x${ph}+${px}+${py}" +repage -filter point -resize '320x200!' \
+        -depth 8 rgb:"$work/window.rgb"
+    local differing
+    differing=$(compare -metric AE -fuzz "$fuzz%" -size 320x200 -depth 8 rgb:"$work/window.rgb" \
+                rgb:"$work/headless.rgb" null: 2>&1) || true
+    [ "$differing" = "0" ] ||
+        fail "$what: the picture differs from the headless shot in $differing pixels"
+    if [ "$px" -gt 0 ] || [ "$py" -gt 0 ]; then
+        local bars
+        bars=$(convert "$shot" -fill black -draw "rectangle $px,$py $((px + pw - 1)),$((py + ph - 1))" \
+               -format '%[fx:maxima.r+maxima.g+maxima.b]' info:)
+        [ "$bars" = "0" ] || fail "$what: the bars around the picture are not black"
+    fi
+}
+
+for render in software gpu; do
+    (exec env RUCKON_RENDER=$render RUCKON_VERBOSE=1 "$paint") >"$work/paint.log" 2>&1 &
+    paint_pid=$!
+    window=$(timeout 10 xdotool search --sync --name '^paint$' | head -n 1) ||
+        fail "$render: no window"
+    sleep 1.6
+    grep -q "on the $render path" "$work/paint.log" || fail "$render: $(cat "$work/paint.log")"
+    expect_picture "$window" 960 720 "$render, first size"
+
+    xdotool windowsize --sync "$window" 700 600
+    sleep 0.5
+    expect_picture "$window" 700 600 "$render, resized"
+
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    sleep 0.3
+    xdotool key --clearmodifiers alt+Return
+    sleep 0.7
+    geometry=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+    expect_picture "$window" "${geometry%x*}" "${geometry#*x}" "$render, after Alt+Enter"
+    xdotool key --clearmodifiers alt+Return
+    sleep 0.5
+    geometry=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+    expect_picture "$window" "${geometry%x*}" "${geometry#*x}" "$render, after Alt+Enter again"
+
+    # Away from the window, the host pointer's motion is not the game's; back, nothing jumps.
+    xdotool windowfocus --sync "$(xdotool search --maxdepth 0 --name '' | head -n 1)" 2>/dev/null ||
+        xdotool windowfocus --sync "$(xwininfo -root | awk '/Window id:/ {print $4}')" 2>/dev/null || true
+    sleep 0.2
+    xdotool mousemove 5 5 sleep 0.1 mousemove 1200 1000 sleep 0.1 mousemove 20 900
+    sleep 0.3
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    sleep 0.5
+    expect_picture "$window" "${geometry%x*}" "${geometry#*x}" "$render, after the focus came back"
+
+    xdotool key --clearmodifiers space
+    for _ in $(seq 60); do kill -0 "$paint_pid" 2>/dev/null || break; sleep 0.05; done
+    kill -0 "$paint_pid" 2>/dev/null && fail "$render: a key did not end the program"
+    wait "$paint_pid" && code=0 || code=$?
+    paint_pid=""
+    [ "$code" -eq 0 ] || fail "$render: ended with $code: $(cat "$work/paint.log")"
+done
+# A 16-bit display has no surface for the software path: one line says so, and the GPU path
+# shows the picture (in that display's fewer colours).
+start_display 16
+(exec "$paint") >"$work/paint.log" 2>&1 &
+paint_pid=$!
+window=$(timeout 10 xdotool search --sync --name '^paint$' | head -n 1) || fail "16 bits: no window"
+sleep 1.6
+expect_picture "$window" 960 720 "16 bits" 4
+xdotool key --clearmodifiers space
+wait "$paint_pid" && code=0 || code=$?
+paint_pid=""
+[ "$code" -eq 0 ] || fail "16 bits: ended with $code"
+[ "$(wc -l <"$work/paint.log")" -eq 1 ] && grep -q "software path.*using the gpu path" "$work/paint.log" ||
+    fail "16 bits: expected one line on the fallback, got: $(cat "$work/paint.log")"
+
+echo "paint window: both paths match the headless shot at every size, after Alt+Enter and a focus change; a 16-bit display falls back to the GPU path"

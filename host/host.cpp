@@ -11,6 +11,7 @@
 #include "keyboard.h"
 #include "mouse.h"
 #include "pointer.h"
+#include "record.h"
 #include "settings.h"
 #include "terminal.h"
 #include "timing.h"
@@ -65,8 +66,11 @@ void boot(const char* program)
     s.booted = true;
     s.program = program;
     settings::read();
+    // A replay plays back on the headless host with the settings it was recorded with.
+    const bool replay = recording::start(program);
+    if (replay) settings::read();
     const settings::Values& v = settings::values();
-    s.frontend = v.headless ? make_headless_frontend() : make_sdl_frontend();
+    s.frontend = v.headless || replay ? make_headless_frontend() : make_sdl_frontend();
     mouse().installed = v.mouse && s.frontend->has_pointer_display();
     std::signal(SIGINT, on_interrupt);
     std::signal(SIGTERM, on_signal);
@@ -111,6 +115,7 @@ void exit_program(int code)
     HostState& s = state();
     if (!s.exiting) {
         s.exiting = true;
+        recording::finish(code);
         if (s.frontend) s.frontend->shutdown();
         terminal::finish();
         terminal::restore();
@@ -134,7 +139,7 @@ void request_quit()
 void serve_quit_request()
 {
     HostState& s = state();
-    if (!quit_pending || s.quitting || !s.quit_handler) return;
+    if (s.quitting || !s.quit_handler || !recording::quit(quit_pending != 0)) return;
     s.quitting = true;
     s.quit_handler();
     exit_program(0);

@@ -2,6 +2,7 @@
 // ties set-1 scan codes to code page 437 characters.
 #include "keyboard.h"
 
+#include "record.h"
 #include "scancodes.h"
 
 #include "timing.h"
@@ -68,15 +69,20 @@ namespace bios {
 bool key_available()
 {
     input_poll();
-    return !keyboard().queue.empty();
+    return recording::key_waiting(!keyboard().queue.empty());
 }
 
 Keystroke read_key()
 {
     while (!key_available()) {}
-    Keystroke key = keyboard().queue.front();
-    keyboard().queue.pop_front();
-    return key;
+    // A replay says a key waits while the queue itself stays empty.
+    Keystroke key{};
+    std::deque<Keystroke>& queue = keyboard().queue;
+    if (!queue.empty()) {
+        key = queue.front();
+        queue.pop_front();
+    }
+    return recording::key(key);
 }
 
 }  // namespace bios

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "record.h"
 #include "timing.h"
 
 namespace host {
@@ -31,7 +32,7 @@ bool reset(int& buttons)
     MouseDriver& m = mouse();
     if (!m.installed) {
         buttons = 0;
-        return false;
+        return recording::mouse_reset(false, buttons);
     }
     m.visibility = -1;
     m.min_x = 0;
@@ -42,7 +43,7 @@ bool reset(int& buttons)
     m.y = 100;
     m.carry_x = m.carry_y = 0.0;
     buttons = m.buttons_count;
-    return true;
+    return recording::mouse_reset(true, buttons);
 }
 
 void show()
@@ -80,14 +81,15 @@ void read(int& x, int& y, std::uint8_t& buttons)
 {
     input_poll();
     const MouseDriver& m = mouse();
-    if (!m.installed) {
+    if (m.installed) {
+        x = m.x;
+        y = m.y;
+        buttons = m.buttons;
+    } else {
         x = y = 0;
         buttons = 0;
-        return;
     }
-    x = m.x;
-    y = m.y;
-    buttons = m.buttons;
+    recording::mouse(x, y, buttons);
 }
 
 void set_position(int x, int y)

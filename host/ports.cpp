@@ -4,6 +4,7 @@
 #include "dac.h"
 #include "keyboard.h"
 #include "mixer.h"
+#include "record.h"
 #include "timing.h"
 
 namespace host {
@@ -52,19 +53,20 @@ std::uint8_t inb(std::uint16_t port)
             return dac().read_data();
         case keyboard_data_port:
             input_poll();
-            return keyboard().data_port;
+            return recording::port(port, keyboard().data_port);
         case input_status_1_port: {
             input_poll();
             const std::int64_t t = now_ns();
             const std::int64_t next = next_retrace_after_ns(t);
             const std::int64_t period = retrace_start_ns(1);
             const bool in_retrace = t - (next - period) < retrace_length_ns;
-            return in_retrace ? vertical_retrace_bit : 0;
+            return recording::port(port, in_retrace ? vertical_retrace_bit : 0);
         }
         default:
             break;
     }
-    if (is_mixer_port(port)) return mixer_in(port);
+    // The card's registers are shared with the other programs of the session.
+    if (is_mixer_port(port)) return recording::port(port, mixer_in(port));
     return 0xFF;
 }
 

@@ -90,6 +90,24 @@ bool parse_wav(const std::string& text, Values& v)
     return true;
 }
 
+bool parse_record(const std::string& text, Values& v)
+{
+    v.record = text;
+    return true;
+}
+
+bool parse_replay(const std::string& text, Values& v)
+{
+    v.replay = text;
+    return true;
+}
+
+bool parse_gif(const std::string& text, Values& v)
+{
+    v.gif = text;
+    return true;
+}
+
 bool parse_installed(const std::string& text, Values& v)
 {
     struct stat st {};
@@ -189,6 +207,14 @@ const std::vector<Setting> settings_table = {
      "software: the changed rows into the window's shared-memory surface; gpu: SDL's renderer; "
      "auto: the renderer only on a GPU",
      false, parse_render},
+    {"RUCKON_RECORD", "", "a file name",
+     "the program writes every reading it takes of the keyboard, the mouse, the card and the "
+     "clock into this file as it runs",
+     false, parse_record},
+    {"RUCKON_REPLAY", "", "a file name",
+     "the program runs on the headless host with the readings of this recording instead of its "
+     "devices, and does again what it did",
+     false, parse_replay},
     {"RUCKON_CLOCK", "12:00:00", "HH:MM:SS or HH:MM:SS.FF",
      "the time of day when the program starts; it runs on with the virtual clock", true,
      parse_clock},
@@ -200,6 +226,9 @@ const std::vector<Setting> settings_table = {
      "virtual seconds after which the program is ended, with one line on standard error and "
      "exit code 124",
      true, parse_timeout},
+    {"RUCKON_GIF", "", "a file name",
+     "what the program shows in mode 19 is written into this file as an animated GIF", true,
+     parse_gif},
 };
 
 struct State {

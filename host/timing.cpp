@@ -6,6 +6,7 @@
 
 #include "frontend.h"
 #include "host.h"
+#include "record.h"
 #include "terminal.h"
 #include "video.h"
 
@@ -33,6 +34,7 @@ void present_crossed(std::int64_t t0_ns, std::int64_t t1_ns)
 {
     if (t1_ns <= t0_ns) return;
     if (next_retrace_after_ns(t0_ns) > t1_ns) return;
+    recording::frame();
     if (video().mode == 3)
         terminal::present();
     else
@@ -57,6 +59,11 @@ void wait_until(std::int64_t target_ns)
 }
 
 }  // namespace
+
+void wait_until_ns(std::int64_t t_ns)
+{
+    wait_until(t_ns);
+}
 
 std::int64_t next_retrace_after_ns(std::int64_t t_ns)
 {
@@ -101,7 +108,7 @@ void input_poll()
 
 double time_of_day_s()
 {
-    return frontend().time_of_day_s();
+    return recording::clock(frontend().time_of_day_s());
 }
 
 std::int64_t last_present_ns()

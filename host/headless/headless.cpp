@@ -11,14 +11,17 @@
 #include <vector>
 
 #include "host/cp437.h"
+#include "host/dac.h"
 #include "host/files.h"
 #include "host/frontend.h"
+#include "host/gif.h"
 #include "host/host.h"
 #include "host/keyboard.h"
 #include "host/mouse.h"
 #include "host/png.h"
 #include "host/settings.h"
 #include "host/terminal.h"
+#include "host/timing.h"
 #include "host/video.h"
 #include "script.h"
 
@@ -59,6 +62,9 @@ public:
         clock_s_ = v.clock_s;
         timeout_s_ = v.timeout_s;
         shots_ = v.shots;
+        gif_path_ = v.gif;
+        if (!gif_path_.empty() && !gif_.open(gif_path_))
+            fail(gif_path_ + ": cannot write the GIF: " + std::strerror(errno));
         if (!v.script.empty()) load_script(v.script, v.script_text);
     }
 
@@ -74,7 +80,10 @@ public:
             fire_due_events();
     }
 
-    void present() override {}
+    void present() override
+    {
+        if (!gif_path_.empty()) gif_.frame(video().mem, dac().rgb, retrace_index());
+    }
     void mode_changed(std::uint8_t) override {}
     bool has_pointer_display() override { return true; }
 
@@ -85,9 +94,26 @@ public:
         return t;
     }
 
-    void shutdown() override {}
+    void shutdown() override
+    {
+        if (gif_path_.empty()) return;
+        if (!gif_.close(retrace_index()))
+            std::fprintf(stderr, "%s: %s: the GIF could not be written whole%s\n",
+                         program_name().c_str(), gif_path_.c_str(),
+                         " (or nothing was shown in mode 19)");
+        gif_path_.clear();
+    }
 
 private:
+    // The last retrace start at or before now.
+    std::int64_t retrace_index() const
+    {
+        auto k = static_cast<std::int64_t>(static_cast<double>(now_ns_) * retrace_rate_hz / 1e9);
+        while (retrace_start_ns(k + 1) <= now_ns_) ++k;
+        while (k > 0 && retrace_start_ns(k) > now_ns_) --k;
+        return k;
+    }
+
     void load_script(const std::string& path, const std::string& text)
     {
         ScriptResult parsed = parse_script(text, path, program_name());
@@ -192,6 +218,8 @@ private:
     std::int64_t timeout_s_ = 0;
     std::string shots_;
     std::string script_path_;
+    std::string gif_path_;
+    GifWriter gif_;
     std::vector<ScriptEvent> events_;
     std::size_t next_ = 0;
 };

@@ -5,6 +5,7 @@
 #include <array>
 #include <utility>
 
+#include "host/keyboard.h"
 #include "scancodes.h"
 
 namespace host {
@@ -127,6 +128,47 @@ constexpr auto table = build_table();
 std::uint8_t set1_code(SDL_Scancode key)
 {
     return key >= 0 && key < SDL_NUM_SCANCODES ? table[key] : 0;
+}
+
+BiosKeystroke bios_keystroke(SDL_Scancode key, std::uint16_t modifiers)
+{
+    const std::uint8_t code = set1_code(key);
+    if (code == 0 || is_modifier_key(code)) return {};
+    auto queued = [](int chr) {
+        return BiosKeystroke{true, false, static_cast<std::uint8_t>(chr)};
+    };
+    switch (key) {
+        case SDL_SCANCODE_KP_ENTER:
+            return queued(13);
+        case SDL_SCANCODE_KP_DIVIDE:
+            return queued('/');
+        case SDL_SCANCODE_KP_MULTIPLY:
+            return queued('*');
+        case SDL_SCANCODE_KP_MINUS:
+            return queued('-');
+        case SDL_SCANCODE_KP_PLUS:
+            return queued('+');
+        default:
+            break;
+    }
+    if (key >= SDL_SCANCODE_KP_1 && key <= SDL_SCANCODE_KP_PERIOD) {
+        if (!(modifiers & KMOD_NUM) || (modifiers & (KMOD_CTRL | KMOD_ALT))) return queued(0);
+        static constexpr char digits[] = "1234567890.";
+        return queued(digits[key - SDL_SCANCODE_KP_1]);
+    }
+    const std::uint8_t chr = key_character(code);
+    // Right Alt is AltGr on the layouts that have it: it types the key's third character.
+    if (modifiers & KMOD_LALT) return queued(0);
+    if (modifiers & KMOD_RALT) return chr >= ' ' ? BiosKeystroke{true, true, 0} : queued(0);
+    if (modifiers & KMOD_CTRL) {
+        if (chr >= 'a' && chr <= 'z') return queued(chr - 'a' + 1);
+        if (chr == 13) return queued(10);
+        if (chr == 8) return queued(127);
+        if (chr == 27) return queued(27);
+        return queued(0);
+    }
+    if (chr == 27 || chr == 13 || chr == 8 || chr == 9 || chr == 0) return queued(chr);
+    return BiosKeystroke{true, true, 0};
 }
 
 }  // namespace host

@@ -1,6 +1,7 @@
 // Host keys to the PC keyboard's set-1 make codes.
 #pragma once
 
+#include <SDL_keycode.h>
 #include <SDL_scancode.h>
 
 #include <cstdint>
@@ -9,5 +10,18 @@ namespace host {
 
 // 0 for keys the PC keyboard does not have.
 std::uint8_t set1_code(SDL_Scancode key);
+
+// What the BIOS queues when a key goes down: nothing (Shift, Ctrl, Alt, the locks, keys the PC
+// lacks), one keystroke with `chr`, or one whose character is the text the key types in the
+// host's layout (`from_text`: letters, digits and punctuation, which the text event brings).
+// One key is one keystroke: the keypad gives its digit under Num Lock and 0 without, the grey
+// cursor keys 0, Ctrl with a letter its control code (Ctrl+A 1), Alt with any key 0 (but
+// AltGr, the right Alt, types what the host's layout gives).
+struct BiosKeystroke {
+    bool queued = false;
+    bool from_text = false;
+    std::uint8_t chr = 0;
+};
+BiosKeystroke bios_keystroke(SDL_Scancode key, std::uint16_t modifiers);
 
 }  // namespace host

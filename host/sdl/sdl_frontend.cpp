@@ -24,6 +24,7 @@
 
 #include "../pointer.h"
 #include "display_probe.h"
+#include "gamepad.h"
 #include "host/cp437.h"
 #include "host/dac.h"
 #include "host/frontend.h"
@@ -220,6 +221,7 @@ public:
     void shutdown() override
     {
         close_window();
+        gamepads_.stop();
         if (video_ready_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
         SDL_Quit();
         video_ready_ = false;
@@ -274,6 +276,7 @@ private:
         SDL_SetWindowMinimumSize(window_, logical_width, logical_height);
         SDL_ShowCursor(SDL_DISABLE);
         SDL_StartTextInput();
+        gamepads_.start();
         have_shown_ = false;
         real_window_size(window_, real_w_, real_h_);
         collect_changes();
@@ -655,22 +658,24 @@ private:
             if (!e.repeat) toggle_fullscreen();
             return;
         }
-        if (!code) return;
+        if (!code) {
+            // A key the PC's keyboard lacks (the extra key of ISO layouts) still types its text.
+            text_expected_ = true;
+            last_key_ = 0;
+            return;
+        }
         key_down(code);
         last_key_ = code;
-        // Printable keys are queued by the text they type; the rest here.
-        const std::uint8_t chr = key_character(code);
-        const bool control_key = chr == 27 || chr == 13 || chr == 8 || chr == 9;
-        const bool types_text =
-            chr != 0 && !control_key && !(e.keysym.mod & (KMOD_CTRL | KMOD_ALT));
-        if (control_key)
-            queue_keystroke(chr, code);
-        else if (!types_text && !is_modifier_key(code))
-            queue_keystroke(0, code);
+        const BiosKeystroke queued = bios_keystroke(e.keysym.scancode, e.keysym.mod);
+        // Text is taken only from the key that types it, so no key queues twice.
+        text_expected_ = queued.from_text;
+        if (queued.queued && !queued.from_text) queue_keystroke(queued.chr, code);
     }
 
     void text_event(const char* utf8)
     {
+        if (!text_expected_) return;
+        text_expected_ = false;
         std::u32string chars;
         if (!decode_utf8(utf8, chars)) return;
         for (const char32_t cp : chars) {
@@ -747,6 +752,7 @@ private:
                     window_event(e.window);
                     break;
                 default:
+                    gamepads_.event(e);
                     break;
             }
         }
@@ -795,6 +801,8 @@ private:
     std::array<std::array<std::uint64_t, 4>, screen_height> row_uses_{};
     std::array<bool, screen_height> row_uses_valid_{};
     std::uint8_t last_key_ = 0;
+    Gamepads gamepads_;
+    bool text_expected_ = false;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 
 #include "padhiscr.h"
@@ -71,6 +72,12 @@ TEST(TwoUsers, ALinkPlantedInASharedFolderIsNeverWrittenThrough)
         ASSERT_EQ(chown(folder.c_str(), player, group), 0);
     }
     ASSERT_EQ(chmod(game.c_str(), 02775), 0);
+    // The build's folder may be closed to other users (a clone under /root is): the player runs
+    // copies of the programs from a folder everyone may enter.
+    const std::string bin = base / "bin";
+    ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
+    for (const char* name : {"mixstow", "setup"})
+        std::filesystem::copy_file(std::string(GAME_DIR "/") + name, bin + "/" + name);
     const std::string precious = mine + "/precious";
     write_file(precious, "the player's own file");
     ASSERT_EQ(chown(precious.c_str(), player, group), 0);
@@ -85,10 +92,10 @@ TEST(TwoUsers, ALinkPlantedInASharedFolderIsNeverWrittenThrough)
 
     EXPECT_EQ(as_user(player, game,
                       [&] {
-                          return program(GAME_DIR "/mixstow", {"Rk97", "-p220"}, runtime);
+                          return program(bin + "/mixstow", {"Rk97", "-p220"}, runtime);
                       }),
               0);
-    EXPECT_EQ(as_user(player, game, [&] { return program(GAME_DIR "/setup", {"52513"}, runtime); }),
+    EXPECT_EQ(as_user(player, game, [&] { return program(bin + "/setup", {"52513"}, runtime); }),
               0);
     EXPECT_EQ(as_user(player, game,
                       [] {

@@ -73,4 +73,14 @@ RUCKON_HOST=headless RUCKON_SCRIPT=pause.script RUCKON_SHOTS="$out" XDG_RUNTIME_
 echo "1500 shot intro" > intro.script
 RUCKON_HOST=headless RUCKON_SCRIPT=intro.script RUCKON_SHOTS="$out" XDG_RUNTIME_DIR="$work/runtime" \
     "$OLDPWD/$build/ruckon/intro.exe" Rk97 > /dev/null
+
+# A rally, recorded on the headless host with the mouse swept up and down, made into a clip of
+# the match from its first serve: docs/pictures/rally.gif.
+awk 'BEGIN { print "700 key 28 down"; print "740 key 28 up"
+             for (t = 1050; t < 9000; t += 30) printf "%d mouse 100 %d\n", t, 100 + 60 * sin((t - 1050) / 250) }' \
+    > rally.script
+rm -f hiscores.dat
+RUCKON_HOST=headless RUCKON_SCRIPT=rally.script RUCKON_RECORD="$work/rally.rec" RUCKON_TIMEOUT=9 \
+    XDG_RUNTIME_DIR="$work/runtime" "$OLDPWD/$build/ruckon/ruckon" Rk97 > /dev/null 2>&1 || true
+RUCKON_GAME_DIR="$OLDPWD/$build/ruckon" sh "$OLDPWD/tools/clip" "$work/rally.rec" "$out/rally.gif" 2.2 7
 echo "pictures in $out"

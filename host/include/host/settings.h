@@ -25,11 +25,14 @@ struct Values {
     std::string installed;              // RUCKON_INSTALLED: empty for none
     bool verbose = false;               // RUCKON_VERBOSE
     Render render = Render::automatic;  // RUCKON_RENDER
+    std::string record;                 // RUCKON_RECORD: empty for none
+    std::string replay;                 // RUCKON_REPLAY: empty for none
     double clock_s = 0;                 // RUCKON_CLOCK, seconds since midnight
     std::string script;                 // RUCKON_SCRIPT: the file's name, empty for none
     std::string script_text;            // and its contents
     std::string shots;                  // RUCKON_SHOTS
     std::int64_t timeout_s = 0;         // RUCKON_TIMEOUT
+    std::string gif;                    // RUCKON_GIF: empty for none
 };
 
 // The largest input script taken.

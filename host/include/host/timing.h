@@ -28,6 +28,8 @@ std::int64_t now_ns();
 // Returns at the start of the next vertical retrace; never spins.
 void wait_retrace();
 void delay_ms(std::uint32_t ms);
+// Waits until t on the front end's clock, presenting the retraces that pass, as delay_ms does.
+void wait_until_ns(std::int64_t t_ns);
 // Called by every input poll: pumps the front end's events; a run of polls with no wait
 // between them yields (headless: advances the virtual clock by a small step), so a loop that
 // only polls neither burns a core nor stands still.

@@ -1,0 +1,194 @@
+// The GIF writer: frames of the mode-19 screen through giflib, a frame only where the picture
+// changed, cut to the rectangle whose colours changed (a palette step that recolours a few
+// lines writes only those lines).
+#include "gif.h"
+
+#include <gif_lib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "dac.h"
+#include "files.h"
+#include "timing.h"
+#include "video.h"
+
+namespace host {
+
+namespace {
+
+constexpr int width = screen_width;
+constexpr int height = screen_height;
+
+struct Picture {
+    std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(screen_bytes);
+    std::uint8_t palette[256][3]{};  // 8-bit
+
+    std::uint32_t colour(int i) const
+    {
+        const std::uint8_t* c = palette[pixels[i]];
+        return std::uint32_t(c[0]) << 16 | std::uint32_t(c[1]) << 8 | c[2];
+    }
+};
+
+// What the viewer sees is the colour of each pixel, however it is made.
+bool looks_the_same(const Picture& a, const Picture& b)
+{
+    for (int i = 0; i < screen_bytes; ++i)
+        if (a.colour(i) != b.colour(i)) return false;
+    return true;
+}
+
+}  // namespace
+
+struct GifWriter::State {
+    GifFileType* gif = nullptr;
+    bool ok = true;
+    bool started = false;
+    ColorMapObject* global = nullptr;
+    Picture shown;   // the last frame's picture, written or pending
+    Picture before;  // the picture under the pending frame
+    bool have_before = false;
+    bool pending = false;
+    std::int64_t pending_retrace = 0;
+};
+
+GifWriter::GifWriter() = default;
+
+std::int64_t GifWriter::centiseconds(std::int64_t retrace)
+{
+    return retrace_start_ns(retrace) / 10'000'000;
+}
+
+bool GifWriter::open(const std::string& path)
+{
+    const int fd = files::create_output(path, files::Output::truncate);
+    if (fd < 0) return false;
+    int error = 0;
+    s_ = std::make_unique<State>();
+    s_->gif = EGifOpenFileHandle(fd, &error);
+    if (!s_->gif) {
+        ::close(fd);
+        s_.reset();
+        return false;
+    }
+    EGifSetGifVersion(s_->gif, true);
+    return true;
+}
+
+namespace {
+
+ColorMapObject* colour_map(const Picture& p)
+{
+    GifColorType colours[256];
+    for (int i = 0; i < 256; ++i)
+        colours[i] = GifColorType{p.palette[i][0], p.palette[i][1], p.palette[i][2]};
+    return GifMakeMapObject(256, colours);
+}
+
+}  // namespace
+
+namespace {
+
+// Writes the pending frame, lasting until `retrace`.
+void write_pending(GifWriter::State& s, std::int64_t retrace)
+{
+    if (!s.pending) return;
+    s.pending = false;
+    const Picture& p = s.shown;
+    // The rectangle whose colours changed; the whole screen for the first frame. The frames
+    // are not disposed, so what lies outside it stays as the frames before left it.
+    int x0 = 0, y0 = 0, x1 = width - 1, y1 = height - 1;
+    if (s.have_before) {
+        x0 = width, y0 = height, x1 = -1, y1 = -1;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (p.colour(y * width + x) != s.before.colour(y * width + x)) {
+                    x0 = std::min(x0, x), x1 = std::max(x1, x);
+                    y0 = std::min(y0, y), y1 = std::max(y1, y);
+                }
+        if (x1 < 0) x0 = y0 = x1 = y1 = 0;
+    }
+    if (!s.started) {
+        s.started = true;
+        s.global = colour_map(p);
+        s.ok = s.ok && EGifPutScreenDesc(s.gif, width, height, 8, 0, s.global) == GIF_OK;
+        // Played in a loop.
+        const unsigned char loop[] = {1, 0, 0};
+        s.ok = s.ok && EGifPutExtensionLeader(s.gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+               EGifPutExtensionBlock(s.gif, 11, "NETSCAPE2.0") == GIF_OK &&
+               EGifPutExtensionBlock(s.gif, 3, loop) == GIF_OK &&
+               EGifPutExtensionTrailer(s.gif) == GIF_OK;
+    }
+    const std::int64_t delay =
+        GifWriter::centiseconds(retrace) - GifWriter::centiseconds(s.pending_retrace);
+    GraphicsControlBlock gcb{};
+    gcb.DisposalMode = DISPOSE_DO_NOT;
+    gcb.DelayTime = static_cast<int>(std::min<std::int64_t>(delay, 65535));
+    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+    GifByteType ext[4];
+    EGifGCBToExtension(&gcb, ext);
+    s.ok = s.ok && EGifPutExtension(s.gif, GRAPHICS_EXT_FUNC_CODE, 4, ext) == GIF_OK;
+    // A local colour table only where the palette is not the first frame's.
+    const bool global_palette = [&] {
+        for (int i = 0; i < 256; ++i)
+            if (s.global->Colors[i].Red != p.palette[i][0] ||
+                s.global->Colors[i].Green != p.palette[i][1] ||
+                s.global->Colors[i].Blue != p.palette[i][2])
+                return false;
+        return true;
+    }();
+    ColorMapObject* local = global_palette ? nullptr : colour_map(p);
+    const int w = x1 - x0 + 1, h = y1 - y0 + 1;
+    s.ok = s.ok && EGifPutImageDesc(s.gif, x0, y0, w, h, false, local) == GIF_OK;
+    if (local) GifFreeMapObject(local);
+    std::vector<GifPixelType> row(static_cast<std::size_t>(w));
+    for (int y = y0; y <= y1 && s.ok; ++y) {
+        std::memcpy(row.data(), &p.pixels[y * width + x0], row.size());
+        s.ok = EGifPutLine(s.gif, row.data(), w) == GIF_OK;
+    }
+    s.before = p;
+    s.have_before = true;
+}
+
+}  // namespace
+
+void GifWriter::frame(const std::uint8_t* pixels, const std::uint8_t (*dac)[3],
+                      std::int64_t retrace)
+{
+    if (!s_) return;
+    State& s = *s_;
+    Picture now;
+    std::memcpy(now.pixels.data(), pixels, screen_bytes);
+    for (int i = 0; i < 256; ++i)
+        for (int c = 0; c < 3; ++c) now.palette[i][c] = dac_to_8bit(dac[i][c]);
+    if ((s.pending || s.have_before) && looks_the_same(now, s.shown)) return;
+    write_pending(s, retrace);
+    s.shown = std::move(now);
+    s.pending = true;
+    s.pending_retrace = retrace;
+}
+
+bool GifWriter::close(std::int64_t retrace)
+{
+    if (!s_) return false;
+    State& s = *s_;
+    // At least one hundredth for the last frame.
+    if (s.pending) write_pending(s, std::max(retrace, s.pending_retrace + 1));
+    int error = 0;
+    if (!s.started) s.ok = false;
+    const bool closed = EGifCloseFile(s.gif, &error) == GIF_OK;
+    if (s.global) GifFreeMapObject(s.global);
+    const bool ok = s.ok && closed;
+    s_.reset();
+    return ok;
+}
+
+GifWriter::~GifWriter()
+{
+    if (s_) close(s_->pending_retrace + 1);
+}
+
+}  // namespace host

@@ -1,0 +1,36 @@
+// An animated GIF of the screen in mode 19, as the display showed it: a frame for every retrace
+// at which the picture changed, each with the DAC's palette, held until the next change.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace host {
+
+class GifWriter {
+public:
+    GifWriter();
+    GifWriter(const GifWriter&) = delete;
+    GifWriter& operator=(const GifWriter&) = delete;
+    // Creates the file (a link at the path is not followed); false when it cannot be written.
+    bool open(const std::string& path);
+    // The screen as shown at retrace number `retrace`: 64 000 bytes of pixels and the DAC's
+    // 256 six-bit entries. A picture the same as the last one only lengthens that one.
+    void frame(const std::uint8_t* pixels, const std::uint8_t (*dac)[3], std::int64_t retrace);
+    // The last frame held until retrace `retrace`, and the file finished. True when every
+    // write succeeded.
+    bool close(std::int64_t retrace);
+    ~GifWriter();
+
+    struct State;
+
+    // GIF delays are hundredths of a second: a frame from retrace a to retrace b lasts
+    // cs(b) - cs(a), so the rounding never adds up and the whole keeps 70.086 Hz.
+    static std::int64_t centiseconds(std::int64_t retrace);
+
+private:
+    std::unique_ptr<State> s_;
+};
+
+}  // namespace host

@@ -1,0 +1,129 @@
+// Game controllers, hot-plugged, turned into key presses of the PC's keyboard.
+#include "gamepad.h"
+
+#include "host/keyboard.h"
+#include "host/mouse.h"
+#include "scancodes.h"
+
+namespace host {
+
+namespace {
+
+// Half way out, with room around the middle for a worn stick.
+constexpr int stick_threshold = 16384;
+
+void press(std::uint8_t code)
+{
+    if (code) press_key(code);
+}
+
+void let_go(std::uint8_t code)
+{
+    if (code) key_up(code);
+}
+
+}  // namespace
+
+std::uint8_t pad_button_key(SDL_GameControllerButton button, bool pointer_shown)
+{
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            return scancode::up;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            return scancode::down;
+        case SDL_CONTROLLER_BUTTON_A:
+            return scancode::enter;
+        case SDL_CONTROLLER_BUTTON_B:
+        case SDL_CONTROLLER_BUTTON_BACK:
+            return scancode::esc;
+        case SDL_CONTROLLER_BUTTON_START:
+            return pointer_shown ? scancode::enter : scancode::p;
+        default:
+            return 0;
+    }
+}
+
+std::uint8_t pad_stick_key(int value)
+{
+    if (value <= -stick_threshold) return scancode::up;
+    if (value >= stick_threshold) return scancode::down;
+    return 0;
+}
+
+void Gamepads::start()
+{
+    if (started_) return;
+    // A pad on the sofa works while another window has the keyboard.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    started_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+}
+
+void Gamepads::stop()
+{
+    if (!started_) return;
+    for (auto& [id, pad] : pads_) {
+        release(pad);
+        SDL_GameControllerClose(pad.controller);
+    }
+    pads_.clear();
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    started_ = false;
+}
+
+void Gamepads::release(Pad& pad)
+{
+    for (std::uint8_t& code : pad.button_key) {
+        let_go(code);
+        code = 0;
+    }
+    let_go(pad.stick_key);
+    pad.stick_key = 0;
+}
+
+bool Gamepads::event(const SDL_Event& e)
+{
+    switch (e.type) {
+        case SDL_CONTROLLERDEVICEADDED: {
+            SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which);
+            if (c) pads_[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c))].controller = c;
+            return true;
+        }
+        case SDL_CONTROLLERDEVICEREMOVED: {
+            const auto it = pads_.find(e.cdevice.which);
+            if (it != pads_.end()) {
+                release(it->second);
+                SDL_GameControllerClose(it->second.controller);
+                pads_.erase(it);
+            }
+            return true;
+        }
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            const auto it = pads_.find(e.cbutton.which);
+            if (it == pads_.end() || e.cbutton.button >= SDL_CONTROLLER_BUTTON_MAX) return true;
+            std::uint8_t& held = it->second.button_key[e.cbutton.button];
+            let_go(held);
+            held = 0;
+            if (e.type == SDL_CONTROLLERBUTTONDOWN) {
+                held = pad_button_key(static_cast<SDL_GameControllerButton>(e.cbutton.button),
+                                      pointer_shown());
+                press(held);
+            }
+            return true;
+        }
+        case SDL_CONTROLLERAXISMOTION: {
+            const auto it = pads_.find(e.caxis.which);
+            if (it == pads_.end() || e.caxis.axis != SDL_CONTROLLER_AXIS_LEFTY) return true;
+            const std::uint8_t key = pad_stick_key(e.caxis.value);
+            if (key == it->second.stick_key) return true;
+            let_go(it->second.stick_key);
+            it->second.stick_key = key;
+            press(key);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+}  // namespace host

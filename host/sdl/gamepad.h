@@ -1,0 +1,38 @@
+// Game controllers as the PC's keyboard: each pad's buttons and left stick press the keys the
+// programs read, through the port and the BIOS queue, so a program sees only a keyboard.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <map>
+
+namespace host {
+
+// The key a button presses, or 0: the D-pad's up and down the arrows, A Enter, B and Back Esc,
+// and Start Enter while the mouse pointer is shown (the menu) and P while it is hidden (a
+// match, where P pauses and a second Start goes on).
+std::uint8_t pad_button_key(SDL_GameControllerButton button, bool pointer_shown);
+// The key the left stick's vertical position holds down, or 0 near the middle.
+std::uint8_t pad_stick_key(int value);
+
+class Gamepads {
+public:
+    // Pads already connected arrive as events once started; later ones as they are plugged in.
+    void start();
+    void stop();
+    // Takes a controller's event; false for any other event.
+    bool event(const SDL_Event& e);
+
+private:
+    struct Pad {
+        SDL_GameController* controller = nullptr;
+        std::uint8_t button_key[SDL_CONTROLLER_BUTTON_MAX]{};  // the key each held button pressed
+        std::uint8_t stick_key = 0;
+    };
+    void release(Pad& pad);
+    bool started_ = false;
+    std::map<SDL_JoystickID, Pad> pads_;
+};
+
+}  // namespace host

@@ -1,0 +1,336 @@
+// Recordings of the game program and their replay: the same trace, terminal and hall of fame,
+// and recordings that cannot be played refused before anything runs.
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "game_folder.h"
+#include "readers.h"
+#include "scancodes.h"
+#include "support.h"
+
+using fronttest::Outcome;
+using fronttest::Script;
+using fronttest::TempDir;
+
+#ifdef RUCKON_PROGRAM
+namespace {
+
+using scancode::down, scancode::enter, scancode::esc, scancode::space, scancode::up;
+constexpr int screen_change_ms = 700;
+
+class ReplayTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(game.missing(), ""); }
+
+    Outcome record(const std::string& script, const std::string& trace)
+    {
+        return fronttest::run_program(RUCKON_PROGRAM, {"Rk97"}, game.path().string(), script,
+                                      runtime.path(),
+                                      {{"RUCKON_TRACE", trace},
+                                       {"RUCKON_RECORD", recording()},
+                                       {"RUCKON_CLOCK", "09:41:07.25"}});
+    }
+
+    // Played back in a fresh copy of the game folder, with another time of day, and no script.
+    Outcome replay(const std::string& file, const std::string& trace)
+    {
+        return fronttest::run_program(RUCKON_PROGRAM, {"Rk97"}, game.path().string(), "",
+                                      runtime.path(),
+                                      {{"RUCKON_TRACE", trace},
+                                       {"RUCKON_REPLAY", file},
+                                       {"RUCKON_SCRIPT", ""},
+                                       {"RUCKON_CLOCK", "23:00:00"}});
+    }
+
+    std::string recording() const { return runtime.file("match.rec"); }
+    std::string hiscores() const { return fronttest::read_file(game.file("hiscores.dat")); }
+
+    const testing_support::GameFolder game{
+        {"ruckon.qbm", "sprites.qbm", "credits.qbm", "hall.qbm"}};
+    TempDir runtime;
+};
+
+// A one-player match on the mouse into the hall of fame, then the exit.
+std::string mouse_match_script()
+{
+    Script s;
+    s.wait(screen_change_ms);
+    for (int k : {down, down, down, enter, enter, up, up, up}) s.key(k);  // EASY
+    s.mouse(2 * 160, 10).wait(300).click();                               // START with the mouse
+    std::string sweep;
+    for (int t = s.now_ms() + 200; t < 80000; t += 30) {
+        const int y = static_cast<int>(100 + 60 * std::sin((t - s.now_ms() - 200) / 250.0));
+        sweep += std::to_string(t) + " mouse 100 " + std::to_string(y) + "\n";
+    }
+    Script after;
+    after.wait(85000).type("ace").key(enter).wait(screen_change_ms).key(space);
+    after.wait(screen_change_ms).key(esc);
+    return s.text() + sweep + after.text();
+}
+
+// A one-player match on the keys, the arrows held and tapped, a pause, and Esc, then the exit.
+std::string keys_match_script()
+{
+    Script s;
+    s.wait(screen_change_ms);
+    for (int k : {down, down, enter, up, up, enter}) s.key(k);  // P1 KEYBOARD, START
+    s.wait(1000).key_down(up).wait(500).key_up(up).key_down(down).wait(700).key_up(down);
+    // The picture stands still while the match is paused.
+    s.key(scancode::p).wait(200).shot("paused").wait(200).key(scancode::p);
+    for (int i = 0; i < 20; ++i) s.key(i % 3 ? up : down);
+    // Esc ends the match; the hall of fame shows its table until a key, then Esc in the menu.
+    s.wait(2000).key(esc).wait(screen_change_ms * 2).key(space);
+    s.wait(screen_change_ms * 2).key(esc);
+    return s.text();
+}
+
+// A match on the keys ended by the window's close button: the game writes its closing page.
+std::string closed_match_script()
+{
+    Script s;
+    s.wait(screen_change_ms);
+    for (int k : {down, down, enter, up, up, enter}) s.key(k);
+    s.wait(1000).key_down(up).wait(500).key_up(up).wait(1000).close();
+    return s.text();
+}
+
+TEST_F(ReplayTest, ReplayGivesTheSameTraceTerminalAndHallOfFame)
+{
+    struct Case {
+        const char* what;
+        std::string script;
+        bool into_the_hall;
+    };
+    const Case cases[] = {{"mouse", mouse_match_script(), true},
+                          {"keys", keys_match_script(), false},
+                          {"closed", closed_match_script(), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(game.file("hiscores.dat").c_str());
+        const Outcome first = record(c.script, runtime.file("first.trace"));
+        ASSERT_EQ(first.code, 0) << first.err;
+        const std::string table = hiscores();
+        const std::string trace = fronttest::read_file(runtime.file("first.trace"));
+        ASSERT_NE(trace.find("pass n=100 "), std::string::npos) << "the match did not run";
+        EXPECT_EQ(table.find("ACE") != std::string::npos, c.into_the_hall) << table;
+        std::remove(game.file("hiscores.dat").c_str());
+        const Outcome second = replay(recording(), runtime.file("second.trace"));
+        ASSERT_EQ(second.code, 0) << second.err;
+        EXPECT_EQ(fronttest::read_file(runtime.file("second.trace")), trace);
+        EXPECT_EQ(second.out, first.out);
+        EXPECT_NE(second.out.find("Press ESC"), std::string::npos) << "no closing page";
+        EXPECT_EQ(hiscores(), table);
+        std::remove(runtime.file("first.trace").c_str());
+        std::remove(runtime.file("second.trace").c_str());
+    }
+}
+
+// A program that is stopped keeps what it saw: a recording cut at a frame replays to that
+// point, and the trace so far is the start of the whole one.
+TEST_F(ReplayTest, RecordingCutShortReplaysUpToItsEnd)
+{
+    ASSERT_EQ(record(keys_match_script(), runtime.file("whole.trace")).code, 0);
+    const std::string whole = fronttest::read_file(recording());
+    // Frame 300 is in the middle of the match.
+    const std::size_t cut = whole.find("\n300 ") + 1;
+    fronttest::write_file(runtime.file("cut.rec"), whole.substr(0, cut));
+    const Outcome run = replay(runtime.file("cut.rec"), runtime.file("cut.trace"));
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.err.find("cut short"), std::string::npos) << run.err;
+    const std::string part = fronttest::read_file(runtime.file("cut.trace"));
+    const std::string full = fronttest::read_file(runtime.file("whole.trace"));
+    ASSERT_GT(part.size(), 1000u);
+    ASSERT_LT(part.size(), full.size());
+    const std::size_t last_line = part.rfind('\n', part.size() - 2) + 1;
+    EXPECT_EQ(full.compare(0, last_line, part, 0, last_line), 0);
+}
+
+TEST_F(ReplayTest, UnplayableRecordingsAreRefusedBeforeAnythingRuns)
+{
+    ASSERT_EQ(record(keys_match_script(), runtime.file("made.trace")).code, 0);
+    const std::string good = fronttest::read_file(recording());
+    const std::size_t body = good.find("begin\n") + 6;
+    const std::string header = good.substr(0, body);
+    auto replace = [&](const std::string& from, const std::string& to) {
+        std::string s = good;
+        s.replace(s.find(from), from.size(), to);
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string message;  // after "FILE"
+    };
+    const Case cases[] = {
+        {"not a recording", "hello\n", ": not a recording"},
+        {"another format", replace("ruckon-recording 1", "ruckon-recording 7"),
+         ": a recording of format 7; this build reads format 1"},
+        {"another program", replace("program ruckon", "program intro"),
+         ": a recording of intro, not of ruckon"},
+        {"another build", replace("build ", "build 0.9-"), ": recorded by build 0.9-"},
+        {"unknown setting", replace("begin\n", "setting RUCKON_HOST sdl\nbegin\n"),
+         ":4: not a setting of the header"},
+        {"a setting out of its form", replace("begin\n", "setting RUCKON_HEAP lots\nbegin\n"),
+         ":4: RUCKON_HEAP must be a whole number"},
+        {"no begin", header.substr(0, header.size() - 6), ": the header has no 'begin'"},
+        {"unknown reading", header + "0 0 joystick 1\n", ":5: unknown reading 'joystick'"},
+        {"too few fields", header + "0 0 mouse 1 2\n", ":5: too few fields for mouse"},
+        {"not a number", header + "0 0 port 96 x\n", ":5: 'x' is not a number"},
+        {"bad repeat", header + "0 0 kbhit 0 x1\n", ":5: a repeat must be xN"},
+        {"again before its readings", header + "0 0 kbhit 0\n0 0 again 2 x3\n",
+         ":6: fewer readings before it than it repeats"},
+        {"again of one", header + "0 0 kbhit 0\n0 0 again 1 x3\n", ":6: an again line must be"},
+        {"time backwards", header + "3 900 kbhit 0\n2 800 kbhit 0\n",
+         ":6: the time runs backwards"},
+        {"after the end", good + "9 9 kbhit 0\n",
+         ":" + std::to_string(std::count(good.begin(), good.end(), '\n') + 1) +
+             ": readings after the end line"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = runtime.file("bad.rec");
+        fronttest::write_file(file, c.text);
+        const std::string trace = runtime.file("bad.trace");
+        const Outcome run = replay(file, trace);
+        EXPECT_EQ(run.code, 2);
+        EXPECT_EQ(run.err.rfind(file + c.message, 0), 0u) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_FALSE(fronttest::exists(trace));
+    }
+}
+
+// %p in the name stands for the program's: a launch on the no-sound path records the
+// launcher, the intro and the game each into a file of its own, and the game's replays.
+TEST(Recording, EachProgramOfALaunchItsOwnWithPercentP)
+{
+    testing_support::GameFolder game;
+    game.bring_all({"ruckon.cfg", "hiscores.dat"});
+    game.write("ruckon.cfg", "00000");
+    ASSERT_EQ(game.missing(), "");
+    Script s;
+    s.for_program("intro").at(300).key(space);
+    s.for_program("ruckon").at(700).key(esc);
+    TempDir records;
+    const Outcome run = fronttest::run_program(game.file("run"), {}, game.path().string(), s.text(),
+                                               game.runtime().string(),
+                                               {{"RUCKON_RECORD", records.file("%p.rec")}});
+    ASSERT_EQ(run.code, 0) << run.err;
+    for (const char* program : {"run", "intro", "ruckon"}) {
+        const std::string text = fronttest::read_file(records.file(std::string(program) + ".rec"));
+        EXPECT_EQ(text.rfind("ruckon-recording 1\nprogram " + std::string(program) + "\n", 0), 0u)
+            << program;
+    }
+    const Outcome replay = fronttest::run_program(
+        game.file("ruckon"), {"Rk97"}, game.path().string(), "", game.runtime().string(),
+        {{"RUCKON_REPLAY", records.file("ruckon.rec")}, {"RUCKON_SCRIPT", ""}});
+    EXPECT_EQ(replay.code, 0) << replay.err;
+    EXPECT_NE(replay.out.find("Press ESC"), std::string::npos);
+}
+
+// A recording is never written through a link, and one that cannot be written is said at once.
+TEST_F(ReplayTest, RecordingThroughALinkIsRefused)
+{
+    const std::string target = runtime.file("target");
+    fronttest::write_file(target, "keep");
+    ASSERT_EQ(symlink(target.c_str(), recording().c_str()), 0);
+    const Outcome run = record(keys_match_script(), runtime.file("linked.trace"));
+    EXPECT_EQ(run.code, 2);
+    EXPECT_EQ(run.err.rfind(recording() + ": cannot write the recording: ", 0), 0u) << run.err;
+    EXPECT_EQ(fronttest::read_file(target), "keep");
+    EXPECT_FALSE(fronttest::exists(runtime.file("linked.trace")));
+}
+
+// A recording whose readings no longer fit the program (here, a key read where the mouse was)
+// ends the replay at that reading, naming its line.
+TEST_F(ReplayTest, ReplayThatGoesItsOwnWayIsStopped)
+{
+    ASSERT_EQ(record(keys_match_script(), runtime.file("made.trace")).code, 0);
+    std::string text = fronttest::read_file(recording());
+    const std::size_t at = text.find(" mouse ");
+    const std::size_t line = std::count(text.begin(), text.begin() + at, '\n') + 1;
+    text.replace(at, text.find('\n', at) - at, " kbhit 0");
+    fronttest::write_file(recording(), text);
+    const Outcome run = replay(recording(), runtime.file("own.trace"));
+    EXPECT_EQ(run.code, 2);
+    EXPECT_EQ(run.err, recording() + ":" + std::to_string(line) +
+                           ": the program read the mouse where the recording has the kbhit; the "
+                           "replay has gone its own way\n");
+}
+
+// The shown picture at `time_cs` of a GIF: its frames laid over one another up to that time.
+bool gif_picture_at(const std::string& path, long time_cs, std::vector<std::uint32_t>& rgb)
+{
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    if (!gif || DGifSlurp(gif) != GIF_OK) return false;
+    rgb.assign(320 * 200, 0xFF000000u);
+    long start = 0;
+    for (int i = 0; i < gif->ImageCount && start <= time_cs; ++i) {
+        const SavedImage& im = gif->SavedImages[i];
+        const GifImageDesc& d = im.ImageDesc;
+        const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
+        for (int y = 0; y < d.Height; ++y)
+            for (int x = 0; x < d.Width; ++x) {
+                const GifColorType c = map->Colors[im.RasterBits[y * d.Width + x]];
+                rgb[(d.Top + y) * 320 + d.Left + x] =
+                    0xFF000000u | std::uint32_t(c.Red) << 16 | std::uint32_t(c.Green) << 8 | c.Blue;
+            }
+        GraphicsControlBlock gcb{};
+        DGifSavedExtensionToGCB(gif, i, &gcb);
+        start += gcb.DelayTime;
+    }
+    DGifCloseFile(gif, &error);
+    return true;
+}
+
+// A replay written as a GIF: ImageMagick reads every frame, the delays add up to the run's
+// length, and the paused match in it is the picture the recorded run showed.
+TEST_F(ReplayTest, ReplayAsAGif)
+{
+    const std::string script = keys_match_script();
+    ASSERT_EQ(record(script, runtime.file("made.trace")).code, 0);
+    const std::string gif = runtime.file("clip.gif");
+    const Outcome run = fronttest::run_program(
+        RUCKON_PROGRAM, {"Rk97"}, game.path().string(), "", runtime.path(),
+        {{"RUCKON_REPLAY", recording()}, {"RUCKON_SCRIPT", ""}, {"RUCKON_GIF", gif}});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const testing_support::RunResult id =
+        testing_support::run_program({"/usr/bin/identify", "-format", "%T\n", gif});
+    ASSERT_EQ(id.code, 0) << id.err;
+    EXPECT_EQ(id.err, "");
+    const std::vector<std::string> delays = fronttest::lines_of(id.out);
+    EXPECT_GT(delays.size(), 300u);
+    // ImageMagick and giflib find the same frames.
+    int error = 0;
+    GifFileType* file = DGifOpenFileName(gif.c_str(), &error);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(DGifSlurp(file), GIF_OK);
+    EXPECT_EQ(delays.size(), static_cast<std::size_t>(file->ImageCount));
+    DGifCloseFile(file, &error);
+    long total_cs = 0;
+    for (const std::string& d : delays) total_cs += std::stol(d);
+    const std::string rec = fronttest::read_file(recording());
+    const long long end_ns = std::stoll(rec.substr(rec.find(' ', rec.rfind("\nend ") + 5) + 1));
+    // From the first picture, a few retraces in, to the end of the run.
+    const long run_cs = static_cast<long>(end_ns / 10'000'000);
+    EXPECT_LE(total_cs, run_cs);
+    EXPECT_GE(total_cs, run_cs - 5);
+
+    // The shot's time in the script, in hundredths.
+    const std::size_t shot = script.find(" shot paused");
+    const long shot_ms = std::stol(script.substr(script.rfind('\n', shot) + 1));
+    std::vector<std::uint32_t> shown, expected;
+    ASSERT_TRUE(gif_picture_at(gif, shot_ms / 10, shown));
+    int w = 0, h = 0;
+    ASSERT_TRUE(testing_support::read_png(game.file("paused.png"), w, h, expected));
+    ASSERT_EQ(shown.size(), expected.size());
+    EXPECT_TRUE(shown == expected) << "the paused match in the GIF differs from the shot";
+}
+
+}  // namespace
+#endif

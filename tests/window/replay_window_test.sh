@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# Matches played in the window (a real X server, Xvfb, driven with xdotool) and recorded, then
+# replayed on the headless host: the two traces are the same byte for byte, for a match on the
+# keys and one on the mouse; and a game killed in a match keeps its recording up to there.
+set -euo pipefail
+game_dir=$1
+work=$(mktemp -d)
+xvfb_pid=""
+game_pid=""
+cleanup() {
+    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# A display number nobody uses.
+display=""
+for n in $(seq 141 190); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || fail "no free display number"
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset RUCKON_HOST RUCKON_SCRIPT RUCKON_REPLAY SDL_VIDEODRIVER RUCKON_HEAP RUCKON_MOUSE
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+mkdir "$work/game"
+cp "$game_dir"/*.qbm "$work/game/"
+
+# A key held long enough for the game to sample it at a retrace.
+press() {
+    for k in "$@"; do
+        xdotool keydown "$k"; sleep 0.06; xdotool keyup "$k"; sleep 0.15
+    done
+}
+
+# Plays `name`: the window opens, `play` drives it, and the game is left through the hall of
+# fame and the menu; then the recording is replayed headless.
+session() {
+    local name=$1 play=$2
+    rm -f "$work/game/hiscores.dat"
+    (cd "$work/game" && RUCKON_RECORD="$work/$name.rec" RUCKON_TRACE="$work/$name.window" \
+        exec "$game_dir/ruckon" Rk97) >"$work/$name.log" 2>&1 &
+    game_pid=$!
+    window=$(timeout 10 xdotool search --sync --name '^ruckon$' | head -n 1) ||
+        fail "$name: the game opened no window"
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    sleep 1.2
+    "$play"
+    press Escape
+    sleep 1.5
+    press space
+    # Esc in the menu ends the game; pressed again if it came during a fade (a slow build).
+    for _ in 1 2 3 4; do
+        sleep 1.5
+        kill -0 "$game_pid" 2>/dev/null || break
+        press Escape
+    done
+    for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.05; done
+    kill -0 "$game_pid" 2>/dev/null && fail "$name: the game did not end"
+    wait "$game_pid" && code=0 || code=$?
+    game_pid=""
+    [ "$code" -eq 0 ] || fail "$name: the game ended with $code: $(cat "$work/$name.log")"
+    grep -q '^pass n=200 ' "$work/$name.window" || fail "$name: the match did not run"
+    rm -f "$work/game/hiscores.dat"
+    (cd "$work/game" && RUCKON_REPLAY="$work/$name.rec" RUCKON_TRACE="$work/$name.replay" \
+        RUCKON_TIMEOUT=600 "$game_dir/ruckon" Rk97) >"$work/$name.replay.log" 2>&1 ||
+        fail "$name: the replay failed: $(cat "$work/$name.replay.log")"
+    cmp "$work/$name.window" "$work/$name.replay" ||
+        fail "$name: the replay's trace differs from the window's"
+    echo "$name: $(grep -c '^pass' "$work/$name.window") passes, the same trace in the replay"
+}
+
+keys_match() {
+    press Down Down Return Up Up Return   # P1 KEYBOARD, START
+    sleep 1.5
+    for k in Up Down Up Up Down; do
+        xdotool keydown "$k"; sleep 0.4; xdotool keyup "$k"; sleep 0.1
+    done
+    press p
+    sleep 0.5
+    press p Up Down Down Up
+    sleep 1
+}
+
+mouse_match() {
+    press Return                          # START, P1 on the mouse
+    sleep 1.5
+    for _ in $(seq 6); do
+        for _ in $(seq 10); do xdotool mousemove_relative -- 0 6; sleep 0.02; done
+        for _ in $(seq 10); do xdotool mousemove_relative -- 0 -6; sleep 0.02; done
+    done
+    sleep 0.5
+}
+
+session keys keys_match
+session mouse mouse_match
+# A game killed in the middle of a match keeps what it read up to its last frame, and that
+# replays up to where it stopped.
+(cd "$work/game" && RUCKON_RECORD="$work/killed.rec" exec "$game_dir/ruckon" Rk97) \
+    >"$work/killed.log" 2>&1 &
+game_pid=$!
+window=$(timeout 10 xdotool search --sync --name '^ruckon$' | head -n 1) || fail "killed: no window"
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+sleep 1.2
+press Return
+sleep 3
+kill -KILL "$game_pid"
+wait "$game_pid" 2>/dev/null || true
+game_pid=""
+frames=$(tail -n 1 "$work/killed.rec" | cut -d' ' -f1)
+[ "$frames" -gt 200 ] || fail "killed: the recording stops at frame $frames"
+grep -q '^end ' "$work/killed.rec" && fail "killed: the recording has an end line"
+(cd "$work/game" && RUCKON_REPLAY="$work/killed.rec" RUCKON_TRACE="$work/killed.replay" \
+    "$game_dir/ruckon" Rk97) >"$work/killed.replay.log" 2>&1 ||
+    fail "killed: the replay failed: $(cat "$work/killed.replay.log")"
+grep -q 'cut short' "$work/killed.replay.log" || fail "killed: the replay did not say it was cut short"
+grep -q '^pass n=100 ' "$work/killed.replay" || fail "killed: the replay did not reach the match"
+echo "killed: $frames frames kept, replayed up to there"
+
+# The keys and the pointer moved paddle 1: its target is not the same in every pass.
+for name in keys mouse; do
+    targets=$(grep '^pass' "$work/$name.window" | sed 's/.* m1y=\([0-9-]*\) .*/\1/' | sort -u | wc -l)
+    [ "$targets" -gt 3 ] || fail "$name: the input did not reach paddle 1"
+done

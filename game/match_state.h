@@ -146,3 +146,5 @@ struct Match {
 
 // Points of a miss: (|bxx| - 1) * |rby - paddle row| * 100, truncated.
 longint miss_points(double bxx, integer rby, integer paddle_row);
+// Writes `value` into [first, last) as printf's %.17g does; returns the end of what it wrote.
+char* write_trace_real(char* first, char* last, double value);

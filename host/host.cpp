@@ -88,6 +88,7 @@ void reset_for_tests()
     std::uint8_t* const mem = v.mem;
     v = Video{};
     v.mem = mem;
+    v.row_changed.fill(0);
     std::memset(mem, 0, screen_bytes);
     dac() = Dac{};
     keyboard() = Keyboard{};

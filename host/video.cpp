@@ -9,13 +9,12 @@
 
 namespace host {
 
+std::uint8_t screen_memory[screen_bytes];
+std::array<std::uint8_t, screen_height> screen_rows_changed{};
+
 Video& video()
 {
-    static Video state = [] {
-        Video v;
-        v.mem = new std::uint8_t[screen_bytes]();
-        return v;
-    }();
+    static Video state;
     return state;
 }
 

@@ -1,5 +1,4 @@
 // Screen, pixels, lines, block moves, BIOS text and timing.
-#include <cstring>
 
 #include "host/timing.h"
 #include "host/video.h"
@@ -20,22 +19,6 @@ byte* Scr_Mem()
     return host::video().mem;
 }
 
-// Coordinates off the screen touch nothing; on the PC they reached other bytes of the video
-// window.
-void Put_Pixel(integer px, integer py, byte pc)
-{
-    if (px < 0 || px >= host::screen_width || py < 0 || py >= host::screen_height) return;
-    host::Video& v = host::video();
-    v.mem[(py << 8) + (py << 6) + px] = pc;
-    v.mark_row_changed(py);
-}
-
-byte Get_Pixel(integer gx, integer gy)
-{
-    if (gx < 0 || gx >= host::screen_width || gy < 0 || gy >= host::screen_height) return 0;
-    return host::video().mem[gy * host::screen_width + gx];
-}
-
 void X_Line(integer xl1, integer yl, integer xl2, integer cl)
 {
     for (int x = xl1; x <= xl2; ++x) Put_Pixel(static_cast<integer>(x), yl, static_cast<byte>(cl));
@@ -44,13 +27,6 @@ void X_Line(integer xl1, integer yl, integer xl2, integer cl)
 void Y_Line(integer xl, integer yl1, integer yl2, integer cl)
 {
     for (int y = yl1; y <= yl2; ++y) Put_Pixel(xl, static_cast<integer>(y), static_cast<byte>(cl));
-}
-
-void F_Move(const void* source, void* dest, word numToMove)
-{
-    if (numToMove == 0) return;
-    std::memmove(dest, source, numToMove);
-    host::video().mark_bytes_changed(dest, numToMove);
 }
 
 void VRetrace()

@@ -8,7 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
+
+#include "screen_memory.h"
 
 using integer = std::int16_t;
 using word = std::uint16_t;
@@ -50,13 +53,28 @@ void Screen(byte scrmod);
 void Clr_Scr();
 // The start of the 320x200 screen: pixel (x, y) is the byte at y*320 + x.
 byte* Scr_Mem();
-// Accesses outside the 320x200 screen are ignored; a read there gives 0.
-void Put_Pixel(integer px, integer py, byte pc);
-byte Get_Pixel(integer gx, integer gy);
+// Accesses outside the 320x200 screen are ignored and a read there gives 0; on the PC they
+// reached other bytes of the video window. Inline, as a match draws some 600 pixels a pass.
+inline void Put_Pixel(integer px, integer py, byte pc)
+{
+    if (px < 0 || px >= 320 || py < 0 || py >= 200) return;
+    host::write_screen_pixel(px, py, pc);
+}
+inline byte Get_Pixel(integer gx, integer gy)
+{
+    if (gx < 0 || gx >= 320 || gy < 0 || gy >= 200) return 0;
+    return host::read_screen_pixel(gx, gy);
+}
 void X_Line(integer xl1, integer yl, integer xl2, integer cl);
 void Y_Line(integer xl, integer yl1, integer yl2, integer cl);
-// Copies `numToMove` bytes; overlapping ranges come out as through a temporary buffer.
-void F_Move(const void* source, void* dest, word numToMove);
+// Copies `numToMove` bytes; overlapping ranges come out as through a temporary buffer. Inline,
+// as a match moves some ninety short rows a pass.
+inline void F_Move(const void* source, void* dest, word numToMove)
+{
+    if (numToMove == 0) return;
+    std::memmove(dest, source, numToMove);
+    host::mark_screen_bytes_changed(dest, numToMove);
+}
 void VRetrace();
 void Delay(word ms);
 void Goto_XY(word x, word y);

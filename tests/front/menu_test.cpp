@@ -346,6 +346,40 @@ TEST_F(MenuTest, HitTestReachesTwelveColumnsAndTheRowBelow)
     }
 }
 
+// Only the ten line indices 245..254 name a line: 244 beside them does not, and line 1's 245
+// does. In a frame the driver's column is halved before the test.
+TEST_F(MenuTest, HitTestKnowsOnlyTheLineIndicesAndHalvesTheDriversColumn)
+{
+    const int top = line_top(9);
+    const int first = label_extent(9, top).first;
+    Put_Pixel(static_cast<integer>(first - 13), static_cast<integer>(top), 244);
+    m.mox = static_cast<integer>(first - 13);
+    m.moy = static_cast<integer>(top);
+    m.mli = 3;
+    hit_test(m);
+    EXPECT_EQ(m.mc, 0);
+    EXPECT_EQ(m.mli, 3);
+
+    const int first1 = label_extent(1, line_top(1)).first;
+    m.mox = static_cast<integer>(first1);
+    m.moy = static_cast<integer>(line_top(1));
+    hit_test(m);
+    EXPECT_EQ(m.mc, line_index(1));
+    EXPECT_EQ(m.mli, 1);
+
+    struct Case {
+        int driver_x;
+        bool hit;
+    };
+    const Case cases[] = {
+        {2 * (first - 12), true}, {2 * (first - 12) + 1, true}, {2 * (first - 13) + 1, false}};
+    for (const Case& c : cases) {
+        host::mouse_place(c.driver_x, top);
+        run_frames(1);
+        EXPECT_EQ(m.mc, c.hit ? line_index(9) : 0) << c.driver_x;
+    }
+}
+
 TEST_F(MenuTest, MusicLineWritesTheMixersVoiceVolume)
 {
     Set_SBPort(0x220);

@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <vector>
+
 #include "host/dac.h"
 #include "host/ports.h"
 #include "host/timing.h"
@@ -52,14 +54,31 @@ TEST(PaletteTest, TheDacKeepsSixBitsAndMovesOnAfterBlue)
     read_entry(11, rgb);
     EXPECT_EQ(rgb[0], 4);
     EXPECT_EQ(rgb[2], 6);
+    // A new index starts a new entry at red, whatever was half written before.
+    host::outb(host::dac_write_index_port, 20);
+    host::outb(host::dac_data_port, 50);
+    host::outb(host::dac_write_index_port, 21);
+    for (int v = 7; v <= 9; ++v) host::outb(host::dac_data_port, static_cast<byte>(v));
+    read_entry(21, rgb);
+    EXPECT_EQ(rgb[0], 7);
+    EXPECT_EQ(rgb[2], 9);
+    // Reads move on after blue as writes do.
+    host::outb(host::dac_read_index_port, 10);
+    byte six[6];
+    for (byte& v : six) v = host::inb(host::dac_data_port);
+    EXPECT_EQ(std::vector<int>(six, six + 6), (std::vector<int>{1, 2, 3, 4, 5, 6}));
 }
 
 TEST(PaletteTest, SixBitColourScalesToEightBitsOverAllValues)
 {
+    // c * 255 / 63 to the nearest: 63 is odd, so no value lies half-way.
+    const int eight[64] = {0,   4,   8,   12,  16,  20,  24,  28,  32,  36,  40,  45,  49,
+                           53,  57,  61,  65,  69,  73,  77,  81,  85,  89,  93,  97,  101,
+                           105, 109, 113, 117, 121, 125, 130, 134, 138, 142, 146, 150, 154,
+                           158, 162, 166, 170, 174, 178, 182, 186, 190, 194, 198, 202, 206,
+                           210, 215, 219, 223, 227, 231, 235, 239, 243, 247, 251, 255};
     for (int c = 0; c < 64; ++c)
-        EXPECT_EQ(host::dac_to_8bit(static_cast<std::uint8_t>(c)), (c * 255 + 31) / 63);
-    EXPECT_EQ(host::dac_to_8bit(63), 255);
-    EXPECT_EQ(host::dac_to_8bit(32), 130);
+        EXPECT_EQ(host::dac_to_8bit(static_cast<std::uint8_t>(c)), eight[c]) << c;
 }
 
 TEST(PaletteTest, FadesTakeSixtyFourStepsAndReachTheirTargets)
@@ -87,6 +106,56 @@ TEST(PaletteTest, FadesTakeSixtyFourStepsAndReachTheirTargets)
     EXPECT_EQ(rgb[2], 3);
     Fade_Down(0);
     read_entry(7, rgb);
+    EXPECT_EQ(rgb[0] + rgb[1] + rgb[2], 0);
+
+    // Fade_Back goes down as well as up, to the saved colour and no further.
+    RGB(7, 63, 63, 63);
+    Fade_Back(0);
+    read_entry(7, rgb);
+    EXPECT_EQ(rgb[0], 63);
+    EXPECT_EQ(rgb[1], 10);
+    EXPECT_EQ(rgb[2], 0);
+}
+
+TEST(PaletteTest, RgbAllSetsEveryEntryFromTheFirstToTheLast)
+{
+    RGB(0, 9, 9, 9);
+    RGB(255, 9, 9, 9);
+    RGB_All(1, 2, 3);
+    for (byte entry : {byte(0), byte(128), byte(255)}) {
+        byte rgb[3];
+        read_entry(entry, rgb);
+        EXPECT_EQ(rgb[0], 1) << int(entry);
+        EXPECT_EQ(rgb[1], 2) << int(entry);
+        EXPECT_EQ(rgb[2], 3) << int(entry);
+    }
+}
+
+// Values above 63 show as their low six bits. Save_Pal, and a palette file, leave the kit's copy
+// as the DAC shows it, so that a fade starts from what is on the screen and ends black.
+TEST(PaletteTest, FadesStartFromWhatTheDacShows)
+{
+    Screen(19);
+    RGB(9, 200, 64 + 10, 0);
+    Save_Pal();
+    Fade_Down(0);
+    byte rgb[3];
+    read_entry(9, rgb);
+    EXPECT_EQ(rgb[0] + rgb[1] + rgb[2], 0);
+
+    TempDir dir;
+    std::string pal(768, '\0');
+    pal[3 * 9] = static_cast<char>(200);
+    pal[3 * 9 + 1] = static_cast<char>(64 + 10);
+    pal[3 * 9 + 2] = static_cast<char>(64 + 5);
+    write_file(dir / "high.pal", pal);
+    Load_PalFile(dir / "high.pal");
+    read_entry(9, rgb);
+    EXPECT_EQ(rgb[0], 8);
+    EXPECT_EQ(rgb[1], 10);
+    EXPECT_EQ(rgb[2], 5);
+    Fade_Down(0);
+    read_entry(9, rgb);
     EXPECT_EQ(rgb[0] + rgb[1] + rgb[2], 0);
 }
 

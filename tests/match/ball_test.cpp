@@ -172,11 +172,26 @@ struct PointsCase {
     longint points;
 };
 
+// (|bxx| - 1) x |rby - row| x 100, worked out by hand and cut toward zero: the fractions at
+// and above one half are where rounding would give one point more.
 TEST(MissPoints, GrowWithSpeedAndDistance)
 {
-    const PointsCase cases[] = {{-3, 120, 100, 4000},     {3, 80, 100, 4000},
-                                {-4, 130, 100, 9000},     {4, 70, 100, 9000},
-                                {-2.0015, 101, 100, 100}, {-2.5, 100, 100, 0}};
+    const PointsCase cases[] = {
+        {-3, 120, 100, 4000},        // 2 x 20 x 100
+        {3, 80, 100, 4000},          // the same distance above the paddle
+        {-4, 130, 100, 9000},        // 3 x 30 x 100
+        {4, 70, 100, 9000},          // the same, above
+        {-2.5, 100, 100, 0},         // level with the paddle's middle
+        {2, 150, 100, 5000},         // the slowest ball in flight: 1 x 50 x 100
+        {4, 0, 199, 59700},          // the farthest: 3 x 199 x 100
+        {-2.0015, 101, 100, 100},    // 100.15
+        {2.125, 101, 100, 112},      // 112.5 exactly
+        {-2.125, 97, 100, 337},      // 337.5 exactly
+        {-2.0075, 101, 100, 100},    // 100.75
+        {3.0078125, 103, 100, 602},  // 2.0078125 x 3 x 100 = 602.34375
+        {2.00999, 101, 100, 100},    // 100.999
+        {3.999, 1, 0, 299},          // 299.9
+    };
     for (const PointsCase& c : cases)
         EXPECT_EQ(miss_points(c.bxx, c.rby, c.row), c.points) << c.bxx << " " << c.rby;
 }

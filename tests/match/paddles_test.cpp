@@ -71,6 +71,10 @@ TEST_F(Procedures, PaddleAtItsTargetKeepsLastFramesSpeed)
     m.showpaddle1();
     EXPECT_EQ(m.p1yy, 102.5 + 3.0 / 40);
     EXPECT_EQ(m.p1s, 0);
+    m.m1y = 106;  // 4/40 is a tenth, not below it: kept
+    m.showpaddle1();
+    EXPECT_EQ(m.p1yy, 102.5 + 3.0 / 40 + 0.1);
+    EXPECT_EQ(m.p1s, 0.1);
 }
 
 TEST_F(Procedures, MouseAtTheEdgesSettlesThePaddleAtItsLimits)
@@ -129,6 +133,20 @@ TEST_F(Keys, UpArrowClampsAtRowZero)
     m.m1y = 10;
     hold(scancode::up, 3);
     EXPECT_EQ(m.m1y, 0);
+}
+
+// A target of exactly 200 is already off the field: it comes back as 199.
+TEST_F(Keys, TargetReachingRow200ComesBackTo199)
+{
+    m.cpu = 0;
+    m.tan = 1;
+    m.ks = 7;
+    m.m1y = 192;
+    hold(scancode::down, 1);
+    EXPECT_EQ(m.m1y, 199);
+    m.m1y = 193;
+    hold(scancode::down, 1);
+    EXPECT_EQ(m.m1y, 199);
 }
 
 TEST_F(Keys, PaddleTwoOnTheKeysHasItsTargetPutBackAtTheLimit)

@@ -3,7 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "fixture.h"
 #include "match_state.h"
@@ -125,8 +131,10 @@ TEST(Runs, MissScoresItsPointsAndRestartsTheSecond)
         const double bxx = before.d("bxx") + (left ? -0.001 : 0.001);
         const auto rby = static_cast<integer>(before.d("by") + before.d("byy"));
         const auto row = static_cast<integer>(left ? p.i("p1y") : p.i("p2y"));
-        EXPECT_EQ(p.i(left ? "sc2" : "sc1") - before.i(left ? "sc2" : "sc1"),
-                  miss_points(bxx, rby, row));
+        // The rule itself, not the game's function: (|bxx| - 1) x |rby - row| x 100, cut.
+        const auto points =
+            static_cast<long long>(std::trunc((std::fabs(bxx) - 1) * std::abs(rby - row) * 100));
+        EXPECT_EQ(p.i(left ? "sc2" : "sc1") - before.i(left ? "sc2" : "sc1"), points);
         EXPECT_EQ(p.i(left ? "sc1" : "sc2"), before.i(left ? "sc1" : "sc2"));
         EXPECT_EQ(p.i("hr"), 1);
         EXPECT_EQ(p.i("m1y"), 100);
@@ -332,6 +340,35 @@ TEST(Trace, FileThatCannotBeWrittenCostsOneLineAndThePlayGoesOn)
     }
 }
 
+// The trace is written in blocks behind the match: a program that ends in the middle of one (here
+// at its time limit, after some 2000 passes and several blocks) still leaves every pass it
+// played, whole and in order, as the same match played on further shows.
+TEST(Trace, ProgramEndedDuringAMatchLeavesEveryPass)
+{
+    const std::vector<int> settings = {demo, 1, 12, 7, 120};
+    RunOptions o;
+    o.env = {{"RUCKON_TIMEOUT", "60"}};
+    const auto whole = fixture::run_match("trace-whole", settings, o).passes();
+    o.env = {{"RUCKON_TIMEOUT", "30"}};
+    const fixture::Run cut = fixture::run_match("trace-cut", settings, o);
+    EXPECT_EQ(cut.code, 124) << cut.err;
+    const auto passes = cut.passes();
+    const std::vector<double> starts = fixture::pass_start_ms(whole);
+    // Every pass that started half a second before the limit had written its line.
+    const auto surely = static_cast<std::size_t>(
+        std::count_if(starts.begin(), starts.end(), [](double t) { return t + 500 < 30'000; }));
+    const auto started = static_cast<std::size_t>(
+        std::count_if(starts.begin(), starts.end(), [](double t) { return t < 30'000; }));
+    ASSERT_GT(surely, 1500u);
+    EXPECT_GE(passes.size(), surely);
+    EXPECT_LE(passes.size(), started);
+    for (std::size_t i = 0; i < passes.size() && i < whole.size(); ++i)
+        ASSERT_EQ(passes[i].fields, whole[i].fields) << "pass " << i + 1;
+    std::ifstream file(cut.dir + "/trace.txt", std::ios::binary);
+    ASSERT_TRUE(file.seekg(-1, std::ios::end));
+    EXPECT_EQ(file.get(), '\n');
+}
+
 TEST(Trace, AppendsEachMatchToTheFile)
 {
     RunOptions o;
@@ -344,6 +381,59 @@ TEST(Trace, AppendsEachMatchToTheFile)
     EXPECT_EQ(second.trace[first.trace.size()].kind, "match");
     EXPECT_EQ(second.trace[first.trace.size()].i("skillsp"), 16);
     EXPECT_EQ(second.trace[first.trace.size()].i("ks"), 9);
+}
+
+// The trace's reals are exact: every double comes out as printf's %.17g writes it, over the
+// values a match makes, random bit patterns, values next to powers of ten and ties.
+TEST(Trace, RealsAreWrittenAsPrintfWritesThem)
+{
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  0.5,
+                                  157,
+                                  20.25,
+                                  -0.58333333333333337,
+                                  1e-4,
+                                  9.9999999999999991e-05,
+                                  1e16,
+                                  1e17,
+                                  99999999999999999.0,
+                                  5e-324,
+                                  2.2250738585072014e-308,
+                                  1.7976931348623157e308,
+                                  std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::quiet_NaN()};
+    std::mt19937_64 random(97);
+    for (int i = 0; i < 300'000; ++i) {
+        const std::uint64_t bits = random();
+        double v = 0;
+        std::memcpy(&v, &bits, sizeof v);
+        values.push_back(v);
+        values.push_back(std::uniform_real_distribution<double>(-320, 320)(random));
+        values.push_back(std::uniform_real_distribution<double>(-1e-3, 1e-3)(random));
+    }
+    for (int k = -6; k <= 18; ++k) {
+        const double p = std::pow(10.0, k);
+        double below = p, above = p;
+        for (int step = 0; step < 40; ++step) {
+            values.push_back(below = std::nextafter(below, 0.0));
+            values.push_back(above = std::nextafter(above, 1e300));
+        }
+    }
+    // Dyadic values whose 18th digit is a 5 followed by nothing: exact ties at 17 digits.
+    for (int n = 1; n <= 70; ++n)
+        for (int odd = 1; odd < 200; odd += 2) values.push_back(std::ldexp(odd, -n));
+    // Sums as a match makes them: a speed stepped by 0.001, a position moved by it.
+    double bxx = 2, bx = 157;
+    for (int i = 0; i < 20'000; ++i) values.push_back(bx += (bxx += 0.001));
+
+    for (double v : values) {
+        char expected[64], got[64];
+        std::snprintf(expected, sizeof expected, "%.17g", v);
+        *write_trace_real(got, got + sizeof got, v) = '\0';
+        ASSERT_STREQ(got, expected) << std::hexfloat << v;
+    }
 }
 
 struct FailureCase {

@@ -7,11 +7,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "screen_memory.h"
+
 namespace host {
 
 inline constexpr int screen_width = 320;
 inline constexpr int screen_height = 200;
 inline constexpr int screen_bytes = screen_width * screen_height;
+static_assert(sizeof screen_memory == screen_bytes);
+static_assert(screen_rows_changed.size() == screen_height);
 inline constexpr int text_columns = 80;
 inline constexpr int text_rows = 25;
 
@@ -22,9 +26,8 @@ struct TextCell {
 
 struct Video {
     std::uint8_t mode = 3;
-    // Exactly the 64 000 visible bytes, allocated on their own so that a sanitizer sees any
-    // access past them.
-    std::uint8_t* mem = nullptr;
+    // The 64 000 visible bytes: screen_memory.
+    std::uint8_t* mem = screen_memory;
     std::array<TextCell, text_columns * text_rows> text{};
     // Something was written to the text screen since the last mode set.
     bool text_written = false;
@@ -35,8 +38,9 @@ struct Video {
     int cursor_start = 6;
     int cursor_end = 7;
     // Rows of `mem` written since the window last took them: every writer of `mem` marks the
-    // rows it changes, so that a present sends only those.
-    std::array<std::uint8_t, screen_height> row_changed{};
+    // rows it changes, so that a present sends only those. The kit's inline pixel store marks
+    // them too (screen_memory.h), so they live beside the bytes.
+    static constexpr std::array<std::uint8_t, screen_height>& row_changed = screen_rows_changed;
 
     void mark_row_changed(int y) { row_changed[static_cast<unsigned>(y)] = 1; }
     void mark_rows_changed(int first, int last)
@@ -47,13 +51,7 @@ struct Video {
     // Marks the rows of a byte range given by address; a range outside `mem` marks nothing.
     void mark_bytes_changed(const void* start, std::size_t count)
     {
-        const auto base = reinterpret_cast<std::uintptr_t>(mem);
-        const auto first = reinterpret_cast<std::uintptr_t>(start);
-        if (count == 0 || first + count <= base || first >= base + screen_bytes) return;
-        const std::size_t from = first > base ? first - base : 0;
-        const std::size_t to = std::min<std::size_t>(first + count - base, screen_bytes) - 1;
-        mark_rows_changed(static_cast<int>(from / screen_width),
-                          static_cast<int>(to / screen_width));
+        mark_screen_bytes_changed(start, count);
     }
 };
 

@@ -9,13 +9,14 @@ namespace pictures {
 
 namespace {
 
-// Rows 4 to 36 and 124 to 196 carry the page's text; the title lives in between.
+// Rows 4 to 36 (columns 18 to 302) and 124 to 196 (columns 10 to 310) carry the page's text,
+// with two pixels of clear glass round it inside each pane's rim; the title lives in between.
 constexpr Plate upper_pane{10, 1, 309, 39, 5};
-constexpr Plate lower_pane{4, 120, 315, 198, 6};
+constexpr Plate lower_pane{2, 121, 317, 199, 5};
 
 double credits_calm(int, int y)
 {
-    return (y < 42 || y > 117) ? 1.0 : 0.0;
+    return (y < 42 || y > 118) ? 1.0 : 0.0;
 }
 
 void set_roles(Picture& pic)

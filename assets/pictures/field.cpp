@@ -1,6 +1,7 @@
 // The field: the night arena in which a match is played, and the menu's backdrop. Paddle lanes
-// run down both sides, four display plates sit in the corners, and the walls' area in the middle
-// is a pane of dark glass. No pixel uses an entry from 240 up, so only a level's walls are walls.
+// run down both sides, four display plates sit in the corners, and a pane of dark glass fills the
+// middle. Every text of the match and the menu has two pixels of clear glass round it. No pixel
+// uses an entry from 240 up, so only a level's walls are walls.
 #include <cmath>
 
 #include "pictures.h"
@@ -12,13 +13,14 @@ namespace {
 
 // Where the match draws its numbers, 13 rows high. The score windows are long enough to hold
 // the menu's first and last lines, which share their rows.
-constexpr Plate clock_glass{29, 2, 79, 18, 2};
-constexpr Plate score2_glass{116, 2, 291, 18, 2};
-constexpr Plate score1_glass{28, 180, 203, 197, 2};
-constexpr Plate level_glass{257, 180, 291, 197, 2};
+constexpr Plate clock_glass{28, 1, 80, 19, 2};
+constexpr Plate score2_glass{116, 1, 292, 19, 2};
+constexpr Plate score1_glass{28, 179, 203, 199, 2};
+constexpr Plate level_glass{256, 179, 292, 199, 2};
 
-// The walls' area, where the banners and the level's walls appear.
-constexpr Plate message_pane{88, 41, 232, 159, 8};
+// The walls' area and the banners of a match, and the menu's lines 2 to 9 (rows 24 to 176, the
+// widest from column 64 to 255). Its bottom rim is the top rim of the lower windows.
+constexpr Plate message_pane{61, 21, 258, 179, 8};
 
 void set_roles(Picture& pic)
 {
@@ -79,46 +81,29 @@ void paint_clock_icon(Picture& pic, const Style& style, int cx, int cy)
     pic.put(cx, cy - 5, style.gold.index(23));
 }
 
-// A round recess where a served ball waits, centred on the ball: columns 157 to 163, rows 17
-// to 23 at the top and 177 to 183 at the bottom.
-void paint_cradle(Picture& pic, const Style& style, double cx, double cy)
+// The housings of the display windows, under the middle pane's edges.
+void paint_housings(Picture& pic, const Style& style)
 {
-    constexpr double radius = 5.8;
-    for (int y = static_cast<int>(cy - radius) - 1; y <= static_cast<int>(cy + radius) + 1; ++y) {
-        for (int x = static_cast<int>(cx - radius) - 1; x <= static_cast<int>(cx + radius) + 1;
-             ++x) {
-            const double dx = x + 0.5 - cx;
-            const double dy = y + 0.5 - cy;
-            const double d = std::sqrt(dx * dx + dy * dy);
-            if (d > radius) continue;
-            if (d > radius - 1.3)
-                shade(pic, style.steel, x, y, 0.06 + 0.30 * std::max(0.0, (dx + dy) / (1.41 * d)));
-            else
-                shade(pic, style.glass, x, y, 0.10 + 0.10 * (1 - d / radius));
-        }
-    }
+    chrome_bar(pic, style, 13, 306, 0, 3);
+    chrome_bar(pic, style, 13, 306, 197, 3);
+    raised_plate(pic, {14, -9, 85, 20, 8}, style.steel, 3, 0.28, 11);
+    raised_plate(pic, {110, -9, 305, 20, 8}, style.steel, 3, 0.28, 12);
+    raised_plate(pic, {14, 178, 209, 208, 8}, style.steel, 3, 0.28, 13);
+    raised_plate(pic, {251, 178, 305, 208, 8}, style.steel, 3, 0.28, 14);
 }
 
 void paint_hud(Picture& pic, const Style& style)
 {
-    chrome_bar(pic, style, 13, 306, 0, 3);
-    chrome_bar(pic, style, 13, 306, 197, 3);
-    raised_plate(pic, {14, -9, 85, 21, 8}, style.steel, 3, 0.28, 11);
-    raised_plate(pic, {110, -9, 305, 21, 8}, style.steel, 3, 0.28, 12);
-    raised_plate(pic, {14, 178, 209, 208, 8}, style.steel, 3, 0.28, 13);
-    raised_plate(pic, {251, 178, 305, 208, 8}, style.steel, 3, 0.28, 14);
     for (const Plate& glass : {clock_glass, score2_glass, score1_glass, level_glass})
         sunken_panel(pic, glass, style.glass, style.cyan);
-    paint_cradle(pic, style, 160.5, 20.5);
-    paint_cradle(pic, style, 160.5, 180.5);
     paint_clock_icon(pic, style, 21, 10);
     small_text(pic, 295, 8, "P2", style.red.index(17), style.steel.index(3));
     small_text(pic, 18, 186, "P1", style.cyan.index(17), style.steel.index(3));
     small_text(pic, 295, 186, "LV", style.gold.index(20), style.steel.index(3));
 }
 
-// A ringed planet far off in the left half, lit from the upper right and kept dim so the ball
-// stays the brightest thing in play.
+// A ringed planet far off between the left lane and the middle pane, lit from the upper right and
+// kept dim so the ball stays the brightest thing in play.
 void paint_planet(Picture& pic, const Style& style, double cx, double cy, double r)
 {
     const Noise bands(77);
@@ -180,9 +165,10 @@ Picture make_field()
     const Style style = make_style(pic);
     set_roles(pic);
     paint_sky(pic, style, 1997, field_calm);
-    paint_planet(pic, style, 46, 124, 17);
-    paint_message_pane(pic, style);
+    paint_planet(pic, style, 37, 124, 11);
     paint_frame_and_lanes(pic, style);
+    paint_housings(pic, style);
+    paint_message_pane(pic, style);
     paint_hud(pic, style);
     return pic;
 }

@@ -1,7 +1,8 @@
-// The hall of fame: ten bars of dark glass, one for each entry, with a trophy etched faintly
-// through them and the ranks on gold, silver and bronze badges at the left; the names go on the
-// bars from column 15, the scores from column 196.
-#include <cmath>
+// The hall of fame: ten bars of dark glass, one for each entry, the ranks on gold, silver and
+// bronze badges at their left. The names go on the bars from column 15 and the scores from
+// column 196, one entry every 20 rows from row 4; entries 5 and 6 share one taller plate, which
+// also carries the name-entry field (rows 94 to 106, columns 90 to 246). Every text keeps two
+// pixels of clear glass around it.
 #include <string>
 
 #include "pictures.h"
@@ -14,7 +15,9 @@ namespace {
 constexpr int entries = 10;
 constexpr int first_row = 4;
 constexpr int row_step = 20;
-constexpr double trophy_x = 177.5;
+constexpr int text_rows = 13;
+constexpr int margin = 2;
+constexpr int shared_entry = 4;  // entries 5 and 6, counted from 0
 
 void set_roles(Picture& pic)
 {
@@ -25,63 +28,40 @@ void set_roles(Picture& pic)
 
 double hall_calm(int x, int)
 {
-    return (x > 12 && x < 312) ? 0.9 : 0.4;
+    return (x > 10 && x < 312) ? 0.9 : 0.4;
 }
 
-Plate bar(int n)
+int entry_top(int n)
 {
-    const int top = first_row + row_step * n;
-    return {14, top - 2, 311, top + 14, 4};
+    return first_row + row_step * n;
 }
 
-// The trophy's outline: a bowl with two handles on a stem with a knob, on a two-step plinth.
-bool in_trophy(int x, int y)
+// The plate of entry n: its rim one pixel beyond the margin round the text.
+Plate bar(int first, int last)
 {
-    const double dx = std::abs(x + 0.5 - trophy_x);
-    const double py = y + 0.5;
-    if (py >= 20 && py < 27) return dx < 38;
-    if (py >= 27 && py < 86) {
-        const double t = (py - 24) / 62;
-        if (dx < 34 * std::sqrt(std::max(0.0, 1 - t * t))) return true;
-    }
-    const double hx = dx - 36;
-    const double hy = py - 46;
-    const double ring = std::sqrt(hx * hx + hy * hy);
-    if (dx > 30 && ring > 10 && ring < 15) return true;
-    if (py >= 86 && py < 124) return dx < (std::abs(py - 102) < 4 ? 9 : 5);
-    if (py >= 124 && py < 136) return dx < 22;
-    if (py >= 136 && py < 154) return dx < 30;
-    return false;
+    return {11, entry_top(first) - margin - 1, 309, entry_top(last) + text_rows + margin, 2};
 }
 
 void paint_bars(Picture& pic, const Style& style)
 {
     for (int n = 0; n < entries; ++n) {
-        const Plate plate = bar(n);
-        sunken_panel(pic, plate, style.glass, style.cyan, 0.30);
-        for (int y = plate.y0; y <= plate.y1; ++y) {
-            for (int x = plate.x0; x <= plate.x1; ++x) {
-                double facing = 0;
-                if (plate.depth(x, y, &facing) < 1.5 || !in_trophy(x, y)) continue;
-                const bool edge = !in_trophy(x - 1, y) || !in_trophy(x + 1, y) ||
-                                  !in_trophy(x, y - 1) || !in_trophy(x, y + 1);
-                shade(pic, style.glass, x, y, edge ? 0.85 : 0.42);
-            }
-        }
+        const bool shared = n == shared_entry;
+        sunken_panel(pic, bar(n, shared ? n + 1 : n), style.glass, style.cyan, 0.30);
+        if (shared) ++n;
     }
 }
 
 void paint_badges(Picture& pic, const Style& style)
 {
     for (int n = 0; n < entries; ++n) {
-        const int top = first_row + row_step * n;
+        const int top = entry_top(n);
         const Ramp& metal = n == 0 ? style.gold : n == 2 ? style.red : style.steel;
         const double face = n < 3 ? 0.55 : 0.30;
-        raised_plate(pic, {1, top - 1, 12, top + 12, 3}, metal, 2, face,
+        raised_plate(pic, {0, top - 1, 9, top + 13, 2}, metal, 1, face,
                      40u + static_cast<unsigned>(n));
         const std::string rank = std::to_string(n + 1);
-        const int x = 7 - small_text_width(rank.c_str()) / 2 - (rank.size() > 1 ? 0 : 1);
-        small_text(pic, x, top + 3, rank.c_str(), style.star.index(15), style.steel.index(2));
+        const int x = 5 - small_text_width(rank.c_str()) / 2;
+        small_text(pic, x, top + 4, rank.c_str(), style.star.index(15), style.steel.index(2));
     }
 }
 
@@ -102,7 +82,6 @@ Picture make_hall()
     paint_sky(pic, style, 2024, hall_calm);
     paint_right_rail(pic, style);
     chrome_bar(pic, style, 0, 319, 0, 1);
-    chrome_bar(pic, style, 0, 319, 199, 1);
     paint_bars(pic, style);
     paint_badges(pic, style);
     return pic;

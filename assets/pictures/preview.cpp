@@ -10,13 +10,14 @@
 
 #include "host/png.h"
 #include "host/video.h"
+#include "padcreds.h"
 
 namespace {
 
 constexpr int w = 320;
 constexpr int h = 200;
 
-struct Screen {
+struct View {
     std::vector<std::uint8_t> palette;
     std::vector<std::uint8_t> pixels;
 
@@ -33,7 +34,7 @@ struct Screen {
     }
 };
 
-bool load(const std::string& path, Screen& s)
+bool load(const std::string& path, View& s)
 {
     std::ifstream in(path, std::ios::binary);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
@@ -44,14 +45,14 @@ bool load(const std::string& path, Screen& s)
     return true;
 }
 
-std::uint32_t eight_bit(const Screen& s, int index)
+std::uint32_t eight_bit(const View& s, int index)
 {
     const auto c = [&](int k) { return std::uint32_t((s.palette[index * 3 + k] * 255 + 31) / 63); };
     return 0xFF000000u | c(0) << 16 | c(1) << 8 | c(2);
 }
 
 // Writes the screen (or a part of it) at `scale` times its size, each pixel a square.
-void save(const Screen& s, const std::string& path, int scale, int x0 = 0, int y0 = 0, int cw = w,
+void save(const View& s, const std::string& path, int scale, int x0 = 0, int y0 = 0, int cw = w,
           int ch = h)
 {
     std::vector<std::uint32_t> out(std::size_t(cw * scale) * std::size_t(ch * scale));
@@ -67,21 +68,21 @@ void save(const Screen& s, const std::string& path, int scale, int x0 = 0, int y
 int zoom = 0;
 
 // A view for the documentation, and its zoomed copy for a closer look.
-void view(const Screen& s, const std::string& out, const std::string& name)
+void view(const View& s, const std::string& out, const std::string& name)
 {
     save(s, out + "/" + name + ".png", 1);
     if (zoom > 0) save(s, out + "/" + name + "@" + std::to_string(zoom) + ".png", zoom);
 }
 
 // A view only for a closer look.
-void extra(const Screen& s, const std::string& out, const std::string& name)
+void extra(const View& s, const std::string& out, const std::string& name)
 {
     if (zoom > 0) save(s, out + "/" + name + "@" + std::to_string(zoom) + ".png", zoom);
 }
 
 // Text as the game draws it: the top seven rows of each 8x8 glyph, one screen pixel on every
 // other column and row.
-void dotted(Screen& s, int x0, int y0, const std::string& text, int colour, int columns = 8)
+void dotted(View& s, int x0, int y0, const std::string& text, int colour, int columns = 8)
 {
     for (std::size_t k = 0; k < text.size(); ++k) {
         const std::uint8_t* glyph = host::vga_font_8x8[static_cast<std::uint8_t>(text[k])];
@@ -91,28 +92,28 @@ void dotted(Screen& s, int x0, int y0, const std::string& text, int colour, int 
     }
 }
 
-void digits(Screen& s, int x0, int y0, const std::string& text)
+void digits(View& s, int x0, int y0, const std::string& text)
 {
     for (std::size_t k = 0; k < text.size(); ++k)
         dotted(s, x0 + 16 * int(k), y0, text.substr(k, 1), 244, 7);
 }
 
-void hline(Screen& s, int y, int x0, int x1)
+void hline(View& s, int y, int x0, int x1)
 {
     for (int x = x0; x <= x1; ++x) s.put(x, y, 240);
 }
-void vline(Screen& s, int x, int y0, int y1)
+void vline(View& s, int x, int y0, int y1)
 {
     for (int y = y0; y <= y1; ++y) s.put(x, y, 241);
 }
 
-void paddle(Screen& s, const Screen& sheet, int sheet_x, int screen_x, int middle)
+void paddle(View& s, const View& sheet, int sheet_x, int screen_x, int middle)
 {
     for (int x = 0; x < 6; ++x)
         for (int r = 0; r < 40; ++r) s.put(screen_x + x, middle - 20 + r, sheet.at(sheet_x + x, r));
 }
 
-void ball(Screen& s, const Screen& sheet, int bx, int by)
+void ball(View& s, const View& sheet, int bx, int by)
 {
     constexpr int rows[7][2] = {{2, 3}, {1, 5}, {0, 6}, {0, 6}, {1, 6}, {1, 5}, {2, 3}};
     for (int c = 0; c < 7; ++c)
@@ -120,9 +121,9 @@ void ball(Screen& s, const Screen& sheet, int bx, int by)
             s.put(bx + c, by + j - 3, sheet.at(12 + c, j));
 }
 
-void match_views(const Screen& field, const Screen& sheet, const std::string& out)
+void match_views(const View& field, const View& sheet, const std::string& out)
 {
-    Screen m = field;
+    View m = field;
     digits(m, 32, 182, "0004000");
     digits(m, 180, 4, "0012300");
     digits(m, 260, 182, "08");
@@ -137,7 +138,7 @@ void match_views(const Screen& field, const Screen& sheet, const std::string& ou
     ball(m, sheet, 236, 77);
     view(m, out, "field");
 
-    Screen b = field;
+    View b = field;
     digits(b, 32, 182, "0031500");
     digits(b, 180, 4, "0052700");
     digits(b, 260, 182, "03");
@@ -148,16 +149,16 @@ void match_views(const Screen& field, const Screen& sheet, const std::string& ou
     paddle(b, sheet, 6, 309, 100);
     extra(b, out, "banner");
 
-    Screen sprites = field;
+    View sprites = field;
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 19; ++x)
             if (sheet.at(x, y) != 0 || x < 12) sprites.put(x + 150, y + 80, sheet.at(x, y));
     save(sprites, out + "/sprites.png", 8, 146, 78, 26, 44);
 }
 
-void menu_view(const Screen& field, const std::string& out)
+void menu_view(const View& field, const std::string& out)
 {
-    Screen m = field;
+    View m = field;
     const char* labels[] = {"START",  "ONE PLAYER", "P1 MOUSE",     "KEYB SENS 1", "NORMAL",
                             "30 SEC", "MUSIC ON",   "HALL OF FAME", "CREDITS",     "EXIT"};
     for (int k = 0; k < 10; ++k) {
@@ -170,21 +171,19 @@ void menu_view(const Screen& field, const std::string& out)
     view(m, out, "menu");
 }
 
-void credits_view(const Screen& credits, const std::string& out)
+void credits_view(const View& credits, const std::string& out)
 {
-    Screen c = credits;
+    View c = credits;
     c.set_entry(250, 63, 63, 63);
-    const char* lines[] = {"(C) 1997 RUCKON    ", " THE RUCKON 97 TEAM", "CODE       THE TEAM",
-                           "ADD CODE   THE TEAM", "GFX   TEAM & TEAM  ", "MUSIC      THE TEAM"};
-    dotted(c, 18, 4, lines[0], 250);
-    dotted(c, 18, 24, lines[1], 250);
-    for (int n = 2; n < 6; ++n) dotted(c, 10, 84 + 20 * n, lines[n], 250);
+    dotted(c, 18, 4, padcreds::line_text(1), 250);
+    dotted(c, 18, 24, padcreds::line_text(2), 250);
+    for (int n = 3; n <= 6; ++n) dotted(c, 10, 84 + 20 * (n - 1), padcreds::line_text(n), 250);
     view(c, out, "credits");
 }
 
-void hall_views(const Screen& hall, const std::string& out)
+void hall_views(const View& hall, const std::string& out)
 {
-    Screen t = hall;
+    View t = hall;
     t.set_entry(250, 63, 63, 63);
     const char* names[] = {"ACE",  "BLOCKER", "CHAMP", "DASH", "EDGE",
                            "FLIP", "GRIT",    "HOOK",  "IRIS", "JOLT"};
@@ -194,7 +193,7 @@ void hall_views(const Screen& hall, const std::string& out)
     }
     view(t, out, "hall");
 
-    Screen e = hall;
+    View e = hall;
     e.set_entry(250, 63, 63, 63);
     dotted(e, 16, 4, "ENTER YOUR NAME P1", 250);
     dotted(e, 90, 94, "RUCK", 250);
@@ -213,7 +212,7 @@ int main(int argc, char** argv)
     const std::string dir = argv[1];
     const std::string out = argv[2];
     zoom = argc == 4 ? std::atoi(argv[3]) : 0;
-    Screen field, sheet, credits, hall;
+    View field, sheet, credits, hall;
     if (!load(dir + "/ruckon.qbm", field) || !load(dir + "/sprites.qbm", sheet) ||
         !load(dir + "/credits.qbm", credits) || !load(dir + "/hall.qbm", hall)) {
         std::fprintf(stderr, "picturepreview: the picture files in %s are missing or short\n",

@@ -39,12 +39,12 @@ public:
         SDL_JoystickDetachVirtual(index_);
     }
 
-    void press(SDL_GameControllerButton b, int hold_ms = 80)
+    void press(SDL_GameControllerButton b, int hold_ms = 200)
     {
         SDL_JoystickSetVirtualButton(joystick_, b, 1);
         wait_ms(hold_ms);
         SDL_JoystickSetVirtualButton(joystick_, b, 0);
-        wait_ms(220);
+        wait_ms(300);
     }
 
     void stick(int value, int hold_ms)
@@ -63,8 +63,9 @@ private:
 
 void drive()
 {
-    // The pad is plugged in once the menu shows.
-    wait_ms(1500);
+    // The pad is plugged in once the menu shows. Presses are held for many frames and spaced
+    // widely, so that a loaded machine (a sanitizer build beside other work) sees each one.
+    wait_ms(2500);
     Pad pad;
     if (!pad.attach()) {
         std::fprintf(stderr, "pad_probe: no virtual pad: %s\n", SDL_GetError());

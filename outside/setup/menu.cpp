@@ -66,8 +66,8 @@ void draw(const std::string& item, std::size_t page, std::size_t cursor)
     for (std::size_t k = 0; k < table[page].options.size(); ++k)
         out += "     " + attr(k == cursor ? cursor_attr : text_attr) + " " +
                padded(table[page].options[k].name, 20) + attr(text_attr) + "\n";
-    out += "\n  Up/Down choose, Enter takes the choice, Esc goes back" +
-           std::string(page == 0 ? " (and leaves without saving)" : "") + "\n";
+    out += std::string("\n  Up/Down choose, Enter takes the choice, Esc ") +
+           (page == 0 ? "leaves without saving" : "goes back") + "\n";
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
 }

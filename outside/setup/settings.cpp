@@ -135,10 +135,35 @@ std::string usage()
     for (std::size_t i = 0; i < settings().size(); ++i) {
         std::string label = settings()[i].label;
         label.resize(15, ' ');
-        text +=
-            std::string("         ") + letters[i] + "  " + label + choices_of(settings()[i]) + "\n";
+        const std::string head = std::string("         ") + letters[i] + "  " + label;
+        text += fitted(head + choices_of(settings()[i]), head.size());
     }
     return text;
+}
+
+std::string fitted(const std::string& line, std::size_t indent)
+{
+    std::string text;
+    std::string rest = line;
+    while (rest.size() > terminal_columns) {
+        // The last blank within the edge after a comma, or else the last one, that is neither
+        // inside brackets nor before one: "5 (SoundBlaster 16)" and "44100 Hz" stay together.
+        std::size_t cut = 0, after_comma = 0;
+        int depth = 0;
+        for (std::size_t i = 0; i <= terminal_columns; ++i) {
+            if (rest[i] == '(') ++depth;
+            if (rest[i] == ')') --depth;
+            if (rest[i] != ' ' || depth != 0 || i <= indent || rest[i + 1] == '(') continue;
+            cut = i;
+            if (rest[i - 1] == ',') after_comma = i;
+        }
+        if (after_comma > 0) cut = after_comma;
+        if (cut == 0) cut = terminal_columns;
+        text += rest.substr(0, cut) + "\n";
+        const std::size_t next = rest.find_first_not_of(' ', cut);
+        rest = std::string(indent, ' ') + (next == std::string::npos ? "" : rest.substr(next));
+    }
+    return text + rest + "\n";
 }
 
 std::string current_or_usual()

@@ -37,6 +37,12 @@ std::string describe(const std::string& item);
 // How to call SETUP, with the characters of every setting.
 std::string usage();
 
+inline constexpr std::size_t terminal_columns = 80;
+
+// `line` broken at its spaces into lines of at most 80 columns, each ending in a newline; the
+// lines after the first start with `indent` blanks.
+std::string fitted(const std::string& line, std::size_t indent);
+
 // The item of an existing ruckon.cfg when it is a sound one, else the usual settings.
 std::string current_or_usual();
 

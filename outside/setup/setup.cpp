@@ -14,21 +14,23 @@ namespace {
 constexpr int exit_written = 0;
 constexpr int exit_left = 1;
 constexpr int exit_refused = 2;
+constexpr int exit_failed = 3;
 
 int save(const std::string& item)
 {
     if (const auto error = setup::write_settings(item)) {
-        std::fprintf(stderr, "setup: %s\n", error->c_str());
-        return exit_left;
+        std::fputs(setup::fitted("setup: " + *error, 7).c_str(), stderr);
+        return exit_failed;
     }
-    std::printf("Sound settings saved in ruckon.cfg: %s.\n", setup::describe(item).c_str());
+    const std::string saved = "Sound settings saved in ruckon.cfg: " + setup::describe(item) + ".";
+    std::fputs(setup::fitted(saved, 2).c_str(), stdout);
     return exit_written;
 }
 
 int from_parameter(const std::string& item)
 {
     if (const auto why = setup::refusal(item)) {
-        std::fprintf(stderr, "setup: %s\n", why->c_str());
+        std::fputs(setup::fitted("setup: " + *why, 7).c_str(), stderr);
         return exit_refused;
     }
     return save(item);

@@ -9,6 +9,7 @@
 #include "host/mixer.h"
 #include "host/mouse.h"
 #include "padmenu.h"
+#include "rom_glyphs.h"
 #include "scancodes.h"
 
 using namespace padmenu;
@@ -128,6 +129,40 @@ TEST_F(MenuTest, LabelPixelsCarryTheirLineIndexWithinThirteenRows)
     }
     for (int x = 0; x < 144; ++x)
         for (int y = 0; y < 8; ++y) EXPECT_LT(m.buf[y * 320 + x], 245);
+}
+
+// Under every choice of the options, each line shows its label in the VGA ROM's shapes: a dot
+// every second column and row where the ROM's glyph is set, the menu picture everywhere else.
+TEST_F(MenuTest, LabelsAreTheRomShapesDotByDot)
+{
+    bool shown[label_count] = {};
+    for (integer i = 0; i < 4; ++i) {
+        m.players = static_cast<integer>(i % 3 + 1);
+        m.mousep = static_cast<integer>(i % 2 + 1);
+        m.kese = static_cast<integer>(i + 1);
+        m.skill = static_cast<integer>(i % 3 + 1);
+        m.tim = static_cast<integer>(i + 1);
+        m.music = static_cast<integer>((i + 1) % 2);
+        F_Move(m.buf, Scr_Mem(), 64000);
+        showmenu(m);
+        for (integer k = 1; k <= 10; ++k) {
+            const Label l = label_of_line(m, k);
+            shown[l] = true;
+            const std::string text = literal_of(l);
+            for (int x = 0; x < 2 * txt_columns && left_of(l) + x < 320; ++x)
+                for (int y = 0; y < 2 * txt_rows; ++y) {
+                    const int sx = left_of(l) + x, sy = line_top(k) + y;
+                    const bool set =
+                        x % 2 == 0 && y % 2 == 0 &&
+                        rom_glyphs::dot(static_cast<unsigned char>(text[x / 16]), x / 2 % 8, y / 2);
+                    const byte want = set ? static_cast<byte>(line_index(k)) : m.buf[sy * 320 + sx];
+                    ASSERT_EQ(Get_Pixel(static_cast<integer>(sx), static_cast<integer>(sy)), want)
+                        << text << " at " << x << "," << y;
+                }
+        }
+    }
+    for (int l = 0; l < label_count; ++l)
+        EXPECT_TRUE(shown[l]) << literal_of(static_cast<Label>(l));
 }
 
 TEST_F(MenuTest, GreyLinesPerMode)

@@ -1,5 +1,5 @@
 // The dotted text of the credits page, the hall-of-fame table and the name field, pixel by pixel
-// against the font and the picture under it.
+// against the VGA ROM's shapes and the picture under it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +10,7 @@
 #include "host/video.h"
 #include "padcreds.h"
 #include "padhiscr.h"
+#include "rom_glyphs.h"
 #include "support.h"
 
 namespace {
@@ -17,6 +18,12 @@ namespace {
 bool font_dot(byte c, int x, int y)
 {
     return x < 8 && (host::vga_font_8x8[c][y] >> (7 - x) & 1) != 0;
+}
+
+// Text in the ROM's shapes as written out by hand; the letters above 7Fh from the character set.
+bool text_dot(byte c, int x, int y)
+{
+    return c < 0x80 ? rom_glyphs::dot(c, x, y) : font_dot(c, x, y);
 }
 
 // A screen as the picture file holds it, with text dotted onto it as the pages draw theirs.
@@ -35,7 +42,7 @@ public:
             const std::size_t cell = static_cast<std::size_t>(x / 8);
             const byte c = cell < text.size() ? static_cast<byte>(text[cell]) : ' ';
             for (int y = 0; y < 7; ++y)
-                if (font_dot(c, x % 8, y)) dot(x0 + 2 * x, y0 + 2 * y, index);
+                if (text_dot(c, x % 8, y)) dot(x0 + 2 * x, y0 + 2 * y, index);
         }
     }
 

@@ -1,6 +1,6 @@
 #!/bin/sh
-# Renders the front end's pictures for the README into docs/pictures/, headless, from the game
-# folder of a build: sh tests/front/render_pictures.sh [BUILD]
+# Renders the front end's and the match's pictures for the README into docs/pictures/, headless,
+# from the game folder of a build: sh tests/front/render_pictures.sh [BUILD]
 set -eu
 build=${1:-build}
 out=$(pwd)/docs/pictures
@@ -49,6 +49,30 @@ cat > hall.script <<'END'
 END
 RUCKON_HOST=headless RUCKON_SCRIPT=hall.script RUCKON_SHOTS="$out" XDG_RUNTIME_DIR="$work/runtime" \
     "$OLDPWD/$build/tests/front/front_probe" hall 1250 -1 > /dev/null
+# A demo match of two-second levels: level 1 as it starts and in a rally, levels 9 and 10 as they
+# start, and the closing banner; then one of 120 s levels, paused after 8 s.
+cat > match.script <<'END'
+500 shot match-level1
+2000 shot match-rally
+29000 shot match-level9
+32500 shot match-level10
+35500 shot match-win
+END
+RUCKON_HOST=headless RUCKON_SCRIPT=match.script RUCKON_SHOTS="$out" XDG_RUNTIME_DIR="$work/runtime" \
+    "$OLDPWD/$build/tools/ruckon-match" 2 1 12 7 2 > /dev/null
+cat > pause.script <<'END'
+8000 key 25 down
+8040 key 25 up
+8600 shot match-pause
+8700 key 1 down
+8740 key 1 up
+END
+RUCKON_HOST=headless RUCKON_SCRIPT=pause.script RUCKON_SHOTS="$out" XDG_RUNTIME_DIR="$work/runtime" \
+    "$OLDPWD/$build/tools/ruckon-match" 2 1 12 7 120 > /dev/null
+# The intro, once it has faded in.
+echo "1500 shot intro" > intro.script
+RUCKON_HOST=headless RUCKON_SCRIPT=intro.script RUCKON_SHOTS="$out" XDG_RUNTIME_DIR="$work/runtime" \
+    "$OLDPWD/$build/ruckon/intro.exe" Rk97 > /dev/null
 
 # A rally, recorded on the headless host with the mouse swept up and down, made into a clip of
 # the match from its first serve: docs/pictures/rally.gif.

@@ -1,11 +1,13 @@
 // The screen: pixels, lines, block moves, BIOS text, the character set, and the waits.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <vector>
 
 #include "host/timing.h"
 #include "host/video.h"
+#include "rom_glyphs.h"
 #include "tarvo.h"
 
 namespace {
@@ -119,28 +121,46 @@ TEST_F(ScreenTest, WriteTxtRewritesExactlyItsCells)
     EXPECT_TRUE(changed_pixels(after).empty());
 }
 
-TEST_F(ScreenTest, TheCharacterSetHasTheVgaGlyphs)
+// The cell Write_Chr draws at column 2, row 1, read back as eight rows of dots.
+std::array<byte, 8> drawn_rows(byte code)
+{
+    Write_Chr(code, 3, 2, 251);
+    std::array<byte, 8> rows{};
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            if (Get_Pixel(static_cast<integer>(16 + x), static_cast<integer>(8 + y)) == 251)
+                rows[y] = static_cast<byte>(rows[y] | (0x80 >> x));
+    return rows;
+}
+
+TEST_F(ScreenTest, TheCharacterSetHasTheVgaRomGlyphs)
+{
+    for (const rom_glyphs::Glyph& g : rom_glyphs::table) {
+        const auto rows = drawn_rows(static_cast<byte>(g.code));
+        for (int y = 0; y < 8; ++y)
+            EXPECT_EQ(rows[y], g.rows[y]) << "glyph '" << g.code << "' row " << y;
+    }
+}
+
+TEST_F(ScreenTest, TheCharacterSetFollowsCodePage437)
 {
     struct Glyph {
         byte code;
         byte rows[8];
     };
     const Glyph glyphs[] = {
-        {'A', {0x38, 0x6C, 0xC6, 0xFE, 0xC6, 0xC6, 0xC6, 0x00}},
-        {'7', {0xFE, 0xC6, 0x0C, 0x18, 0x30, 0x30, 0x30, 0x00}},
-        {143, {0x38, 0x6C, 0x7C, 0xC6, 0xFE, 0xC6, 0xC6, 0x00}},  // Å
         {27, {0x00, 0x30, 0x60, 0xFE, 0x60, 0x30, 0x00, 0x00}},   // the left arrow, not an escape
-        {155, {0x18, 0x18, 0x7E, 0xC0, 0xC0, 0x7E, 0x18, 0x18}},  // ¢, where code page 865 has ø
+        {143, {0x30, 0x48, 0x30, 0x78, 0xCC, 0xFC, 0xCC, 0x00}},  // A with ring, the ROM's A below
+        {155,
+         {0x00, 0x00, 0x10, 0x7C, 0xC0, 0xC0, 0x7C, 0x10}},  // the cent sign, not 865's o slash
+        {196, {0x00, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00}},  // a line on row 4, not row 3
+        {244, {0x0E, 0x1B, 0x1B, 0x18, 0x18, 0x18, 0x18, 0x18}},  // the integral's top half
+        {236, {0x00, 0x00, 0x7E, 0xDB, 0xDB, 0x7E, 0x00, 0x00}},  // infinity
     };
     for (const Glyph& g : glyphs) {
-        Write_Chr(g.code, 3, 2, 251);
-        for (int y = 0; y < 8; ++y) {
-            byte row = 0;
-            for (int x = 0; x < 8; ++x)
-                if (Get_Pixel(static_cast<integer>(16 + x), static_cast<integer>(8 + y)) == 251)
-                    row = static_cast<byte>(row | (0x80 >> x));
-            EXPECT_EQ(row, g.rows[y]) << "glyph " << int(g.code) << " row " << y;
-        }
+        const auto rows = drawn_rows(g.code);
+        for (int y = 0; y < 8; ++y)
+            EXPECT_EQ(rows[y], g.rows[y]) << "glyph " << int(g.code) << " row " << y;
     }
 }
 

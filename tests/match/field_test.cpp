@@ -10,6 +10,7 @@
 #include "host/settings.h"
 #include "host/video.h"
 #include "procedures.h"
+#include "rom_glyphs.h"
 
 namespace {
 
@@ -62,9 +63,10 @@ std::vector<int> walls_of(int level)
     return map;
 }
 
+// The VGA ROM's shape, as written out by hand, not the character set under test.
 bool glyph_set(char c, int x, int y)
 {
-    return (host::vga_font_8x8[static_cast<unsigned char>(c)][y] >> (7 - x) & 1) != 0;
+    return rom_glyphs::dot(static_cast<unsigned char>(c), x, y);
 }
 
 // Where a number display puts its dots.

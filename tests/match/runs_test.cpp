@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "fixture.h"
-#include "host/video.h"
 #include "match_state.h"
+#include "rom_glyphs.h"
 #include "script.h"
 
 namespace {
@@ -173,16 +173,14 @@ TEST(Runs, OnePlayerBehindAfterLevelOneLoses)
     for (int d = 0; d < 3; ++d)
         for (int x = 0; x < 7; ++x)
             for (int y = 0; y < 7; ++y) {
-                const bool set = (host::vga_font_8x8[int{'0'}][y] >> (7 - x) & 1) != 0;
+                const bool set = rom_glyphs::dot('0', x, y);
                 EXPECT_EQ(screen[(4 + 2 * y) * 320 + 32 + 16 * d + 2 * x] == 244, set);
             }
     int dots = 0, glyph_dots = 0;
     for (int y = 0; y < 7; ++y)
         for (int x = 0; x < 72; ++x) {
             dots += screen[(94 + 2 * y) * 320 + 90 + 2 * x] == 255;
-            glyph_dots += host::vga_font_8x8[static_cast<unsigned char>("GAME OVER"[x / 8])][y] >>
-                              (7 - x % 8) &
-                          1;
+            glyph_dots += rom_glyphs::dot(static_cast<unsigned char>("GAME OVER"[x / 8]), x % 8, y);
         }
     EXPECT_EQ(dots, glyph_dots);
     EXPECT_GT(dots, 0);

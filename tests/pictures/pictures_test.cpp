@@ -1,6 +1,6 @@
 // The picture files in the game directory: their format, the palette entries and pixel indices
 // that the game gives roles, the sprites at the places the match cuts them from, legible text
-// areas, and a painter that makes the same bytes every time.
+// areas on clear glass, and a painter that makes the same bytes every time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -259,6 +259,60 @@ TEST(Pages, TextAreasAreDark)
         const Qbm q = load(a.name);
         ASSERT_EQ(q.bytes.size(), std::size_t(file_size));
         EXPECT_GE(dark_share(q, a.rect, 20), 0.95);
+    }
+}
+
+// The boxes that text can fill (to the last dot a glyph of these screens sets), grown by a
+// margin of two pixels, hold nothing but the dark glass of one pane: no rim, no badge, no other
+// shape, no sky. The glass is the ramp from entry 97, whose lower half the faces use. On the
+// field: the match's numbers and banners, and the menu's lines at their widest.
+TEST(PictureFiles, EveryTextSitsOnClearGlassWithAMargin)
+{
+    constexpr int margin = 2;
+    constexpr int glass_first = 97;
+    constexpr int glass_face_last = 104;
+    struct Area {
+        const char* name;
+        const char* what;
+        Rect rect;
+    };
+    std::vector<Area> areas = {
+        {"credits.qbm", "notice", {18, 4, 302, 16}},
+        {"credits.qbm", "makers", {18, 24, 302, 36}},
+        {"hall.qbm", "prompt", {16, 4, 300, 16}},
+        {"hall.qbm", "name field", {90, 94, 246, 106}},
+    };
+    for (int n = 0; n < 4; ++n)
+        areas.push_back({"credits.qbm", "role", {10, 124 + 20 * n, 310, 136 + 20 * n}});
+    const Area numbers[] = {
+        {"ruckon.qbm", "clock", {32, 4, 76, 16}},
+        {"ruckon.qbm", "player 2's score", {180, 4, 288, 16}},
+        {"ruckon.qbm", "player 1's score", {32, 182, 140, 194}},
+        {"ruckon.qbm", "level", {260, 182, 288, 194}},
+        {"ruckon.qbm", "banner", {90, 94, 230, 106}},
+    };
+    areas.insert(areas.end(), std::begin(numbers), std::end(numbers));
+    const int widest[10] = {5, 11, 11, 11, 6, 7, 9, 12, 7, 4};
+    for (int k = 0; k < 10; ++k)
+        areas.push_back({"ruckon.qbm",
+                         "menu line",
+                         {160 - 8 * widest[k], 4 + 20 * k, 156 + 8 * widest[k], 16 + 20 * k}});
+    for (int n = 0; n < 10; ++n) {
+        areas.push_back({"hall.qbm", "name", {15, 4 + 20 * n, 155, 16 + 20 * n}});
+        areas.push_back({"hall.qbm", "score", {196, 4 + 20 * n, 304, 16 + 20 * n}});
+    }
+    for (const Area& a : areas) {
+        SCOPED_TRACE(std::string(a.name) + " " + a.what + " from row " + std::to_string(a.rect.y0));
+        const Qbm q = load(a.name);
+        ASSERT_EQ(q.bytes.size(), std::size_t(file_size));
+        const Rect around{a.rect.x0 - margin, a.rect.y0 - margin, a.rect.x1 + margin,
+                          a.rect.y1 + margin};
+        for (int y = around.y0; y <= around.y1; ++y)
+            for (int x = around.x0; x <= around.x1; ++x) {
+                const int p = q.pixel(x, y);
+                ASSERT_TRUE(p >= glass_first && p <= glass_face_last)
+                    << "index " << p << " at " << x << "," << y;
+            }
     }
 }
 

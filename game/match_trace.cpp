@@ -125,8 +125,7 @@ private:
 
 TraceWriter& trace_writer()
 {
-    static TraceWriter writer;
-    return writer;
+    return dos::program_data<TraceWriter>();
 }
 
 // The reals of a pass as last written: most of them are the same as in the pass before (a
@@ -140,8 +139,7 @@ struct RealsWritten {
 
 RealsWritten& reals_written()
 {
-    static RealsWritten r;
-    return r;
+    return dos::program_data<RealsWritten>();
 }
 
 // Most of a pass's integers are small: rows, columns, counters, flags. Their text is made once.

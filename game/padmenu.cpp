@@ -4,6 +4,7 @@
 #include "padcreds.h"
 #include "padhiscr.h"
 #include "scancodes.h"
+#include "runtime/dos.h"
 
 namespace padmenu {
 
@@ -57,8 +58,7 @@ void restart_pulse(Menu& m)
 
 Menu& state()
 {
-    static Menu m;
-    return m;
+    return dos::program_data<Menu>();
 }
 
 Label label_of_line(const Menu& m, integer k)

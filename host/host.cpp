@@ -11,6 +11,7 @@
 #include "keyboard.h"
 #include "mouse.h"
 #include "pointer.h"
+#include "program_frame.h"
 #include "record.h"
 #include "settings.h"
 #include "terminal.h"
@@ -23,15 +24,14 @@ namespace {
 
 struct HostState {
     bool booted = false;
-    bool exiting = false;
-    std::string program = "ruckon";
     std::unique_ptr<Frontend> frontend;
-    QuitHandler quit_handler = nullptr;
-    bool quitting = false;
 };
 
-// Set by the signal handler.
+// Set by the signal handlers.
 volatile sig_atomic_t quit_pending = 0;
+volatile sig_atomic_t interrupts = 0;    // Ctrl+C not served yet (inside the PC)
+volatile sig_atomic_t stop_pending = 0;  // SIGTERM, SIGHUP or SIGQUIT not served yet
+volatile sig_atomic_t stop = 0;          // what stop_signal() says
 
 HostState& state()
 {
@@ -39,7 +39,7 @@ HostState& state()
     return s;
 }
 
-// The terminal is left usable however the program is stopped.
+// A process of its own, outside the PC: the terminal is left usable however it is stopped.
 void on_signal(int sig)
 {
     terminal::restore_from_signal();
@@ -50,21 +50,35 @@ void on_signal(int sig)
 // Ctrl+C asks a program with a quit handler to quit; a second one, before it has, stops it.
 void on_interrupt(int sig)
 {
-    if (state().quit_handler && !quit_pending) {
+    if (current_program().quit_handler && !quit_pending) {
         quit_pending = 1;
         return;
     }
     on_signal(sig);
 }
 
-}  // namespace
+// Inside the PC a signal is served by the running program at its next wait or poll.
+void on_pc_interrupt(int)
+{
+    interrupts = 1;
+}
 
-void boot(const char* program)
+void on_pc_stop(int sig)
+{
+    stop_pending = sig;
+    stop = sig;
+}
+
+[[noreturn]] void end_by_signal(int sig)
+{
+    current_program().by_signal = sig;
+    exit_program(128 + sig);
+}
+
+void boot_pc(const char* program)
 {
     HostState& s = state();
-    if (s.booted) return;
     s.booted = true;
-    s.program = program;
     settings::read();
     // A replay plays back on the headless host with the settings it was recorded with.
     const bool replay = recording::start(program);
@@ -72,11 +86,59 @@ void boot(const char* program)
     const settings::Values& v = settings::values();
     s.frontend = v.headless || replay ? make_headless_frontend() : make_sdl_frontend();
     mouse().installed = v.mouse && s.frontend->has_pointer_display();
-    std::signal(SIGINT, on_interrupt);
-    std::signal(SIGTERM, on_signal);
-    std::signal(SIGHUP, on_signal);
-    std::signal(SIGQUIT, on_signal);
+    if (!in_pc()) {
+        std::signal(SIGINT, on_interrupt);
+        std::signal(SIGTERM, on_signal);
+        std::signal(SIGHUP, on_signal);
+        std::signal(SIGQUIT, on_signal);
+    }
     load_default_palette(video().mode);
+}
+
+}  // namespace
+
+void boot(const char* program)
+{
+    ProgramFrame& f = current_program();
+    if (f.booted) return;
+    f.booted = true;
+    f.name = program;
+    if (!state().booted) boot_pc(program);
+    state().frontend->program_started();
+}
+
+void install_signal_handlers()
+{
+    struct sigaction served {};
+    served.sa_handler = on_pc_stop;
+    sigemptyset(&served.sa_mask);
+    for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &served, nullptr);
+    served.sa_handler = on_pc_interrupt;
+    sigaction(SIGINT, &served, nullptr);
+}
+
+int stop_signal()
+{
+    return stop;
+}
+
+void serve_stop_signal()
+{
+    if (!in_pc()) return;
+    if (const int sig = stop_pending; sig != 0) {
+        stop_pending = 0;
+        end_by_signal(sig);
+    }
+    if (!interrupts) return;
+    interrupts = 0;
+    const ProgramFrame& f = current_program();
+    if (f.quit_handler && !quit_pending && !f.quitting) {
+        quit_pending = 1;
+        return;
+    }
+    // A program without an answer to Ctrl+C, or a second Ctrl+C: it ends as the signal ends it.
+    stop = SIGINT;
+    end_by_signal(SIGINT);
 }
 
 void reset_for_tests()
@@ -94,61 +156,79 @@ void reset_for_tests()
     keyboard() = Keyboard{};
     mouse() = MouseDriver{};
     reset_clock();
+    quit_pending = 0;
     s.booted = false;
-    s.exiting = false;
-    boot(s.program.c_str());
+    const std::string name = program_name();
+    reset_programs();
+    boot(name.c_str());
 }
 
 const std::string& program_name()
 {
-    return state().program;
+    return current_program().name;
 }
 
 Frontend& frontend()
 {
     HostState& s = state();
-    if (!s.frontend) boot(s.program.c_str());
+    if (!s.frontend) boot(program_name().c_str());
     return *s.frontend;
 }
 
 void exit_program(int code)
 {
-    HostState& s = state();
-    if (!s.exiting) {
-        s.exiting = true;
-        recording::finish(code);
-        if (s.frontend) s.frontend->shutdown();
-        terminal::finish();
+    ProgramFrame& f = current_program();
+    if (!f.exiting) {
+        f.exiting = true;
+        if (!in_pc()) recording::finish(code);
+        if (!in_pc() && state().frontend) state().frontend->shutdown();
+        if (!f.by_signal) terminal::finish();
         terminal::restore();
     }
     std::fflush(stdout);
     std::fflush(stderr);
+    if (in_pc()) throw ProgramExit{code};
     std::exit(code);
+}
+
+void end_pc(int code, int signal)
+{
+    HostState& s = state();
+    recording::finish(code);
+    if (s.frontend) s.frontend->shutdown();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (signal != 0) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
 }
 
 void on_quit_request(QuitHandler handler)
 {
-    state().quit_handler = handler;
+    current_program().quit_handler = handler;
 }
 
 void request_quit()
 {
-    if (!state().quit_handler) exit_program(0);
+    if (!current_program().quit_handler) exit_program(0);
     quit_pending = 1;
 }
 
 void serve_quit_request()
 {
-    HostState& s = state();
-    if (s.quitting || !s.quit_handler || !recording::quit(quit_pending != 0)) return;
-    s.quitting = true;
-    s.quit_handler();
+    serve_stop_signal();
+    ProgramFrame& f = current_program();
+    if (f.quitting || !f.quit_handler || !recording::quit(quit_pending != 0)) return;
+    f.quitting = true;
+    quit_pending = 0;
+    f.quit_handler();
     exit_program(0);
 }
 
 void warn(const std::string& message)
 {
-    std::fprintf(stderr, "%s: %s\n", state().program.c_str(), message.c_str());
+    std::fprintf(stderr, "%s: %s\n", program_name().c_str(), message.c_str());
 }
 
 void dac_colours(std::uint32_t* colour)

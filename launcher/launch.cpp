@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "host/host.h"
-#include "host/shell.h"
+#include "host/program.h"
 #include "host/timing.h"
 #include "launcher.h"
 #include "protocol.h"
@@ -64,22 +64,12 @@ std::string game_command()
     return "ruckon " + token;
 }
 
-// The game directory's programs first, as DOS found them in the current directory; by its full
-// name, so that a program that changes directory still finds its fellows.
-void find_programs_in_game_directory()
-{
-    const char* path = std::getenv("PATH");
-    const std::string rest = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
-    setenv("PATH", (host::game_directory_path() + ":" + rest).c_str(), 1);
-}
-
 void run_command(const std::string& line)
 {
     if (line.size() > max_command_line) throw RuntimeFailure{};
     std::fflush(stdout);
     std::fflush(stderr);
-    std::string error;
-    if (host::run_command_line(line, "", error) < 0) throw RuntimeFailure{};
+    host::exec(line);
 }
 
 // A signal that stopped a command ends the launch; what the launch took has been given back
@@ -93,7 +83,6 @@ void launch_sequence(Launcher& l)
 {
     pause_half_second(l, host::time_of_day_s, host::input_poll);
     screen::clear();
-    find_programs_in_game_directory();
     run_command(intro_command());
     end_if_stopped();
     if (l.nosound == 0) {

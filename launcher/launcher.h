@@ -54,10 +54,8 @@ std::string mixstow_command(const Launcher& l);
 std::string player_command(const Launcher& l);
 std::string mixback_command(const Launcher& l);
 std::string game_command();
-// Programs of the current directory (the game directory) come before those of PATH.
-void find_programs_in_game_directory();
 // Hands `line` to the command interpreter and waits for it; a RuntimeFailure when the line is
-// longer than max_command_line or the interpreter cannot be started.
+// longer than max_command_line.
 void run_command(const std::string& line);
 // The pause, the cleared screen and the commands of the sound or the no-sound path.
 void launch_sequence(Launcher& l);

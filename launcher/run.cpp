@@ -4,19 +4,16 @@
 
 #include "host/files.h"
 #include "host/host.h"
+#include "host/program.h"
 #include "launcher.h"
 #include "screen.h"
+#include "pc/entries.h"
 
 namespace {
 
 using namespace launcher;
 
 constexpr std::size_t title_width = 80;
-
-// Held from the start of the launch to its end, so that a second launch in the same game folder
-// cannot take the mixer's saved volume or the hall of fame from under the first. The lock goes
-// with the process, so a killed launch leaves no obstacle.
-host::files::Lock launch_lock;
 
 // " Ruckon '97 Startup" in columns 1 to 19, the maker's notice in columns 47 to 79.
 std::string title_bar()
@@ -68,8 +65,11 @@ void start_screen()
 
 void take_the_folder()
 {
+    // Held from the start of the launch to its end, so that a second launch in the same game
+    // folder cannot take the mixer's saved volume or the hall of fame from under the first. The
+    // lock goes with the program, and with the process, so a killed launch leaves no obstacle.
     bool busy = false;
-    launch_lock = host::files::try_lock_launch(busy);
+    host::program_local<host::files::Lock>() = host::files::try_lock_launch(busy);
     if (busy) already_running_exit();
 }
 
@@ -83,7 +83,7 @@ void check_mouse(Launcher& l)
 
 }  // namespace
 
-int main()
+int pc::run_main(int, char**)
 {
     host::boot("run");
     Launcher l;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "host/program.h"
 #include "host/terminal.h"
 
 namespace launcher::screen {
@@ -18,8 +19,7 @@ struct ScreenState {
 
 ScreenState& state()
 {
-    static ScreenState s;
-    return s;
+    return host::program_local<ScreenState>();
 }
 
 void write_out(std::string_view chars)

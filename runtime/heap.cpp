@@ -16,12 +16,20 @@ struct Heap {
     std::uint32_t used = 0;
     // The blocks not given back yet: the heap holds them until the program ends, as DOS's did.
     std::unordered_set<std::uint8_t*> live;
+
+    Heap() = default;
+    Heap(const Heap&) = delete;
+    Heap& operator=(const Heap&) = delete;
+    ~Heap()
+    {
+        for (std::uint8_t* block : live) delete[] block;
+    }
 };
 
+// The program's own: DOS takes back a program's memory when it ends.
 Heap& heap()
 {
-    // Never destroyed, so that the blocks it holds stay reachable to the very end.
-    static Heap& h = *new Heap;
+    Heap& h = program_data<Heap>();
     if (!h.configured) {
         h.configured = true;
         // The host's heap setting tries the game on a smaller machine.

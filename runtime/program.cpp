@@ -1,5 +1,6 @@
 // The time of day and the end of a program.
 #include "host/host.h"
+#include "host/program.h"
 #include "host/timing.h"
 #include "runtime/dos.h"
 
@@ -17,6 +18,11 @@ Time time_of_day()
 void exit(int code)
 {
     host::exit_program(code);
+}
+
+void* program_data(const std::type_info& type, void* (*make)(), void (*destroy)(void*))
+{
+    return host::detail::program_local(type, make, destroy);
 }
 
 }  // namespace dos

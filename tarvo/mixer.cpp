@@ -1,6 +1,7 @@
 // The Sound Blaster mixer's voice volume. With no card's port set (0) the routines touch
 // nothing: ports 4 and 5 belong to the DMA controller, not to a mixer.
 #include "host/ports.h"
+#include "runtime/dos.h"
 #include "tarvo.h"
 
 namespace {
@@ -13,8 +14,7 @@ struct MixerPort {
 
 MixerPort& mixer()
 {
-    static MixerPort m;
-    return m;
+    return dos::program_data<MixerPort>();
 }
 
 void write_voice(byte value)

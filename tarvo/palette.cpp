@@ -13,10 +13,10 @@ struct PaletteState {
     integer pal_red[256]{}, pal_green[256]{}, pal_blue[256]{};
 };
 
+// The kit's copy is the program's: each program of the system carried the kit of its own.
 PaletteState& palette()
 {
-    static PaletteState p;
-    return p;
+    return dos::program_data<PaletteState>();
 }
 
 void step_toward(integer& value, integer target)

@@ -1,5 +1,6 @@
 // mixback: writes the voice volume kept in voice.vol back to the card after the game has ended.
 #include "keepers.h"
+#include "pc/entries.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ void open_and_read(Mixback& s)
 
 // The file is read before the mixer is touched, so a missing or empty voice.vol stops the
 // program before any port is written; it is closed only after the mixer is written.
-int main(int argc, char** argv)
+int pc::mixback_main(int argc, char** argv)
 {
     Kit_Boot("mixback");
     keepers::refuse_unless_launched(argc, argv);

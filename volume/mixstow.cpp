@@ -1,5 +1,6 @@
 // mixstow: stores the card's voice volume in voice.vol before the music player and the game run.
 #include "keepers.h"
+#include "pc/entries.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ void store(Mixstow& s)
 
 }  // namespace
 
-int main(int argc, char** argv)
+int pc::mixstow_main(int argc, char** argv)
 {
     Kit_Boot("mixstow");
     keepers::refuse_unless_launched(argc, argv);

@@ -54,6 +54,13 @@ bool write_output(const std::string& path, const std::string& text)
     return ::close(fd) == 0 && done == text.size();
 }
 
+// The script's events of one running program.
+struct ProgramScript {
+    std::vector<ScriptEvent> events;
+    std::size_t next = 0;
+    std::int64_t start_ns = 0;
+};
+
 class HeadlessFrontend final : public Frontend {
 public:
     HeadlessFrontend()
@@ -65,7 +72,21 @@ public:
         gif_path_ = v.gif;
         if (!gif_path_.empty() && !gif_.open(gif_path_))
             fail(gif_path_ + ": cannot write the GIF: " + std::strerror(errno));
-        if (!v.script.empty()) load_script(v.script, v.script_text);
+    }
+
+    // Each program's events count from its own start, and so does its time limit.
+    void program_started() override
+    {
+        ProgramScript p;
+        p.start_ns = now_ns_;
+        const settings::Values& v = settings::values();
+        if (!v.script.empty()) load_script(v.script, v.script_text, p);
+        programs_.push_back(std::move(p));
+    }
+
+    void program_ended() override
+    {
+        if (!programs_.empty()) programs_.pop_back();
     }
 
     std::int64_t now_ns() override { return now_ns_; }
@@ -114,7 +135,7 @@ private:
         return k;
     }
 
-    void load_script(const std::string& path, const std::string& text)
+    void load_script(const std::string& path, const std::string& text, ProgramScript& p)
     {
         ScriptResult parsed = parse_script(text, path, program_name());
         if (!parsed.error.empty()) fail(parsed.error);
@@ -123,13 +144,14 @@ private:
                 fail(path + ":" + std::to_string(ev.line) + ": cannot write shots into '" + shots_ +
                      "'");
         }
-        events_ = std::move(parsed.events);
+        p.events = std::move(parsed.events);
         script_path_ = path;
     }
 
     void advance_to(std::int64_t t_ns)
     {
-        const std::int64_t limit_ns = timeout_s_ * 1'000'000'000;
+        const std::int64_t start_ns = programs_.empty() ? 0 : programs_.back().start_ns;
+        const std::int64_t limit_ns = start_ns + timeout_s_ * 1'000'000'000;
         if (t_ns > limit_ns) {
             now_ns_ = limit_ns;
             fire_due_events();
@@ -143,8 +165,17 @@ private:
 
     void fire_due_events()
     {
-        while (next_ < events_.size() && events_[next_].time_ms * 1'000'000 <= now_ns_)
-            fire(events_[next_++]);
+        if (programs_.empty()) return;
+        // A fired event may end the program (a close without a quit handler): its script goes
+        // with it, so the loop looks the running program's up again each time.
+        for (;;) {
+            ProgramScript& p = programs_.back();
+            if (p.next >= p.events.size() ||
+                p.start_ns + p.events[p.next].time_ms * 1'000'000 > now_ns_)
+                return;
+            const ScriptEvent ev = p.events[p.next++];
+            fire(ev);
+        }
     }
 
     void fire(const ScriptEvent& ev)
@@ -220,8 +251,7 @@ private:
     std::string script_path_;
     std::string gif_path_;
     GifWriter gif_;
-    std::vector<ScriptEvent> events_;
-    std::size_t next_ = 0;
+    std::vector<ProgramScript> programs_;
 };
 
 }  // namespace

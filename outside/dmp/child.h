@@ -1,16 +1,12 @@
-// The command DMP runs while it plays: through the command interpreter, as its child.
+// The command DMP runs while it plays.
 #pragma once
 
 #include <string>
 
 namespace dmp {
 
-// The folder DMP itself lives in: the game directory, whose programs the command finds first.
-std::string own_folder();
-
-// Runs `command` with /bin/sh -c, `first_path` at the front of PATH, and waits for it. Returns
-// its exit code (128 + the signal's number when a signal ended it), or -1 with `error` set when
-// it could not be started.
-int run_child(const std::string& command, const std::string& first_path, std::string& error);
+// Runs `command` on the PC, as a DOS program's EXEC did, and returns its exit code; the music
+// keeps playing from the sound output while it runs.
+int run_child(const std::string& command);
 
 }  // namespace dmp

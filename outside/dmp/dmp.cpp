@@ -8,9 +8,10 @@
 #include "child.h"
 #include "host/mixer.h"
 #include "host/settings.h"
-#include "host/shell.h"
+#include "host/program.h"
 #include "host/sound.h"
 #include "music.h"
+#include "pc/entries.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ std::unique_ptr<host::SoundOutput> start_music(dmp::Music& music, const dmp::Opt
 
 }  // namespace
 
-int main(int argc, char** argv)
+int pc::dmp_main(int argc, char** argv)
 {
     host::settings::read();
     std::string error;
@@ -54,13 +55,9 @@ int main(int argc, char** argv)
     volatile std::uint8_t* registers = host::mixer_registers(options->port);
     dmp::Music music(*options, registers ? registers + host::mixer_voice_volume : nullptr);
     std::unique_ptr<host::SoundOutput> out = start_music(music, *options);
-    const int code = dmp::run_child(options->command, dmp::own_folder(), error);
+    const int code = dmp::run_child(options->command);
     if (out) out->close();
-    if (code < 0) {
-        say(error);
-        return 127;
-    }
-    // Asked to stop, DMP passed the signal on to the command and waited for it.
+    // A signal that stopped the command stops the player too.
     if (const int sig = host::stop_signal(); sig != 0) return 128 + sig;
     return code;
 }

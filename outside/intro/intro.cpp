@@ -6,6 +6,7 @@
 
 #include "protocol.h"
 #include "tarvo.h"
+#include "pc/entries.h"
 
 namespace {
 
@@ -164,7 +165,7 @@ bool skipped()
 
 }  // namespace
 
-int main(int argc, char** argv)
+int pc::intro_main(int argc, char** argv)
 {
     if (!protocol::is_launch_token(argc, argv)) {
         std::printf("Type RUN to start!\n");

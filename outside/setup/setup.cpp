@@ -8,6 +8,7 @@
 #include "host/tty_keys.h"
 #include "menu.h"
 #include "settings.h"
+#include "pc/entries.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ int in_terminal()
 
 }  // namespace
 
-int main(int argc, char** argv)
+int pc::setup_main(int argc, char** argv)
 {
     host::settings::read();
     if (argc == 2) {

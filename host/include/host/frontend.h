@@ -21,6 +21,10 @@ public:
     virtual bool has_pointer_display() = 0;
     virtual double time_of_day_s() = 0;
     virtual void shutdown() = 0;
+    // A program of the PC booted, and it ended: what the front end keeps for the running program
+    // (the headless script's events and time limit) follows it.
+    virtual void program_started() {}
+    virtual void program_ended() {}
 };
 
 Frontend& frontend();

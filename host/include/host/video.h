@@ -31,6 +31,8 @@ struct Video {
     std::array<TextCell, text_columns * text_rows> text{};
     // Something was written to the text screen since the last mode set.
     bool text_written = false;
+    // Mode sets since power-on: a program that set a mode has drawn over what its parent showed.
+    unsigned mode_sets = 0;
     // BIOS cursor of page 0, counted from 0.
     int cursor_column = 0;
     int cursor_row = 0;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <typeinfo>
 
 namespace dos {
 
@@ -80,5 +81,19 @@ Time time_of_day();
 
 // Ends the program with `code` (function 4Ch).
 [[noreturn]] void exit(int code);
+
+// --- The program's own data ---------------------------------------------------------------------
+
+// An object of the running program, as its data segment held it: made on first use, gone when
+// the program ends, fresh at its next start.
+void* program_data(const std::type_info& type, void* (*make)(), void (*destroy)(void*));
+
+template <class T>
+T& program_data()
+{
+    return *static_cast<T*>(program_data(
+        typeid(T), [] { return static_cast<void*>(new T()); },
+        [](void* p) { delete static_cast<T*>(p); }));
+}
 
 }  // namespace dos

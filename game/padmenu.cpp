@@ -3,8 +3,8 @@
 
 #include "padcreds.h"
 #include "padhiscr.h"
-#include "scancodes.h"
 #include "runtime/dos.h"
+#include "scancodes.h"
 
 namespace padmenu {
 

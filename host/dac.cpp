@@ -1,6 +1,8 @@
 // The VGA DAC: 256 six-bit colour entries behind the index/data port protocol.
 #include "dac.h"
 
+#include "device_reset.h"
+
 namespace host {
 
 Dac& dac()
@@ -8,6 +10,8 @@ Dac& dac()
     static Dac state;
     return state;
 }
+
+const DeviceReset dac_reset{[] { dac() = Dac{}; }};
 
 void Dac::set_write_index(std::uint8_t index)
 {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "dac.h"
+#include "device_reset.h"
 #include "frontend.h"
 #include "keyboard.h"
 #include "mouse.h"
@@ -103,7 +104,10 @@ void boot(const char* program)
     if (f.booted) return;
     f.booted = true;
     f.name = program;
-    if (!state().booted) boot_pc(program);
+    if (!state().booted)
+        boot_pc(program);
+    else
+        recording::program_started(program);
     state().frontend->program_started();
 }
 
@@ -146,16 +150,7 @@ void reset_for_tests()
     HostState& s = state();
     if (s.frontend) s.frontend->shutdown();
     s.frontend.reset();
-    Video& v = video();
-    std::uint8_t* const mem = v.mem;
-    v = Video{};
-    v.mem = mem;
-    v.row_changed.fill(0);
-    std::memset(mem, 0, screen_bytes);
-    dac() = Dac{};
-    keyboard() = Keyboard{};
-    mouse() = MouseDriver{};
-    reset_clock();
+    reset_devices();
     quit_pending = 0;
     s.booted = false;
     const std::string name = program_name();

@@ -2,6 +2,7 @@
 // ties set-1 scan codes to code page 437 characters.
 #include "keyboard.h"
 
+#include "device_reset.h"
 #include "record.h"
 #include "scancodes.h"
 
@@ -14,6 +15,8 @@ Keyboard& keyboard()
     static Keyboard state;
     return state;
 }
+
+const DeviceReset keyboard_reset{[] { keyboard() = Keyboard{}; }};
 
 void key_down(std::uint8_t make_code)
 {

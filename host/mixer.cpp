@@ -13,6 +13,7 @@
 #include <cstring>
 #include <map>
 
+#include "device_reset.h"
 #include "host.h"
 
 namespace host {
@@ -52,6 +53,14 @@ MixerState& state()
     static MixerState s;
     return s;
 }
+
+// The card's registers stay in their files, as a card keeps them; what this process mapped and
+// chose is let go, so a test's new runtime folder is looked at afresh.
+const DeviceReset mixer_reset{[] {
+    for (const auto& [base, registers] : state().cards)
+        if (registers) munmap(const_cast<std::uint8_t*>(registers), register_count);
+    state() = MixerState{};
+}};
 
 bool directory_usable()
 {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "device_reset.h"
 #include "record.h"
 #include "timing.h"
 
@@ -14,6 +15,8 @@ MouseDriver& mouse()
     static MouseDriver state;
     return state;
 }
+
+const DeviceReset mouse_reset{[] { mouse() = MouseDriver{}; }};
 
 namespace {
 

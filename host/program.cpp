@@ -102,7 +102,10 @@ int run_program(const Program& program, const std::string& word,
     std::fflush(stderr);
 
     ProgramFrame& ended = *ps.frames.back();
-    if (ended.booted) frontend().program_ended();
+    if (ended.booted) {
+        recording::program_ended(code);
+        frontend().program_ended();
+    }
     ps.last_signal = ended.by_signal;
     // What the parent wrote is no longer what the screen shows once the child has drawn on it.
     const bool drawn_over = v.text_written || v.mode_sets != ended.parent_mode_sets;
@@ -170,6 +173,11 @@ std::vector<std::string> split_command_tail(const std::string& tail)
     return words;
 }
 
+void use_programs(ProgramTable table)
+{
+    programs().table = table;
+}
+
 int exec(const std::string& line)
 {
     const std::size_t start = line.find_first_not_of(" \t");
@@ -177,9 +185,8 @@ int exec(const std::string& line)
     const std::size_t end = line.find_first_of(" \t", start);
     const std::string word = line.substr(start, end == std::string::npos ? end : end - start);
     const std::string tail = end == std::string::npos ? "" : line.substr(end);
-    const Program* program = word.find_first_of("/\\") == std::string::npos
-                                 ? find_program(word)
-                                 : nullptr;
+    const Program* program =
+        word.find_first_of("/\\") == std::string::npos ? find_program(word) : nullptr;
     if (!program || !program_file_exists(word)) {
         std::fputs("Bad command or file name\n", stdout);
         std::fflush(stdout);

@@ -13,11 +13,11 @@ namespace host {
 struct ProgramFrame {
     std::string name;  // as the program booted; until then its DOS name
     QuitHandler quit_handler = nullptr;
-    bool booted = false;      // it called boot(): the front end knows it started
-    bool quitting = false;    // its quit handler is running
-    bool exiting = false;     // its end has begun
+    bool booted = false;    // it called boot(): the front end knows it started
+    bool quitting = false;  // its quit handler is running
+    bool exiting = false;   // its end has begun
     int by_signal = 0;  // the stop signal that ended it, as a killed process ends: no page written
-    bool parent_text = false; // the parent's text-written flag while this program runs
+    bool parent_text = false;  // the parent's text-written flag while this program runs
     unsigned parent_mode_sets = 0;
 
     struct Local {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "device_reset.h"
 #include "files.h"
 #include "frontend.h"
 #include "host.h"
@@ -79,10 +80,31 @@ struct Player {
     int exit_code = 0;  // of the recorded program, when complete
 };
 
+// The recordings being written, the running program's last. One for the whole PC, or under a
+// RUCKON_RECORD with %p one for each program that boots, while it runs.
+struct Recorders {
+    std::vector<Recorder> stack = std::vector<Recorder>(1);
+    std::string pattern;  // RUCKON_RECORD with %p, "" without
+};
+
+Recorders& recorders()
+{
+    static Recorders r;
+    return r;
+}
+
 Recorder& recorder()
 {
-    static Recorder r;
-    return r;
+    return recorders().stack.back();
+}
+
+// %p in a name stands for the program's.
+std::string path_for(std::string pattern, const std::string& program)
+{
+    for (std::size_t at = pattern.find("%p"); at != std::string::npos;
+         at = pattern.find("%p", at + program.size()))
+        pattern.replace(at, 2, program);
+    return pattern;
 }
 
 Player& player()
@@ -376,14 +398,10 @@ bool start(const char* program)
     }
     if (!record.empty()) {
         // %p in the name stands for the program's, so that each program of a launch (run,
-        // intro.exe, DMP, ruckon) has a recording of its own; without it only this one records.
-        std::string path = record;
-        const std::size_t at = path.find("%p");
-        if (at == std::string::npos)
-            unsetenv("RUCKON_RECORD");
-        else
-            path.replace(at, 2, program);
-        open_recording(path, program);
+        // intro, ruckon) has a recording of its own; without it the one recording holds every
+        // reading of the launch, in the order the programs took them.
+        if (record.find("%p") != std::string::npos) recorders().pattern = record;
+        open_recording(path_for(record, program), program);
     }
     return false;
 }
@@ -482,6 +500,30 @@ void frame()
     write_frame(r);
     std::fflush(r.out);
 }
+
+void program_started(const char* program)
+{
+    Recorders& rs = recorders();
+    if (rs.pattern.empty()) return;
+    rs.stack.emplace_back();
+    open_recording(path_for(rs.pattern, program), program);
+}
+
+void program_ended(int code)
+{
+    Recorders& rs = recorders();
+    if (rs.pattern.empty() || rs.stack.size() == 1) return;
+    finish(code);
+    rs.stack.pop_back();
+}
+
+void reset()
+{
+    recorders() = Recorders{};
+    player() = Player{};
+}
+
+const DeviceReset recorder_reset{reset};
 
 void finish(int code)
 {

@@ -3,7 +3,9 @@
 #include "timing.h"
 
 #include <algorithm>
+#include <vector>
 
+#include "device_reset.h"
 #include "frontend.h"
 #include "host.h"
 #include "record.h"
@@ -119,6 +121,24 @@ std::int64_t last_present_ns()
 void reset_clock()
 {
     clock_state() = Clock{};
+}
+
+const DeviceReset clock_reset{reset_clock};
+
+std::vector<ResetDevice>& device_resets()
+{
+    static std::vector<ResetDevice> resets;
+    return resets;
+}
+
+DeviceReset::DeviceReset(ResetDevice reset)
+{
+    device_resets().push_back(reset);
+}
+
+void reset_devices()
+{
+    for (ResetDevice reset : device_resets()) reset();
 }
 
 }  // namespace host

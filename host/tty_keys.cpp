@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "program_frame.h"
 #include "terminal.h"
 
 namespace host::tty_keys {
@@ -158,7 +159,11 @@ std::vector<Key> read_keys(bool& end_of_input)
     for (;;) {
         const ssize_t got = read(STDIN_FILENO, buf, sizeof buf);
         if (got > 0) return decode_keys(std::string_view(buf, static_cast<std::size_t>(got)));
-        if (got < 0 && errno == EINTR) continue;
+        // A signal that stops the program is served here, where the program waits.
+        if (got < 0 && errno == EINTR) {
+            serve_stop_signal();
+            continue;
+        }
         end_of_input = true;
         return {};
     }

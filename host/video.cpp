@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dac.h"
+#include "device_reset.h"
 #include "frontend.h"
 #include "terminal.h"
 
@@ -17,6 +18,16 @@ Video& video()
     static Video state;
     return state;
 }
+
+// Power-on: mode 3, an empty screen and text screen, the cursor at the top.
+const DeviceReset video_reset{[] {
+    Video& v = video();
+    std::uint8_t* const mem = v.mem;
+    v = Video{};
+    v.mem = mem;
+    v.row_changed.fill(0);
+    std::memset(mem, 0, screen_bytes);
+}};
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "host/host.h"
 #include "host/program.h"
 #include "launcher.h"
-#include "screen.h"
 #include "pc/entries.h"
+#include "screen.h"
 
 namespace {
 

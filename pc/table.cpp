@@ -8,7 +8,7 @@ namespace pc {
 namespace {
 
 constexpr host::Program table[] = {
-    {"run", run_main},         {"SETUP", setup_main}, {"mixstow", mixstow_main},
+    {"run", run_main},         {"SETUP", setup_main},     {"mixstow", mixstow_main},
     {"mixback", mixback_main}, {"intro.exe", intro_main}, {"DMP", dmp_main},
     {"ruckon", ruckon_main},
 };

@@ -1,6 +1,6 @@
 // The time of day and the end of a program.
-#include "host/host.h"
 #include "host/program.h"
+#include "host/host.h"
 #include "host/timing.h"
 #include "runtime/dos.h"
 

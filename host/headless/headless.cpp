@@ -58,7 +58,7 @@ bool write_output(const std::string& path, const std::string& text)
 struct ProgramScript {
     std::vector<ScriptEvent> events;
     std::size_t next = 0;
-    std::int64_t start_ns = 0;
+    std::int64_t parent_ns = 0;  // the parent's clock when this program started
 };
 
 class HeadlessFrontend final : public Frontend {
@@ -74,11 +74,15 @@ public:
             fail(gif_path_ + ": cannot write the GIF: " + std::strerror(errno));
     }
 
-    // Each program's events count from its own start, and so does its time limit.
+    // The clock of each program counts from its own start, and so do its events, its time limit
+    // and the time of day it reads, as when it is started alone from a shell: a program run by
+    // EXEC runs as it runs alone. The parent's clock goes on by the time its child took.
     void program_started() override
     {
         ProgramScript p;
-        p.start_ns = now_ns_;
+        p.parent_ns = now_ns_;
+        origin_ns_ += now_ns_;
+        now_ns_ = 0;
         const settings::Values& v = settings::values();
         if (!v.script.empty()) load_script(v.script, v.script_text, p);
         programs_.push_back(std::move(p));
@@ -86,7 +90,12 @@ public:
 
     void program_ended() override
     {
-        if (!programs_.empty()) programs_.pop_back();
+        if (programs_.empty()) return;
+        const std::int64_t took_ns = now_ns_;
+        const std::int64_t parent_ns = programs_.back().parent_ns;
+        programs_.pop_back();
+        origin_ns_ -= parent_ns;
+        now_ns_ = parent_ns + took_ns;
     }
 
     std::int64_t now_ns() override { return now_ns_; }
@@ -126,12 +135,13 @@ public:
     }
 
 private:
-    // The last retrace start at or before now.
+    // The last retrace start at or before now, counted from the PC's start.
     std::int64_t retrace_index() const
     {
-        auto k = static_cast<std::int64_t>(static_cast<double>(now_ns_) * retrace_rate_hz / 1e9);
-        while (retrace_start_ns(k + 1) <= now_ns_) ++k;
-        while (k > 0 && retrace_start_ns(k) > now_ns_) --k;
+        const std::int64_t t = origin_ns_ + now_ns_;
+        auto k = static_cast<std::int64_t>(static_cast<double>(t) * retrace_rate_hz / 1e9);
+        while (retrace_start_ns(k + 1) <= t) ++k;
+        while (k > 0 && retrace_start_ns(k) > t) --k;
         return k;
     }
 
@@ -150,8 +160,7 @@ private:
 
     void advance_to(std::int64_t t_ns)
     {
-        const std::int64_t start_ns = programs_.empty() ? 0 : programs_.back().start_ns;
-        const std::int64_t limit_ns = start_ns + timeout_s_ * 1'000'000'000;
+        const std::int64_t limit_ns = timeout_s_ * 1'000'000'000;
         if (t_ns > limit_ns) {
             now_ns_ = limit_ns;
             fire_due_events();
@@ -170,9 +179,7 @@ private:
         // with it, so the loop looks the running program's up again each time.
         for (;;) {
             ProgramScript& p = programs_.back();
-            if (p.next >= p.events.size() ||
-                p.start_ns + p.events[p.next].time_ms * 1'000'000 > now_ns_)
-                return;
+            if (p.next >= p.events.size() || p.events[p.next].time_ms * 1'000'000 > now_ns_) return;
             const ScriptEvent ev = p.events[p.next++];
             fire(ev);
         }
@@ -244,7 +251,8 @@ private:
             fail(script_path_ + ":" + std::to_string(ev.line) + ": cannot write the shot " + base);
     }
 
-    std::int64_t now_ns_ = 0;
+    std::int64_t now_ns_ = 0;     // since the running program started
+    std::int64_t origin_ns_ = 0;  // the PC's time when it started
     double clock_s_ = 0;
     std::int64_t timeout_s_ = 0;
     std::string shots_;

@@ -7,8 +7,8 @@
 
 #include "child.h"
 #include "host/mixer.h"
-#include "host/settings.h"
 #include "host/program.h"
+#include "host/settings.h"
 #include "host/sound.h"
 #include "music.h"
 #include "pc/entries.h"

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
+#include "pc/entries.h"
 #include "protocol.h"
 #include "tarvo.h"
-#include "pc/entries.h"
 
 namespace {
 

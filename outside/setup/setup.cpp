@@ -7,8 +7,8 @@
 #include "host/terminal.h"
 #include "host/tty_keys.h"
 #include "menu.h"
-#include "settings.h"
 #include "pc/entries.h"
+#include "settings.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "harness.h"
 #include "host/files.h"
 #include "host/mouse.h"
+#include "host/program.h"
 #include "host/tty_keys.h"
 #include "launcher.h"
 #include "protocol.h"
@@ -55,37 +56,61 @@ TEST(CommandLines, LongestPlayerCommandFits)
     EXPECT_LE(launcher::player_command(l).size(), launcher::max_command_line);
 }
 
+// run's commands through the PC's interpreter: a line of up to 124 characters runs, a longer
+// one is a run-time failure (the error trap) and runs nothing, and whatever the program does,
+// run goes on.
 class Interpreter : public testing::Test {
 protected:
-    launcher_test::GameDir dir;
-    std::filesystem::path marker = dir.path() / "ran";
-
-    // `: ` and blanks after the command make the line exactly `length` characters long.
-    std::string line_of_length(std::size_t length) const
+    void SetUp() override
     {
-        std::string line = "echo x > '" + marker.string() + "'; :";
+        host::use_programs(table);
+        dir.write("marker", "");
+        start = std::filesystem::current_path();
+        std::filesystem::current_path(dir.path());
+    }
+    void TearDown() override
+    {
+        std::filesystem::current_path(start);
+        host::use_programs({});
+    }
+
+    static int mark(int, char**)
+    {
+        std::ofstream("ran") << "x";
+        return 3;
+    }
+    static constexpr host::Program table[] = {{"marker", mark}};
+
+    // Blanks after the command make the line exactly `length` characters long.
+    static std::string line_of_length(std::size_t length)
+    {
+        std::string line = "marker";
         line.resize(length, ' ');
         line.back() = 'z';
         return line;
     }
+
+    launcher_test::GameDir dir;
+    std::filesystem::path start;
 };
 
 TEST_F(Interpreter, RunsLinesUpTo124Characters)
 {
     launcher::run_command(line_of_length(124));
-    EXPECT_TRUE(std::filesystem::exists(marker));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "ran"));
 }
 
 TEST_F(Interpreter, LongerLineIsARuntimeFailureAndRunsNothing)
 {
     EXPECT_THROW(launcher::run_command(line_of_length(125)), launcher::RuntimeFailure);
-    EXPECT_FALSE(std::filesystem::exists(marker));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "ran"));
 }
 
 TEST_F(Interpreter, GoesOnWhateverTheProgramDoes)
 {
-    EXPECT_NO_THROW(launcher::run_command("no-such-program-anywhere 2>/dev/null"));
+    EXPECT_NO_THROW(launcher::run_command("no-such-program-anywhere"));
     EXPECT_NO_THROW(launcher::run_command("exit 3"));
+    EXPECT_NO_THROW(launcher::run_command("marker"));
 }
 
 // Clock readings start + k * step, wrapped at midnight; the pause takes exactly the readings

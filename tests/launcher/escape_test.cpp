@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         dir.stand_ins();
-        dir.stand_in("ruckon", "while [ ! -e go ]; do sleep 0.02; done");
+        dir.stand_in("ruckon", "wait-for go");
         dir.write("ruckon.cfg", "0\r\n");
         dir.link("run", RUN_PROGRAM);
     }

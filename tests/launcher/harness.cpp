@@ -31,12 +31,7 @@ std::vector<std::string> words_of(const std::string& command_line)
 
 void GameDir::stand_in(const std::string& name, const std::string& then) const
 {
-    write(name,
-          "#!/bin/sh\n"
-          "{ printf '%s' \"${0##*/}\"; for a in \"$@\"; do printf '|%s' \"$a\"; done; printf "
-          "'\\n'; } >> calls.log\n" +
-              then + "\n");
-    fs::permissions(path() / name, fs::perms::owner_all, fs::perm_options::replace);
+    write(name, "#stand-in\n" + then + "\n");
 }
 
 void GameDir::stand_ins() const

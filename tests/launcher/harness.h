@@ -39,8 +39,8 @@ public:
         folder_.write(name, bytes);
     }
     std::optional<std::string> read(const std::string& name) const { return folder_.read(name); }
-    // A program that appends its name and arguments, "|"-separated, to calls.log, then runs
-    // `then` (shell commands).
+    // A stand-in of the tests' PC (tests/support/test_pc.cpp): it appends its name and
+    // arguments, "|"-separated, to calls.log, then does what `then` says.
     void stand_in(const std::string& name, const std::string& then = "") const;
     // The programs that run starts: intro.exe, mixstow, DMP, mixback, ruckon.
     void stand_ins() const;

@@ -1,6 +1,7 @@
-// Signals to a launch under way, headless, on a terminal: run or the music player told to stop
-// while the game sits in its menu. Nothing of the launch may be left running, the voice volume
-// goes back to what mixstow saved and the terminal to its own modes.
+// Signals to a launch under way, headless, on a terminal: the launch, one process from run to the
+// game, told to stop while the game sits in its menu or plays. Nothing of the launch may be left
+// running, the voice volume goes back to what mixstow saved and the terminal to its own modes;
+// killed outright, it leaves nothing behind, and the next launch starts.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -62,16 +63,13 @@ TEST(LaunchSignals, StopTheWholeLaunchAndGiveBackWhatItTook)
     if (!missing.empty()) GTEST_SKIP() << testing_support::game_dir() << " lacks " << missing;
 
     struct Case {
-        const char* target;  // "run", or the program of the launch that gets the signal
         int sig;
-        int run_code;  // a signal to run ends it with 128 + its number; DMP's end lets run go on
+        int run_code;  // the game ends, mixback gives the volume back, run ends with 128 + N
     };
-    const Case cases[] = {{"run", SIGTERM, 128 + SIGTERM},
-                          {"run", SIGHUP, 128 + SIGHUP},
-                          {"DMP", SIGTERM, 0},
-                          {"DMP", SIGHUP, 0}};
+    const Case cases[] = {
+        {SIGTERM, 128 + SIGTERM}, {SIGHUP, 128 + SIGHUP}, {SIGQUIT, 128 + SIGQUIT}};
     for (const Case& c : cases) {
-        const std::string what = std::string(c.target) + " gets " + strsignal(c.sig);
+        const std::string what = std::string("the launch gets ") + strsignal(c.sig);
         launcher_test::GameDir dir;
         launcher_test::copy_game_directory(dir);
         dir.write("ruckon.cfg", "52513\r\n");
@@ -97,11 +95,11 @@ TEST(LaunchSignals, StopTheWholeLaunchAndGiveBackWhatItTook)
             << pty.output();
         EXPECT_EQ(voice_volume(dir), 0xFF) << what << ": the game set it full";
 
-        pid_t target = 0;
-        for (const auto& p : launcher_test::processes_with(marker))
-            if (p.name == c.target) target = p.pid;
-        ASSERT_NE(target, 0) << what << ": " << c.target << " not found";
-        ASSERT_EQ(kill(target, c.sig), 0);
+        const auto launch = launcher_test::processes_with(marker);
+        ASSERT_EQ(launch_processes(marker, pty.pid()),
+                  "run(" + std::to_string(launch.back().pid) + ") ")
+            << what << ": run, mixstow, DMP and the game are one process";
+        ASSERT_EQ(kill(launch.back().pid, c.sig), 0);
 
         EXPECT_TRUE(
             pty.wait_for_output("run ended with " + std::to_string(c.run_code) + "\r\n", 30))
@@ -157,6 +155,50 @@ TEST(LaunchSignals, TheGameLeftByCtrlCOrItsWindowShowsTheClosingPageThenRunWaits
         const std::string& out = pty.output();
         EXPECT_LT(out.find("Special thanx to"), out.find("Press ESC")) << c.name;
     }
+}
+
+// SIGKILL at the menu and in a match: the process goes with everything it ran, the folder's lock
+// with it, and the next launch in the folder starts.
+TEST(LaunchSignals, KilledOutrightItLeavesNothingAndTheNextLaunchStarts)
+{
+    const std::string missing = launcher_test::missing_programs();
+    if (!missing.empty()) GTEST_SKIP() << testing_support::game_dir() << " lacks " << missing;
+
+    launcher_test::GameDir dir;
+    launcher_test::copy_game_directory(dir);
+    dir.write("ruckon.cfg", "52513\r\n");
+    const std::string shots = (dir.path() / "shots").string();
+    fs::create_directory(shots);
+    const std::string marker = "RUCKON_SHOTS=" + shots;
+    // The menu, or a match started from it with Enter on its first line.
+    const char* scripts[] = {"ruckon: 500 shot there\n",
+                             "ruckon: 500 key 28 down\nruckon: 550 key 28 up\n"
+                             "ruckon: 4000 shot there\n"};
+    for (int trial = 0; trial < 20; ++trial) {
+        const std::string what = std::string(trial % 2 ? "in a match" : "at the menu") +
+                                 ", trial " + std::to_string(trial);
+        fs::remove(dir.path() / "shots" / "there.png");
+        dir.write("script.txt", scripts[trial % 2]);
+        const launcher_test::Env env{{"RUCKON_SHOTS", shots},
+                                     {"RUCKON_TIMEOUT", "86400"},
+                                     {"RUCKON_SCRIPT", (dir.path() / "script.txt").string()}};
+        const std::unique_ptr<PtyRun> terminal = dir.start_on_terminal({"./run"}, env);
+        ASSERT_TRUE(launcher_test::wait_until(
+            [&] { return fs::exists(dir.path() / "shots" / "there.png"); }, 60))
+            << what << ": the game did not get there\n"
+            << terminal->output();
+        ASSERT_EQ(kill(terminal->pid(), SIGKILL), 0) << what;
+        int sig = 0;
+        terminal->wait_exit(10, &sig);
+        EXPECT_EQ(sig, SIGKILL) << what;
+        EXPECT_EQ(launch_processes(marker, 0), "") << what << ": left running";
+    }
+    dir.write("script.txt", "ruckon: 500 close\n");
+    const launcher_test::Outcome next =
+        dir.run({"./run"}, {{"RUCKON_SCRIPT", (dir.path() / "script.txt").string()}});
+    EXPECT_EQ(next.code, 0) << next.err;
+    EXPECT_EQ(next.out.find("already running"), std::string::npos) << next.out;
+    EXPECT_NE(next.out.find("Press ESC"), std::string::npos) << next.out;
 }
 
 }  // namespace

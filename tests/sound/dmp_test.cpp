@@ -16,7 +16,6 @@ using namespace sound_test;
 
 namespace {
 
-const std::string dmp_program = GAME_DIR "/DMP";
 const std::string module_name = "MUSIC.S3M";
 
 std::vector<std::string> words(std::initializer_list<const char*> list)
@@ -173,15 +172,14 @@ TEST(DmpMusic, RefusesAFileThatIsNoModule)
 
 // --- The program ------------------------------------------------------------------------------
 
-// The game's directory in miniature: a copy of DMP, and a `ruckon` that shows its arguments.
+// The game's directory in miniature: DMP of the tests' PC, and a `ruckon` that shows its
+// arguments.
 class DmpProgram : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::filesystem::copy_file(dmp_program, box.path("DMP"));
-        write_file(box.path("ruckon"),
-                   "#!/bin/sh\nfor a in \"$@\"; do printf '<%s>' \"$a\"; done\nexit 7\n");
-        chmod(box.path("ruckon").c_str(), 0755);
+        std::filesystem::copy_file(TEST_PC, box.path("DMP"));
+        write_file(box.path("ruckon"), "#stand-in\necho-args\nexit 7\n");
     }
 
     Result dmp(const std::vector<std::string>& args, std::map<std::string, std::string> env = {})
@@ -205,9 +203,22 @@ TEST_F(DmpProgram, RunsTheGameFromItsOwnFolderWithTheQuotedArgumentsAndItsExitCo
 
 TEST_F(DmpProgram, EndsWithTheChildsExitCode)
 {
+    write_file(box.path("ruckon"), "#stand-in\nexit-arg\n");
     for (int code : {0, 1, 100, 255}) {
-        const Result r = dmp({"MUSIC.S3M", "-m", "-x", "-w exit " + std::to_string(code)});
+        const Result r = dmp({"MUSIC.S3M", "-m", "-x", "-w ruckon " + std::to_string(code)});
         EXPECT_EQ(r.code, code);
+    }
+}
+
+// A command that names no program of the PC runs nothing, as COMMAND.COM answered it.
+TEST_F(DmpProgram, ACommandThatIsNoProgramIsABadCommand)
+{
+    for (const char* command : {"-w touch started", "-w /bin/sh -c started", "-w ruckon.exe"}) {
+        const Result r = dmp({"MUSIC.S3M", "-m", command});
+        EXPECT_EQ(r.out, "Bad command or file name\n") << command;
+        EXPECT_EQ(r.code, 0) << command;
+        EXPECT_FALSE(exists(box.path("started"))) << command;
+        EXPECT_FALSE(exists(box.path("calls.log"))) << command;
     }
 }
 
@@ -253,8 +264,8 @@ TEST_F(DmpProgram, TheWavOutputFollowsTheVoiceVolume)
     const std::vector<std::uint8_t> tone = steady_tone_module();
     write_file(box.path(module_name), std::string(tone.begin(), tone.end()));
     box.set_voice_register(0x220, 0xFF);
-    const std::string writer =
-        std::string(VOICEWRITER) + " Rk97 -p220 255 w300 0 w300 255 w300 fade w300";
+    write_file(box.path("voicewriter"), "a program of the tests' PC\n");
+    const std::string writer = "voicewriter Rk97 -p220 255 w300 0 w300 255 w300 fade w300";
     const Result r = dmp(
         {"MUSIC.S3M", "-p220", "-s22", "-m", "-w " + writer},
         {{"RUCKON_WAV", box.path("out.wav")}, {"RUCKON_HOST", ""}, {"SDL_VIDEODRIVER", "dummy"}});

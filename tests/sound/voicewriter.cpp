@@ -1,4 +1,5 @@
-// A stand-in for the game's use of the voice volume: `voicewriter TOKEN -pPORT STEP...`, where
+// A stand-in for the game's use of the voice volume, a program of the tests' PC:
+// `voicewriter TOKEN -pPORT STEP...`, where
 // a step is a value to write ("255"), a pause ("w300", in ms) or the quitting fade ("fade").
 #include <cstdlib>
 #include <string>
@@ -6,7 +7,9 @@
 #include "protocol.h"
 #include "tarvo.h"
 
-int main(int argc, char** argv)
+int voicewriter_main(int argc, char** argv);
+
+int voicewriter_main(int argc, char** argv)
 {
     Kit_Boot("voicewriter");
     if (!protocol::is_launch_token(argc, argv)) Halt(1);

@@ -2,10 +2,12 @@
 // launch token, the port from parameter 2, and the run-time errors of the file operations.
 #include <dirent.h>
 #include <gtest/gtest.h>
+
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <filesystem>
 
 #include <csignal>
 
@@ -229,8 +231,10 @@ TEST(VolumeKeepers, BracketAroundAGameLikeWriterRestoresTheRegister)
     Sandbox box;
     box.set_voice_register(0x220, 0x9B);
     ASSERT_EQ(keeper(box, mixstow, {"Rk97", "-p220"}).code, 0);
-    const Result game = box.run(
-        VOICEWRITER, {"Rk97", "-p220", "255", "w100", "0", "w100", "255", "fade"}, headless);
+    std::filesystem::copy_file(TEST_PC, box.path("voicewriter"));
+    const Result game =
+        box.run(box.path("voicewriter"),
+                {"Rk97", "-p220", "255", "w100", "0", "w100", "255", "fade"}, headless);
     ASSERT_EQ(game.code, 0) << game.err;
     EXPECT_EQ(box.voice_register(0x220), 0x00) << "the fade ends silent";
     ASSERT_EQ(keeper(box, mixback, {"Rk97", "-p220"}).code, 0);

@@ -29,6 +29,10 @@ using ProgramTable = std::span<const Program>;
 // ends through host::exit_program anywhere below it.
 int start_pc(ProgramTable table, const char* name, int argc, char** argv);
 
+// The table that EXEC finds programs in; start_pc sets it, a test of a program that EXECs may
+// give one of its own.
+void use_programs(ProgramTable table);
+
 // EXEC through the command interpreter: the first word of `line` is looked up as a file in the
 // current folder, then in the installed one (RUCKON_INSTALLED), regardless of case, and runs as
 // a program of the PC with the rest of the line as its command tail; the caller waits and gets

@@ -64,4 +64,12 @@ void frame();
 // The program ends with `code`: the end line, when recording.
 void finish(int code);
 
+// A program started by EXEC booted, and it ended: under a RUCKON_RECORD with %p it has a
+// recording of its own while it runs; otherwise its readings go into the one recording.
+void program_started(const char* program);
+void program_ended(int code);
+
+// Nothing recorded or replayed: for the tests' power-on.
+void reset();
+
 }  // namespace host::recording

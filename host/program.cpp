@@ -151,6 +151,17 @@ void* detail::program_local(const std::type_info& type, void* (*make)(), Destroy
     return object;
 }
 
+void hook_retrace(RetraceHook hook, void* context)
+{
+    current_program().retrace_hooks.emplace_back(hook, context);
+}
+
+void run_retrace_hooks()
+{
+    for (const auto& frame : programs().frames)
+        for (const auto& [hook, context] : frame->retrace_hooks) hook(context);
+}
+
 std::vector<std::string> split_command_tail(const std::string& tail)
 {
     std::vector<std::string> words;

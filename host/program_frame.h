@@ -26,6 +26,7 @@ struct ProgramFrame {
         detail::Destroy destroy;
     };
     std::vector<Local> locals;
+    std::vector<std::pair<RetraceHook, void*>> retrace_hooks;
 
     ProgramFrame() = default;
     ProgramFrame(const ProgramFrame&) = delete;

@@ -61,6 +61,7 @@ constexpr int max_cycle = 4;
 
 struct Recorder {
     std::FILE* out = nullptr;
+    int voice = -1;  // the voice volume last written, -1 before the first
     std::string path;
     std::vector<Reading> frame;  // the readings since the last retrace, not written yet
     Reading last[max_cycle];     // the last readings written, last[total % max_cycle] oldest
@@ -78,6 +79,9 @@ struct Player {
     long long total = 0;
     bool complete = false;
     int exit_code = 0;  // of the recorded program, when complete
+    // The programs started by EXEC, each with the index of the reading that comes after its start.
+    std::vector<std::pair<std::size_t, std::string>> execs;
+    std::size_t next_exec = 0;
 };
 
 // The recordings being written, the running program's last. One for the whole PC, or under a
@@ -262,6 +266,26 @@ std::string parse_reading(const std::string& text, Reading& r)
     return "";
 }
 
+// FRAME NS exec NAME: a program started by EXEC; its clock starts at 0 again.
+bool is_exec_line(const std::string& line, std::string& name)
+{
+    std::istringstream in(line);
+    long long frame = 0, ns = 0;
+    std::string kind, extra;
+    return (in >> frame >> ns >> kind >> name) && kind == "exec" && !(in >> extra) && frame >= 0 &&
+           ns >= 0;
+}
+
+// FRAME NS voice BASE VALUE: the music player's, for the record; a replay has no use for it.
+bool is_voice_line(const std::string& line)
+{
+    std::istringstream in(line);
+    long long frame = 0, ns = 0, base = 0, value = 0;
+    std::string kind, extra;
+    return (in >> frame >> ns >> kind >> base >> value) && kind == "voice" && !(in >> extra) &&
+           frame >= 0 && ns >= 0 && value >= 0 && value <= 255;
+}
+
 void load_replay(const std::string& path, const char* program)
 {
     std::ifstream in(path, std::ios::binary);
@@ -323,6 +347,12 @@ void load_replay(const std::string& path, const char* program)
                 refuse(at("the end line must be 'end FRAME NS CODE'"));
             p.exit_code = code;
             p.complete = true;
+            continue;
+        }
+        if (is_voice_line(line)) continue;
+        if (std::string started; is_exec_line(line, started)) {
+            p.execs.emplace_back(p.readings.size(), started);
+            last_ns = 0;
             continue;
         }
         Reading r;
@@ -492,6 +522,16 @@ bool quit(bool requested)
     return requested;
 }
 
+void voice(std::uint16_t base, std::uint8_t value)
+{
+    Recorder& r = recorder();
+    if (!r.out || r.voice == value) return;
+    r.voice = value;
+    // Written at once: a reading for the record only, apart from the runs and cycles of the rest.
+    write_frame(r);
+    std::fprintf(r.out, "%lld %" PRId64 " voice %d %d\n", r.frames, now_ns(), base, value);
+}
+
 void frame()
 {
     Recorder& r = recorder();
@@ -503,8 +543,26 @@ void frame()
 
 void program_started(const char* program)
 {
+    if (replaying()) {
+        Player& p = player();
+        const bool here = p.next_exec < p.execs.size() && p.taken == 0 &&
+                          p.execs[p.next_exec].first == p.next &&
+                          p.execs[p.next_exec].second == program;
+        if (!here)
+            diverged(p.path + ": the replay started " + program +
+                     " where the recording did not; the replay has gone its own way");
+        ++p.next_exec;
+        return;
+    }
     Recorders& rs = recorders();
-    if (rs.pattern.empty()) return;
+    if (rs.pattern.empty()) {
+        // One recording for the launch: the program's start goes into it.
+        Recorder& r = recorder();
+        if (!r.out) return;
+        write_frame(r);
+        std::fprintf(r.out, "%lld %" PRId64 " exec %s\n", r.frames, now_ns(), program);
+        return;
+    }
     rs.stack.emplace_back();
     open_recording(path_for(rs.pattern, program), program);
 }

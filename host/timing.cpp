@@ -8,6 +8,7 @@
 #include "device_reset.h"
 #include "frontend.h"
 #include "host.h"
+#include "program.h"
 #include "record.h"
 #include "terminal.h"
 #include "video.h"
@@ -36,6 +37,7 @@ void present_crossed(std::int64_t t0_ns, std::int64_t t1_ns)
 {
     if (t1_ns <= t0_ns) return;
     if (next_retrace_after_ns(t0_ns) > t1_ns) return;
+    run_retrace_hooks();
     recording::frame();
     if (video().mode == 3)
         terminal::present();

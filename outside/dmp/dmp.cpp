@@ -8,6 +8,7 @@
 #include "child.h"
 #include "host/mixer.h"
 #include "host/program.h"
+#include "host/record.h"
 #include "host/settings.h"
 #include "host/sound.h"
 #include "music.h"
@@ -34,11 +35,28 @@ std::unique_ptr<host::SoundOutput> start_music(dmp::Music& music, const dmp::Opt
         music.render(samples, frames);
     };
     const std::string& wav = host::settings::values().wav;
+    // A replay is heard only through the WAV file: it runs on no real device.
+    if (wav.empty() && host::recording::replaying()) return nullptr;
     auto out = !wav.empty() ? host::open_wav_file(wav, stereo, std::move(source), error)
                             : host::open_speakers(stereo, std::move(source), error);
     if (!out) say(error + "; running without music");
     return out;
 }
+
+// The player stays resident while the command runs: at every retrace it reads the card's voice
+// volume, which the sound output applies to what it plays next.
+struct Resident {
+    volatile const std::uint8_t* voice_register = nullptr;
+    std::uint16_t base = 0;
+    volatile std::uint8_t heard = 0xFF;
+
+    static void hear(void* context)
+    {
+        Resident& r = *static_cast<Resident*>(context);
+        r.heard = *r.voice_register;
+        host::recording::voice(r.base, r.heard);
+    }
+};
 
 }  // namespace
 
@@ -53,7 +71,14 @@ int pc::dmp_main(int argc, char** argv)
         return 2;
     }
     volatile std::uint8_t* registers = host::mixer_registers(options->port);
-    dmp::Music music(*options, registers ? registers + host::mixer_voice_volume : nullptr);
+    Resident resident;
+    if (registers) {
+        resident.voice_register = registers + host::mixer_voice_volume;
+        resident.base = options->port;
+        resident.heard = *resident.voice_register;
+        host::hook_retrace(Resident::hear, &resident);
+    }
+    dmp::Music music(*options, registers ? &resident.heard : nullptr);
     std::unique_ptr<host::SoundOutput> out = start_music(music, *options);
     const int code = dmp::run_child(options->command);
     if (out) out->close();

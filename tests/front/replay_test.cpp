@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 
 #include "game_folder.h"
 #include "readers.h"
@@ -219,6 +220,59 @@ TEST_F(ReplayTest, UnplayableRecordingsAreRefusedBeforeAnythingRuns)
         EXPECT_EQ(run.out, "");
         EXPECT_FALSE(fronttest::exists(trace));
     }
+}
+
+// The lines of `script` for the game alone, in a launch where other programs read keys too.
+std::string for_the_game(const std::string& script)
+{
+    std::string out;
+    std::istringstream lines(script);
+    for (std::string line; std::getline(lines, line);) out += "ruckon: " + line + "\n";
+    return out;
+}
+
+// A launch on the sound path recorded into one file, run, intro, mixstow, the music player, the
+// game and mixback: the player's readings of the voice volume are in it, and the replay of run
+// gives the same trace, hall of fame and text screens.
+TEST(Recording, AWholeLaunchInOneFileReplaysWhole)
+{
+    testing_support::GameFolder game;
+    game.bring_all({"ruckon.cfg", "hiscores.dat"});
+    ASSERT_EQ(game.missing(), "");
+    game.write("ruckon.cfg", "52513\r\n");
+    TempDir records;
+    const std::string file = records.file("launch.rec");
+    const Outcome first =
+        fronttest::run_program(game.file("run"), {}, game.path().string(),
+                               for_the_game(mouse_match_script()), game.runtime().string(),
+                               {{"RUCKON_RECORD", file},
+                                {"RUCKON_TRACE", records.file("first.trace")},
+                                {"RUCKON_CLOCK", "09:41:07.25"},
+                                {"SDL_AUDIODRIVER", "dummy"}});
+    ASSERT_EQ(first.code, 0) << first.err;
+    const std::string text = fronttest::read_file(file);
+    EXPECT_EQ(text.rfind("ruckon-recording 1\nprogram run\n", 0), 0u);
+    for (const char* started : {" exec intro\n", " exec mixstow\n", " exec ruckon\n",
+                                " exec mixback\n", " voice 544 255\n", " voice 544 0\n"})
+        EXPECT_NE(text.find(started), std::string::npos) << started;
+    const std::string table = fronttest::read_file(game.file("hiscores.dat"));
+    EXPECT_NE(table.find("ACE"), std::string::npos) << table;
+    const std::string trace = fronttest::read_file(records.file("first.trace"));
+    ASSERT_NE(trace.find("pass n=100 "), std::string::npos) << "the match did not run";
+
+    std::remove(game.file("hiscores.dat").c_str());
+    const Outcome again = fronttest::run_program(game.file("run"), {}, game.path().string(), "",
+                                                 game.runtime().string(),
+                                                 {{"RUCKON_REPLAY", file},
+                                                  {"RUCKON_SCRIPT", ""},
+                                                  {"RUCKON_TRACE", records.file("again.trace")},
+                                                  {"RUCKON_CLOCK", "23:00:00"}});
+    ASSERT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(fronttest::read_file(records.file("again.trace")), trace);
+    EXPECT_EQ(fronttest::read_file(game.file("hiscores.dat")), table);
+    EXPECT_EQ(again.out, first.out);
+    EXPECT_NE(again.out.find("Press ESC"), std::string::npos);
+    EXPECT_EQ(again.err, "") << "a replay opens no device";
 }
 
 // %p in the name stands for the program's: a launch on the no-sound path records the

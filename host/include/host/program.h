@@ -52,6 +52,14 @@ std::vector<std::string> split_command_tail(const std::string& tail);
 // returns, as it looked at a child killed by a signal.
 int stop_signal();
 
+// A program that stays resident while its child runs (the music player) hooks the retrace, as a
+// resident program hooked the timer: `hook` runs with `context` at every retrace start that passes
+// while any program waits, until the program that hooked it ends.
+using RetraceHook = void (*)(void* context);
+void hook_retrace(RetraceHook hook, void* context);
+// From the waits: every hook, the outermost program's first.
+void run_retrace_hooks();
+
 // Objects that live as long as the running program: made on first use, destroyed in reverse
 // order when the program ends, fresh for the next program and for every run of the same one.
 namespace detail {

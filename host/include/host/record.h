@@ -18,6 +18,9 @@
 //   FRAME NS reset 0|1 BUTTONS      INT 33h 00h: the driver's presence
 //   FRAME NS clock SECONDS          the time of day, exact (%.17g)
 //   FRAME NS quit                   a request to quit (the window's close button, Ctrl+C) served
+//   FRAME NS voice BASE VALUE       the voice volume the music player heard, when it changed
+//   FRAME NS exec NAME              a program started by EXEC: its readings follow, its clock
+//                                   counts from 0 again
 //   FRAME NS again C xN             the C readings before it come N times more (C from 2 to 4)
 //   end FRAME NS CODE               the program ended, with this exit code
 //
@@ -58,6 +61,11 @@ double clock(double seconds);
 // Whether a request to quit is served at this wait or poll: the real one when recording, the
 // recording's when replaying.
 bool quit(bool requested);
+
+// The card's voice volume that the resident music player read at this retrace, at card `base`.
+// Written when recording, so the file holds what the player heard; a replay passes over it, since
+// the replayed game writes the register as it did.
+void voice(std::uint16_t base, std::uint8_t value);
 
 // A retrace start passed: the readings so far go to the disk.
 void frame();

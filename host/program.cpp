@@ -84,6 +84,7 @@ int run_program(const Program& program, const std::string& word,
     frame->parent_text = v.text_written;
     frame->parent_mode_sets = v.mode_sets;
     v.text_written = false;
+    frame->parent_shape = terminal::enter_program();
     ps.frames.push_back(std::move(frame));
 
     std::vector<std::string> words{word};
@@ -110,6 +111,7 @@ int run_program(const Program& program, const std::string& word,
     // What the parent wrote is no longer what the screen shows once the child has drawn on it.
     const bool drawn_over = v.text_written || v.mode_sets != ended.parent_mode_sets;
     v.text_written = drawn_over ? false : ended.parent_text;
+    terminal::leave_program(ended.parent_shape);
     ps.frames.pop_back();
     return code & 0xFF;
 }

@@ -19,6 +19,7 @@ struct ProgramFrame {
     int by_signal = 0;  // the stop signal that ended it, as a killed process ends: no page written
     bool parent_text = false;  // the parent's text-written flag while this program runs
     unsigned parent_mode_sets = 0;
+    bool parent_shape = false;  // the parent had changed the terminal's cursor shape
 
     struct Local {
         const std::type_info* type;

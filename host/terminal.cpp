@@ -155,6 +155,18 @@ void restore()
     shape_changed = 0;
 }
 
+bool enter_program()
+{
+    const bool parent = shape_changed != 0;
+    shape_changed = 0;
+    return parent;
+}
+
+void leave_program(bool parent_shape_changed)
+{
+    shape_changed = parent_shape_changed ? 1 : 0;
+}
+
 void restore_from_signal()
 {
     static const char reset[] = "\x1b[0m\x1b[?25h";

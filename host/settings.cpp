@@ -70,6 +70,19 @@ bool parse_mouse(const std::string& text, Values& v)
     return true;
 }
 
+bool parse_pointer(const std::string& text, Values& v)
+{
+    if (text == "auto")
+        v.pointer = Pointer::automatic;
+    else if (text == "relative")
+        v.pointer = Pointer::relative;
+    else if (text == "absolute")
+        v.pointer = Pointer::absolute;
+    else
+        return false;
+    return true;
+}
+
 bool parse_heap(const std::string& text, Values& v)
 {
     std::uint64_t bytes = 0;
@@ -187,6 +200,12 @@ const std::vector<Setting> settings_table = {
      false, parse_host},
     {"RUCKON_MOUSE", "installed", "installed or none", "none: the mouse driver is absent", false,
      parse_mouse},
+    {"RUCKON_POINTER", "auto", "auto, relative or absolute",
+     "absolute: the game's pointer is where the host pointer is over the picture (a tablet, a "
+     "touch screen, a remote desktop, a virtual machine); relative: it follows the host "
+     "pointer's motion; auto: relative, but absolute for touch and where the window cannot hold "
+     "the pointer",
+     false, parse_pointer},
     {"RUCKON_HEAP", "524288", "a whole number of bytes from 0 to 4294967295",
      "bytes of heap the programs may take; past it they stop with \"Runtime error 203\"", false,
      parse_heap},

@@ -54,6 +54,7 @@ TEST(Settings, ABadValueEndsTheProgramFirstWithOneLineAndCode2)
         {"RUCKON_SCRIPT", dir.path() + "/missing"},
         {"RUCKON_HOST", "window"},
         {"RUCKON_MOUSE", "yes"},
+        {"RUCKON_POINTER", "tablet"},
         {"RUCKON_VERBOSE", "2"},
         {"RUCKON_RENDER", "opengl"},
         {"RUCKON_INSTALLED", dir.path() + "/file"},

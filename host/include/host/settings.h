@@ -13,26 +13,28 @@
 namespace host::settings {
 
 enum class Render { automatic, software, gpu };
+enum class Pointer { automatic, relative, absolute };
 
 // What the table's parsers make of the settings; read() fills every member, from the variable or
 // from the default.
 struct Values {
-    bool headless = false;              // RUCKON_HOST
-    bool mouse = false;                 // RUCKON_MOUSE
-    std::uint32_t heap_bytes = 0;       // RUCKON_HEAP
-    std::string trace;                  // RUCKON_TRACE: empty for none
-    std::string wav;                    // RUCKON_WAV: empty for the speakers
-    std::string installed;              // RUCKON_INSTALLED: empty for none
-    bool verbose = false;               // RUCKON_VERBOSE
-    Render render = Render::automatic;  // RUCKON_RENDER
-    std::string record;                 // RUCKON_RECORD: empty for none
-    std::string replay;                 // RUCKON_REPLAY: empty for none
-    double clock_s = 0;                 // RUCKON_CLOCK, seconds since midnight
-    std::string script;                 // RUCKON_SCRIPT: the file's name, empty for none
-    std::string script_text;            // and its contents
-    std::string shots;                  // RUCKON_SHOTS
-    std::int64_t timeout_s = 0;         // RUCKON_TIMEOUT
-    std::string gif;                    // RUCKON_GIF: empty for none
+    bool headless = false;                 // RUCKON_HOST
+    bool mouse = false;                    // RUCKON_MOUSE
+    Pointer pointer = Pointer::automatic;  // RUCKON_POINTER
+    std::uint32_t heap_bytes = 0;          // RUCKON_HEAP
+    std::string trace;                     // RUCKON_TRACE: empty for none
+    std::string wav;                       // RUCKON_WAV: empty for the speakers
+    std::string installed;                 // RUCKON_INSTALLED: empty for none
+    bool verbose = false;                  // RUCKON_VERBOSE
+    Render render = Render::automatic;     // RUCKON_RENDER
+    std::string record;                    // RUCKON_RECORD: empty for none
+    std::string replay;                    // RUCKON_REPLAY: empty for none
+    double clock_s = 0;                    // RUCKON_CLOCK, seconds since midnight
+    std::string script;                    // RUCKON_SCRIPT: the file's name, empty for none
+    std::string script_text;               // and its contents
+    std::string shots;                     // RUCKON_SHOTS
+    std::int64_t timeout_s = 0;            // RUCKON_TIMEOUT
+    std::string gif;                       // RUCKON_GIF: empty for none
 };
 
 // The largest input script taken.

@@ -678,13 +678,20 @@ private:
 
     void key_event(const SDL_KeyboardEvent& e)
     {
-        const std::uint8_t code = set1_code(e.keysym.scancode);
+        bool bound = false;
+        const std::uint8_t code = bound_code(e.keysym.scancode, key_binding_, bound);
         if (e.type == SDL_KEYUP) {
             if (code) key_up(code);
             return;
         }
         if (e.keysym.scancode == SDL_SCANCODE_RETURN && (e.keysym.mod & KMOD_ALT)) {
             if (!e.repeat) toggle_fullscreen();
+            return;
+        }
+        if (bound) {
+            // A key bound to another types what that key types, never its own text.
+            text_expected_ = false;
+            if (code) press_key(code);
             return;
         }
         if (!code) {
@@ -807,6 +814,7 @@ private:
     bool holds_pointer_ = false;
     bool has_focus_ = false;
     settings::Pointer pointer_ = settings::values().pointer;
+    std::array<std::uint8_t, 128> key_binding_ = settings::values().key_binding;
     // The window's real size, asked for whenever it may have changed.
     int real_w_ = 0, real_h_ = 0;
     // The GPU path.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "host/settings.h"
 #include "userfolder.h"
 
 namespace {
@@ -22,7 +23,7 @@ constexpr int exit_usage = 2;
 constexpr int exit_user_folder = 2;
 constexpr int exit_not_installed = 1;
 
-enum class Action { play, setup, help, version };
+enum class Action { play, setup, settings, help, version };
 
 struct Options {
     Action action = Action::play;
@@ -31,7 +32,7 @@ struct Options {
 };
 
 const char* const usage_text =
-    "Usage: ruckon97 [--setup [CHARS]]\n"
+    "Usage: ruckon97 [--setup [CHARS] | --settings]\n"
     "Play Ruckon '97, a bat-and-ball arcade game from 1997.\n"
     "\n"
     "  (no option)      start the game; the first time, choose the sound settings first\n"
@@ -39,12 +40,16 @@ const char* const usage_text =
     "  --setup CHARS    take the sound settings as five characters, one each for card,\n"
     "                   port, interrupt, DMA and rate: 52513 is a SoundBlaster 16 at 220h,\n"
     "                   IRQ 5, DMA 1, 32000 Hz; 00000 is no sound card\n"
+    "  --settings       show every setting, its value and where it came from: the\n"
+    "                   environment, the settings file or the default\n"
     "  --help           show this help and end\n"
     "  --version        show the version and end\n"
     "\n"
     "The settings, the hall of fame and the saved voice volume are kept in\n"
     "$XDG_DATA_HOME/ruckon97 (by default ~/.local/share/ruckon97).\n"
-    "See ruckon97(6) for the keys and the settings of the environment.\n";
+    "Settings and key bindings are read from $XDG_CONFIG_HOME/ruckon97/settings (by\n"
+    "default ~/.config/ruckon97/settings), NAME = VALUE lines; the environment wins.\n"
+    "See ruckon97(6) for the keys and the settings.\n";
 
 // The options take the whole command line: one option, and CHARS after --setup.
 Options parse(int argc, char** argv)
@@ -57,6 +62,8 @@ Options parse(int argc, char** argv)
         o.action = Action::help;
     } else if (option == "--version") {
         o.action = Action::version;
+    } else if (option == "--settings") {
+        o.action = Action::settings;
     } else if (option == "--setup") {
         o.action = Action::setup;
         allowed = 3;
@@ -180,6 +187,10 @@ int main(int argc, char** argv)
     }
     if (o.action == Action::help) {
         std::fputs(usage_text, stdout);
+        return 0;
+    }
+    if (o.action == Action::settings) {
+        std::fputs(host::settings::report().c_str(), stdout);
         return 0;
     }
     if (o.action == Action::version) {

@@ -2,7 +2,9 @@
 // program, makes the user's game folder, and starts SETUP or the launcher run there, with the
 // installed folder named in RUCKON_INSTALLED so that the programs see both as one directory.
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -107,14 +109,47 @@ std::string installed_folder(const std::string& own)
 }
 
 // Whether the folder holds the file, with its name in any case, as DOS would find it.
-bool holds(const std::string& folder, const char* file)
+// The name of `file` in `folder` as it is written there, matched without regard to case as DOS
+// names are; empty when there is none.
+std::string name_in(const std::string& folder, const char* file)
 {
     DIR* dir = opendir(folder.c_str());
-    if (!dir) return false;
-    bool found = false;
-    while (const dirent* e = readdir(dir)) found = found || strcasecmp(e->d_name, file) == 0;
+    if (!dir) return {};
+    std::string found;
+    while (const dirent* e = readdir(dir))
+        if (found.empty() && strcasecmp(e->d_name, file) == 0) found = e->d_name;
     closedir(dir);
     return found;
+}
+
+// Whether run can take its sound settings from ruckon.cfg in `folder`: a regular file it can
+// read that holds something other than blanks. Run says "Run SETUP first!" for any other.
+bool usable_settings(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool usable = false;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        char buf[4096];
+        for (ssize_t got; !usable && (got = read(fd, buf, sizeof buf)) != 0;) {
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) break;
+            for (ssize_t i = 0; i < got && !usable; ++i) usable = buf[i] != ' ';
+        }
+    }
+    close(fd);
+    return usable;
+}
+
+// The settings run reads: the user's ruckon.cfg, or where there is none the installed one.
+bool has_usable_settings(const std::string& installed)
+{
+    for (const std::string& folder : {std::string("."), installed}) {
+        const std::string name = name_in(folder, "ruckon.cfg");
+        if (!name.empty()) return usable_settings(folder + "/" + name);
+    }
+    return false;
 }
 
 int run_and_wait(const std::string& program, std::vector<std::string> args)
@@ -218,7 +253,7 @@ int main(int argc, char** argv)
         if (o.setup_chars) run_instead(setup, {"setup", *o.setup_chars});
         run_instead(setup, {"setup"});
     }
-    if (!holds(".", "ruckon.cfg") && !holds(installed, "ruckon.cfg")) {
+    if (!has_usable_settings(installed)) {
         if (const int code = run_and_wait(setup, {"setup"})) return code;
     }
     run_instead(installed + "/run", {"run"});

@@ -270,8 +270,61 @@ TEST_F(Command, FirstStartWithoutATerminalStopsWithSetup)
     const RunResult o = ruckon97({});
     EXPECT_EQ(o.code, 2) << "SETUP's own exit code";
     EXPECT_NE(o.err.find("setup: no terminal"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("usage: ruckon97 --setup "), std::string::npos)
+        << "the usage names the installed game's command\n"
+        << o.err;
+    EXPECT_NE(o.err.find("       ruckon97 --setup CPIDR "), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("setup CPIDR"), o.err.find("ruckon97 --setup CPIDR") + 11) << o.err;
     EXPECT_FALSE(fs::exists(user_folder() / "run.log")) << "run waits for the settings";
     EXPECT_FALSE(fs::exists(user_folder() / "ruckon.cfg"));
+}
+
+// Run of the installed game, reached without settings, names the command that makes them.
+TEST_F(Command, RunOfTheInstalledGameAsksForRuckon97Setup)
+{
+    fs::create_directories(user_folder());
+    const RunResult o = testing_support::run_program(
+        {(installed / "run").string()},
+        environment({{"RUCKON_INSTALLED", installed.string()}, {"RUCKON_MOUSE", "none"}}),
+        user_folder().string());
+    EXPECT_EQ(o.code, 0) << o.err;
+    EXPECT_NE(o.out.find("Run ruckon97 --setup first!"), std::string::npos) << o.out;
+    EXPECT_EQ(o.out.find("Run SETUP first!"), std::string::npos) << o.out;
+}
+
+// Settings run cannot use start SETUP as missing ones do: an empty file, blanks, a folder or a
+// FIFO in the file's place; any other content is run's to read.
+TEST_F(Command, SettingsRunCannotUseStartSetupFirst)
+{
+    stand_in("run");
+    stand_in("setup");
+    fs::create_directories(user_folder());
+    const fs::path cfg = user_folder() / "ruckon.cfg";
+    struct Case {
+        const char* what;
+        const char* bytes;  // null: a folder; "fifo": a FIFO
+        bool setup;
+    };
+    const Case cases[] = {
+        {"empty", "", true},      {"blanks", "    ", true},         {"a folder", nullptr, true},
+        {"a FIFO", "fifo", true}, {"settings", "52513\r\n", false}, {"a line end", "\r\n", false},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(cfg);
+        fs::remove(user_folder() / "setup.log");
+        fs::remove(user_folder() / "run.log");
+        if (!c.bytes)
+            fs::create_directory(cfg);
+        else if (std::string(c.bytes) == "fifo")
+            ASSERT_EQ(mkfifo(cfg.c_str(), 0600), 0);
+        else
+            write_file(cfg, c.bytes);
+        const RunResult o = ruckon97({});
+        EXPECT_EQ(o.code, 0) << c.what << o.err;
+        EXPECT_EQ(fs::exists(user_folder() / "setup.log"), c.setup) << c.what;
+        EXPECT_TRUE(fs::exists(user_folder() / "run.log")) << c.what;
+    }
+    fs::remove_all(cfg);
 }
 
 // One line naming the folder, exit code 2, and nothing left behind anywhere.

@@ -2,6 +2,8 @@
 // ties set-1 scan codes to code page 437 characters.
 #include "keyboard.h"
 
+#include <algorithm>
+
 #include "device_reset.h"
 #include "record.h"
 #include "scancodes.h"
@@ -18,18 +20,63 @@ Keyboard& keyboard()
 
 const DeviceReset keyboard_reset{[] { keyboard() = Keyboard{}; }};
 
+namespace {
+
+// Moves waiting codes into the port: at once behind a code that was read, or once the code in
+// the port has shown for its time unread, as when nobody reads the port at all.
+void settle(Keyboard& k, std::int64_t t_ns)
+{
+    while (!k.waiting.empty()) {
+        const std::int64_t expires_ns = k.shown_ns + unread_code_hold_ns;
+        if (!k.port_read && t_ns < expires_ns) return;
+        const WaitingCode next = k.waiting.front();
+        k.waiting.pop_front();
+        k.shown_ns = k.port_read ? t_ns : std::max(next.arrived_ns, expires_ns);
+        k.data_port = next.code;
+        k.port_read = false;
+    }
+}
+
+void send_code(Keyboard& k, std::uint8_t code)
+{
+    const std::int64_t t = now_ns();
+    settle(k, t);
+    if (k.waiting.empty() && (k.port_read || t >= k.shown_ns + unread_code_hold_ns)) {
+        k.data_port = code;
+        k.port_read = false;
+        k.shown_ns = t;
+        return;
+    }
+    const std::uint8_t last = k.waiting.empty() ? k.data_port : k.waiting.back().code;
+    if (code == last && code < 0x80) return;  // a typematic repeat of a code not yet read
+    if (k.waiting.size() < scan_buffer_depth) k.waiting.push_back(WaitingCode{code, t});
+}
+
+}  // namespace
+
 void key_down(std::uint8_t make_code)
 {
     Keyboard& k = keyboard();
-    k.data_port = make_code;
+    send_code(k, make_code);
     if (make_code < 128) k.held[make_code] = true;
 }
 
 void key_up(std::uint8_t make_code)
 {
     Keyboard& k = keyboard();
-    k.data_port = static_cast<std::uint8_t>(make_code | 0x80);
+    send_code(k, static_cast<std::uint8_t>(make_code | 0x80));
     if (make_code < 128) k.held[make_code] = false;
+}
+
+std::uint8_t read_data_port()
+{
+    Keyboard& k = keyboard();
+    const std::int64_t t = now_ns();
+    settle(k, t);
+    const std::uint8_t code = k.data_port;
+    k.port_read = true;
+    settle(k, t);
+    return code;
 }
 
 void release_all_keys()

@@ -83,11 +83,13 @@ void set_y_range(int min_y, int max_y)
 void read(int& x, int& y, std::uint8_t& buttons)
 {
     input_poll();
-    const MouseDriver& m = mouse();
+    MouseDriver& m = mouse();
     if (m.installed) {
         x = m.x;
         y = m.y;
-        buttons = m.buttons;
+        if (now_ns() - m.pressed_ns > unread_press_hold_ns) m.pressed_unread = 0;
+        buttons = static_cast<std::uint8_t>(m.buttons | m.pressed_unread);
+        m.pressed_unread = 0;
     } else {
         x = y = 0;
         buttons = 0;
@@ -136,6 +138,10 @@ void mouse_button(int button, bool down)
     const std::uint8_t bit = static_cast<std::uint8_t>(1u << button);
     m.buttons = down ? static_cast<std::uint8_t>(m.buttons | bit)
                      : static_cast<std::uint8_t>(m.buttons & ~bit);
+    if (down) {
+        m.pressed_unread = static_cast<std::uint8_t>(m.pressed_unread | bit);
+        m.pressed_ns = now_ns();
+    }
 }
 
 bool pointer_shown()

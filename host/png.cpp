@@ -32,12 +32,11 @@ void put_chunk(std::vector<unsigned char>& out, const char* type,
     put_u32(out, static_cast<std::uint32_t>(crc));
 }
 
-}  // namespace
-
-bool write_png(const std::string& path, const std::uint32_t* pixels, int width, int height)
+bool write(const std::string& path, const std::uint32_t* pixels, int width, int height, bool alpha)
 {
+    const int channels = alpha ? 4 : 3;
     std::vector<unsigned char> raw;
-    raw.reserve(static_cast<std::size_t>(height) * (1 + width * 3));
+    raw.reserve(static_cast<std::size_t>(height) * (1 + width * channels));
     for (int y = 0; y < height; ++y) {
         raw.push_back(0);  // no filter
         for (int x = 0; x < width; ++x) {
@@ -45,6 +44,7 @@ bool write_png(const std::string& path, const std::uint32_t* pixels, int width, 
             raw.push_back(static_cast<unsigned char>(p >> 16));
             raw.push_back(static_cast<unsigned char>(p >> 8));
             raw.push_back(static_cast<unsigned char>(p));
+            if (alpha) raw.push_back(static_cast<unsigned char>(p >> 24));
         }
     }
     uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
@@ -58,7 +58,8 @@ bool write_png(const std::string& path, const std::uint32_t* pixels, int width, 
     std::vector<unsigned char> header;
     put_u32(header, static_cast<std::uint32_t>(width));
     put_u32(header, static_cast<std::uint32_t>(height));
-    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB, deflate, no interlace
+    // 8-bit RGB or RGBA, deflate, no interlace.
+    header.insert(header.end(), {8, static_cast<unsigned char>(alpha ? 6 : 2), 0, 0, 0});
     put_chunk(png, "IHDR", header);
     put_chunk(png, "IDAT", packed);
     put_chunk(png, "IEND", {});
@@ -72,6 +73,19 @@ bool write_png(const std::string& path, const std::uint32_t* pixels, int width, 
     }
     const bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
     return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+bool write_png(const std::string& path, const std::uint32_t* pixels, int width, int height)
+{
+    return write(path, pixels, width, height, false);
+}
+
+bool write_png_with_alpha(const std::string& path, const std::uint32_t* pixels, int width,
+                          int height)
+{
+    return write(path, pixels, width, height, true);
 }
 
 }  // namespace host

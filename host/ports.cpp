@@ -53,7 +53,7 @@ std::uint8_t inb(std::uint16_t port)
             return dac().read_data();
         case keyboard_data_port:
             input_poll();
-            return recording::port(port, keyboard().data_port);
+            return recording::port(port, read_data_port());
         case input_status_1_port: {
             input_poll();
             const std::int64_t t = now_ns();

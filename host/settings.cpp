@@ -5,9 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+
+#include "scancodes.h"
 
 namespace host::settings {
 
@@ -56,6 +61,183 @@ bool parse_clock(const std::string& text, Values& v)
     return true;
 }
 
+// The PC's keys by name, as RUCKON_KEYS and RUCKON_PAD write them. The grey cursor keys share
+// their codes with the keypad's, as on the PC.
+struct KeyName {
+    const char* name;
+    std::uint8_t code;
+};
+constexpr KeyName key_names[] = {
+    {"esc", scancode::esc},
+    {"1", scancode::digit_1},
+    {"2", scancode::digit_2},
+    {"3", scancode::digit_3},
+    {"4", scancode::digit_4},
+    {"5", scancode::digit_5},
+    {"6", scancode::digit_6},
+    {"7", scancode::digit_7},
+    {"8", scancode::digit_8},
+    {"9", scancode::digit_9},
+    {"0", scancode::digit_0},
+    {"minus", scancode::minus},
+    {"equals", scancode::equals},
+    {"backspace", scancode::backspace},
+    {"tab", scancode::tab},
+    {"q", scancode::q},
+    {"w", scancode::w},
+    {"e", scancode::e},
+    {"r", scancode::r},
+    {"t", scancode::t},
+    {"y", scancode::y},
+    {"u", scancode::u},
+    {"i", scancode::i},
+    {"o", scancode::o},
+    {"p", scancode::p},
+    {"left_bracket", scancode::left_bracket},
+    {"right_bracket", scancode::right_bracket},
+    {"enter", scancode::enter},
+    {"ctrl", scancode::ctrl},
+    {"a", scancode::a},
+    {"s", scancode::s},
+    {"d", scancode::d},
+    {"f", scancode::f},
+    {"g", scancode::g},
+    {"h", scancode::h},
+    {"j", scancode::j},
+    {"k", scancode::k},
+    {"l", scancode::l},
+    {"semicolon", scancode::semicolon},
+    {"apostrophe", scancode::apostrophe},
+    {"grave", scancode::grave},
+    {"left_shift", scancode::left_shift},
+    {"backslash", scancode::backslash},
+    {"z", scancode::z},
+    {"x", scancode::x},
+    {"c", scancode::c},
+    {"v", scancode::v},
+    {"b", scancode::b},
+    {"n", scancode::n},
+    {"m", scancode::m},
+    {"comma", scancode::comma},
+    {"period", scancode::period},
+    {"slash", scancode::slash},
+    {"right_shift", scancode::right_shift},
+    {"kp_multiply", scancode::kp_multiply},
+    {"alt", scancode::alt},
+    {"space", scancode::space},
+    {"caps_lock", scancode::caps_lock},
+    {"f1", scancode::f1},
+    {"f2", scancode::f2},
+    {"f3", scancode::f3},
+    {"f4", scancode::f4},
+    {"f5", scancode::f5},
+    {"f6", scancode::f6},
+    {"f7", scancode::f7},
+    {"f8", scancode::f8},
+    {"f9", scancode::f9},
+    {"f10", scancode::f10},
+    {"num_lock", scancode::num_lock},
+    {"scroll_lock", scancode::scroll_lock},
+    {"kp_7", scancode::kp_7},
+    {"kp_8", scancode::kp_8},
+    {"kp_9", scancode::kp_9},
+    {"kp_minus", scancode::kp_minus},
+    {"kp_4", scancode::kp_4},
+    {"kp_5", scancode::kp_5},
+    {"kp_6", scancode::kp_6},
+    {"kp_plus", scancode::kp_plus},
+    {"kp_1", scancode::kp_1},
+    {"kp_2", scancode::kp_2},
+    {"kp_3", scancode::kp_3},
+    {"kp_0", scancode::kp_0},
+    {"kp_period", scancode::kp_period},
+    {"f11", scancode::f11},
+    {"f12", scancode::f12},
+    {"home", scancode::home},
+    {"up", scancode::up},
+    {"page_up", scancode::page_up},
+    {"left", scancode::left},
+    {"right", scancode::right},
+    {"end", scancode::end},
+    {"down", scancode::down},
+    {"page_down", scancode::page_down},
+    {"insert", scancode::insert},
+    {"del", scancode::del},
+};
+
+// The controller's buttons by the names SDL gives them, in its order.
+constexpr const char* pad_button_names[pad_button_count] = {
+    "a",
+    "b",
+    "x",
+    "y",
+    "back",
+    "guide",
+    "start",
+    "leftstick",
+    "rightstick",
+    "leftshoulder",
+    "rightshoulder",
+    "dpup",
+    "dpdown",
+    "dpleft",
+    "dpright",
+};
+
+std::string trimmed(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// FROM=TO pairs separated by commas, blanks allowed around each name; TO is a PC key or "none".
+// `from_index` gives the index of FROM, or -1.
+template <typename FromIndex, std::size_t N>
+bool parse_bindings(const std::string& text, FromIndex from_index,
+                    std::array<std::uint8_t, N>& binding)
+{
+    binding.fill(0);
+    if (trimmed(text).empty()) return true;
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', at);
+        const std::string item = text.substr(at, comma == std::string::npos ? comma : comma - at);
+        const std::size_t eq = item.find('=');
+        if (eq == std::string::npos) return false;
+        const int from = from_index(trimmed(item.substr(0, eq)));
+        const std::string to_name = trimmed(item.substr(eq + 1));
+        const std::uint8_t to = to_name == "none" ? unbound_key : key_code_of(to_name);
+        if (from < 0 || static_cast<std::size_t>(from) >= N || to == 0) return false;
+        binding[static_cast<std::size_t>(from)] = to;
+        if (comma == std::string::npos) return true;
+        at = comma + 1;
+    }
+}
+
+bool parse_keys(const std::string& text, Values& v)
+{
+    return parse_bindings(
+        text,
+        [](const std::string& name) {
+            const std::uint8_t code = key_code_of(name);
+            return code == 0 ? -1 : static_cast<int>(code);
+        },
+        v.key_binding);
+}
+
+bool parse_pad(const std::string& text, Values& v)
+{
+    return parse_bindings(
+        text,
+        [](const std::string& name) {
+            for (int b = 0; b < pad_button_count; ++b)
+                if (name == pad_button_names[b]) return b;
+            return -1;
+        },
+        v.pad_binding);
+}
+
 bool parse_host(const std::string& text, Values& v)
 {
     if (text != "sdl" && text != "headless") return false;
@@ -67,6 +249,19 @@ bool parse_mouse(const std::string& text, Values& v)
 {
     if (text != "installed" && text != "none") return false;
     v.mouse = text == "installed";
+    return true;
+}
+
+bool parse_pointer(const std::string& text, Values& v)
+{
+    if (text == "auto")
+        v.pointer = Pointer::automatic;
+    else if (text == "relative")
+        v.pointer = Pointer::relative;
+    else if (text == "absolute")
+        v.pointer = Pointer::absolute;
+    else
+        return false;
     return true;
 }
 
@@ -187,6 +382,19 @@ const std::vector<Setting> settings_table = {
      false, parse_host},
     {"RUCKON_MOUSE", "installed", "installed or none", "none: the mouse driver is absent", false,
      parse_mouse},
+    {"RUCKON_POINTER", "auto", "auto, relative or absolute",
+     "absolute: the game's pointer is where the host pointer is over the picture (a tablet, a "
+     "touch screen, a remote desktop, a virtual machine); relative: it follows the host "
+     "pointer's motion; auto: relative, but absolute for touch and where the window cannot hold "
+     "the pointer",
+     false, parse_pointer},
+    {"RUCKON_KEYS", "", "a list of HOST=PC key names, such as w=up, s=down (or HOST=none)",
+     "host keys, named by the PC key at their place, that send another PC key (or none)", false,
+     parse_keys},
+    {"RUCKON_PAD", "", "a list of BUTTON=PC key names, such as x=space, y=p (or BUTTON=none)",
+     "controller buttons (a, b, x, y, back, guide, start, leftstick, rightstick, leftshoulder, "
+     "rightshoulder, dpup, dpdown, dpleft, dpright) that send another PC key (or none)",
+     false, parse_pad},
     {"RUCKON_HEAP", "524288", "a whole number of bytes from 0 to 4294967295",
      "bytes of heap the programs may take; past it they stop with \"Runtime error 203\"", false,
      parse_heap},
@@ -235,12 +443,66 @@ struct State {
     bool read = false;
     Values values{};
     std::vector<std::string> given;  // each row's text as the environment gave it
+    std::vector<std::string> text;   // each row's text as it was taken
+    std::vector<std::string> where;  // and where it came from
 };
 
 State& state()
 {
     static State s;
     return s;
+}
+
+[[noreturn]] void refuse(const std::string& message)
+{
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(stderr);
+    std::_Exit(2);
+}
+
+const Setting* setting_named(const std::string& name)
+{
+    for (const Setting& setting : settings_table)
+        if (name == setting.name) return &setting;
+    return nullptr;
+}
+
+// The settings file's text, empty when there is none. Opened without waiting, so that a FIFO
+// under the name cannot hold the program up; anything there that is not a readable regular file
+// of a bounded size is refused.
+std::string file_text(const std::string& path)
+{
+    // A name that cannot be looked up (no such file, or a folder on the way that this user may
+    // not search) is no file; a file that is there but cannot be read is refused.
+    struct stat there {};
+    if (stat(path.c_str(), &there) != 0) return {};
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) refuse(path + ": the settings file cannot be read: " + std::strerror(errno));
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        refuse(path + ": the settings file is not a regular file");
+    }
+    std::string bytes;
+    char buf[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, buf, sizeof buf);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            const int error = errno;
+            close(fd);
+            refuse(path + ": the settings file cannot be read: " + std::strerror(error));
+        }
+        if (got == 0) break;
+        bytes.append(buf, static_cast<std::size_t>(got));
+        if (bytes.size() > max_settings_file_bytes) {
+            close(fd);
+            refuse(path + ": the settings file is larger than " +
+                   std::to_string(max_settings_file_bytes / 1024) + " KiB");
+        }
+    }
+    close(fd);
+    return bytes;
 }
 
 // The value as written, with control characters shown as \xNN so that it stays one line.
@@ -281,21 +543,103 @@ std::string check(const Setting& setting, const std::string& text)
 void read()
 {
     State& s = state();
+    const std::string path = settings_file();
+    std::vector<FileLine> lines;
+    if (!path.empty()) {
+        const std::string error = parse_settings_file(file_text(path), path, lines);
+        if (!error.empty()) refuse(error);
+    }
     Values v{};
-    std::vector<std::string> given;
+    std::vector<std::string> given, text, where;
     for (const Setting& setting : settings_table) {
         const char* value = std::getenv(setting.name);
         given.emplace_back(value ? value : "");
-        const std::string text = value && *value ? value : setting.fallback;
-        if (!setting.parse(text, v)) {
-            std::fprintf(stderr, "%s\n", refusal(setting, text).c_str());
-            std::fflush(stderr);
-            std::_Exit(2);
+        const FileLine* from_file = nullptr;
+        for (const FileLine& l : lines)
+            if (l.name == setting.name) from_file = &l;
+        if (value && *value) {
+            text.emplace_back(value);
+            where.emplace_back("the environment");
+        } else if (from_file && !from_file->value.empty()) {
+            text.push_back(from_file->value);
+            where.push_back(path + ":" + std::to_string(from_file->line));
+        } else {
+            text.emplace_back(setting.fallback);
+            where.emplace_back("the default");
         }
+        if (!setting.parse(text.back(), v)) refuse(refusal(setting, text.back()));
     }
     s.values = std::move(v);
     s.given = std::move(given);
+    s.text = std::move(text);
+    s.where = std::move(where);
     s.read = true;
+}
+
+std::string settings_file()
+{
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config && config[0] == '/') return std::string(config) + "/ruckon97/settings";
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') return std::string(home) + "/.config/ruckon97/settings";
+    return {};
+}
+
+std::string parse_settings_file(const std::string& text, const std::string& path,
+                                std::vector<FileLine>& lines)
+{
+    lines.clear();
+    std::size_t at = 0;
+    for (int number = 1; at < text.size(); ++number) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::string where = path + ":" + std::to_string(number) + ": ";
+        const std::string content = trimmed(line);
+        if (content.empty() || content[0] == '#') continue;
+        const std::size_t eq = content.find('=');
+        if (eq == std::string::npos)
+            return where + "a line is NAME = VALUE, not '" + shown(content) + "'";
+        FileLine entry{number, trimmed(content.substr(0, eq)), trimmed(content.substr(eq + 1))};
+        const Setting* setting = setting_named(entry.name);
+        if (!setting) return where + "no setting is named '" + shown(entry.name) + "'";
+        for (const FileLine& earlier : lines)
+            if (earlier.name == entry.name)
+                return where + entry.name + " is set on line " + std::to_string(earlier.line) +
+                       " already";
+        Values scratch{};
+        const std::string value = entry.value.empty() ? setting->fallback : entry.value;
+        if (!setting->parse(value, scratch)) return where + refusal(*setting, entry.value);
+        lines.push_back(std::move(entry));
+    }
+    return {};
+}
+
+std::string report()
+{
+    values();
+    const State& s = state();
+    std::vector<std::string> lines;
+    std::size_t width = 0;
+    for (std::size_t i = 0; i < settings_table.size(); ++i) {
+        lines.push_back(std::string(settings_table[i].name) + " = " + shown(s.text[i]));
+        width = std::max(width, lines.back().size());
+    }
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        lines[i].resize(width, ' ');
+        out += lines[i] + "   (" + s.where[i] + ")\n";
+    }
+    return out;
+}
+
+std::uint8_t key_code_of(const std::string& name)
+{
+    for (const KeyName& k : key_names)
+        if (name == k.name) return k.code;
+    return 0;
 }
 
 const Values& values()

@@ -5,6 +5,7 @@
 #include "host/files.h"
 #include "host/host.h"
 #include "host/program.h"
+#include "host/settings.h"
 #include "launcher.h"
 #include "pc/entries.h"
 #include "screen.h"
@@ -42,7 +43,9 @@ void start_screen()
 [[noreturn]] void setup_missing_exit()
 {
     screen::colours(screen::light_red, screen::black);
-    screen::line("Run SETUP first!");
+    // In the installed game SETUP is reached through the game's command.
+    screen::line(host::settings::values().installed.empty() ? "Run SETUP first!"
+                                                            : "Run ruckon97 --setup first!");
     screen::text_colour(screen::light_grey);
     host::exit_program(0);
 }

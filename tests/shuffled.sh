@@ -15,6 +15,12 @@ export RUCKON_HEAP=1000 RUCKON_MOUSE=none RUCKON_TRACE=/nonexistent/t RUCKON_HOS
 export RUCKON_SCRIPT=/nonexistent/script RUCKON_CLOCK=bogus RUCKON_TIMEOUT=1
 export DISPLAY=:99 SDL_AUDIODRIVER=bogus SDL_VIDEODRIVER=bogus COLORTERM=truecolor
 export GTEST_SHUFFLE=1 GTEST_RANDOM_SEED=$seed
+# And a settings file of their own with a bad line, which no test may read.
+config=$(mktemp -d)
+trap 'rm -rf "$config"' EXIT
+mkdir "$config/ruckon97"
+printf 'RUCKON_HEAP = 1000\nRUCKON_NONSENSE = 1\n' >"$config/ruckon97/settings"
+export XDG_CONFIG_HOME=$config
 
 cd "$build"
 ctest --output-on-failure --schedule-random -j "$jobs"

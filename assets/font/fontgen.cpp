@@ -12,6 +12,9 @@
 //   9Eh 9Fh A9h ECh EFh F0h  (peseta, florin, reversed not, infinity, intersection, identical
 //            to), in no font of the ROM's design: cp865-8x8, whose code page agrees with 437
 //            there.
+//   84h 86h 8Eh 8Fh 94h 99h  (a and o with diaeresis, a with ring, and their capitals) the
+//            ROM's own shapes, written out below: the fonts above draw them in their ISO 8859-1
+//            design (a capital's dots above a full-height letter), not the ROM's.
 // Each glyph's row in the output says which font it came from.
 #include <zlib.h>
 
@@ -39,6 +42,28 @@ constexpr std::uint16_t cp737_upper[128] = {
     0x03C9, 0x03AC, 0x03AD, 0x03AE, 0x03CA, 0x03AF, 0x03CC, 0x03CD, 0x03CB, 0x03CE, 0x0386, 0x0388,
     0x0389, 0x038A, 0x038C, 0x038E, 0x038F, 0x00B1, 0x2265, 0x2264, 0x03AA, 0x03AB, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
+
+// The ROM's rows of the letters the hall of fame's names use beyond ASCII, top row first, bit 7
+// the left dot.
+struct RomGlyph {
+    int code;
+    std::uint8_t rows[8];
+};
+constexpr RomGlyph rom_letters[] = {
+    {0x84, {0xCC, 0x00, 0x78, 0x0C, 0x7C, 0xCC, 0x7E, 0x00}},  // a diaeresis
+    {0x86, {0x30, 0x30, 0x78, 0x0C, 0x7C, 0xCC, 0x7E, 0x00}},  // a ring
+    {0x8E, {0xC6, 0x38, 0x6C, 0xC6, 0xFE, 0xC6, 0xC6, 0x00}},  // A diaeresis
+    {0x8F, {0x30, 0x30, 0x00, 0x78, 0xCC, 0xFC, 0xCC, 0x00}},  // A ring
+    {0x94, {0x00, 0xCC, 0x00, 0x78, 0xCC, 0xCC, 0x78, 0x00}},  // o diaeresis
+    {0x99, {0xC3, 0x18, 0x3C, 0x66, 0x66, 0x3C, 0x18, 0x00}},  // O diaeresis
+};
+
+const RomGlyph* rom_letter(int c)
+{
+    for (const RomGlyph& g : rom_letters)
+        if (g.code == c) return &g;
+    return nullptr;
+}
 
 std::string read_gz(const std::string& path)
 {
@@ -165,6 +190,14 @@ int main(int argc, char** argv)
                 std::fclose(out);
                 return 1;
             }
+        }
+        if (const RomGlyph* rom = rom_letter(c)) {
+            std::fprintf(out, "    {");
+            for (int y = 0; y < 8; ++y)
+                std::fprintf(out, "0x%02X%s", rom->rows[y], y < 7 ? ", " : "");
+            std::fprintf(out, "},  // %02Xh U+%04X the ROM's own shape\n", c,
+                         unsigned(cp437_upper[c - 0x80]));
+            continue;
         }
         std::fprintf(out, "    {");
         for (int y = 0; y < 8; ++y)

@@ -3,6 +3,7 @@
 
 #include "host/keyboard.h"
 #include "host/mouse.h"
+#include "host/settings.h"
 #include "scancodes.h"
 
 namespace host {
@@ -41,6 +42,16 @@ std::uint8_t pad_button_key(SDL_GameControllerButton button, bool pointer_shown)
         default:
             return 0;
     }
+}
+
+std::uint8_t bound_button_key(int button, bool pointer_shown,
+                              const std::array<std::uint8_t, settings::pad_button_count>& binding)
+{
+    const std::uint8_t bound =
+        button >= 0 && button < settings::pad_button_count ? binding[button] : 0;
+    if (bound == settings::unbound_key) return 0;
+    if (bound) return bound;
+    return pad_button_key(static_cast<SDL_GameControllerButton>(button), pointer_shown);
 }
 
 std::uint8_t pad_stick_key(int value)
@@ -105,8 +116,8 @@ bool Gamepads::event(const SDL_Event& e)
             let_go(held);
             held = 0;
             if (e.type == SDL_CONTROLLERBUTTONDOWN) {
-                held = pad_button_key(static_cast<SDL_GameControllerButton>(e.cbutton.button),
-                                      pointer_shown());
+                held = bound_button_key(e.cbutton.button, pointer_shown(),
+                                        settings::values().pad_binding);
                 press(held);
             }
             return true;

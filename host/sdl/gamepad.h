@@ -4,8 +4,11 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
+
+#include "host/settings.h"
 
 namespace host {
 
@@ -13,6 +16,10 @@ namespace host {
 // and Start Enter while the mouse pointer is shown (the menu) and P while it is hidden (a
 // match, where P pauses and a second Start goes on).
 std::uint8_t pad_button_key(SDL_GameControllerButton button, bool pointer_shown);
+// The key a button presses with the player's bindings (RUCKON_PAD): the bound key, none, or
+// the button's own.
+std::uint8_t bound_button_key(int button, bool pointer_shown,
+                              const std::array<std::uint8_t, settings::pad_button_count>& binding);
 // The key the left stick's vertical position holds down, or 0 near the middle.
 std::uint8_t pad_stick_key(int value);
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "host/keyboard.h"
+#include "host/settings.h"
 #include "scancodes.h"
 
 namespace host {
@@ -128,6 +129,15 @@ constexpr auto table = build_table();
 std::uint8_t set1_code(SDL_Scancode key)
 {
     return key >= 0 && key < SDL_NUM_SCANCODES ? table[key] : 0;
+}
+
+std::uint8_t bound_code(SDL_Scancode key, const std::array<std::uint8_t, 128>& binding, bool& bound)
+{
+    const std::uint8_t own = set1_code(key);
+    const std::uint8_t to = own != 0 && own < 128 ? binding[own] : 0;
+    bound = to != 0;
+    if (!bound) return own;
+    return to == settings::unbound_key ? 0 : to;
 }
 
 BiosKeystroke bios_keystroke(SDL_Scancode key, std::uint16_t modifiers)

@@ -4,12 +4,18 @@
 #include <SDL_keycode.h>
 #include <SDL_scancode.h>
 
+#include <array>
 #include <cstdint>
 
 namespace host {
 
 // 0 for keys the PC keyboard does not have.
 std::uint8_t set1_code(SDL_Scancode key);
+
+// The code a host key sends with the player's bindings (RUCKON_KEYS, by the set-1 code of the
+// key's place): its own when unbound (`bound` false), else the bound code, 0 for none.
+std::uint8_t bound_code(SDL_Scancode key, const std::array<std::uint8_t, 128>& binding,
+                        bool& bound);
 
 // What the BIOS queues when a key goes down: nothing (Shift, Ctrl, Alt, the locks, keys the PC
 // lacks), one keystroke with `chr`, or one whose character is the text the key types in the

@@ -2,8 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <SDL_keyboard.h>
+#include <stdlib.h>
+
+#include <string>
+#include <tuple>
 
 #include "gamepad.h"
+#include "host/settings.h"
 #include "keymap.h"
 
 namespace {
@@ -91,6 +96,44 @@ TEST(GamepadTest, ButtonsAndStickPressKeys)
     const std::pair<int, int> stick[] = {{-32768, 72}, {-16384, 72}, {-16383, 0}, {0, 0},
                                          {16383, 0},   {16384, 80},  {32767, 80}};
     for (auto [value, code] : stick) EXPECT_EQ(host::pad_stick_key(value), code) << value;
+}
+
+// The player's bindings, read as the settings give them: a host key by its place sends another
+// PC key or none, and a button named as SDL names it another key; the others keep their own.
+TEST(BindingsTest, BoundKeysAndButtonsSendThePlayersKeys)
+{
+    setenv("RUCKON_KEYS", "w=up, s = down,p=none", 1);
+    std::string every_button;
+    for (int b = 0; b < host::settings::pad_button_count; ++b)
+        every_button +=
+            std::string(b ? "," : "") +
+            SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(b)) + "=" +
+            (b == SDL_CONTROLLER_BUTTON_A ? "none" : "space");
+    setenv("RUCKON_PAD", every_button.c_str(), 1);
+    host::settings::read();
+    const host::settings::Values& v = host::settings::values();
+    const std::tuple<SDL_Scancode, bool, int> keys[] = {
+        {SDL_SCANCODE_W, true, 72},  {SDL_SCANCODE_S, true, 80},
+        {SDL_SCANCODE_P, true, 0},   {SDL_SCANCODE_UP, false, 72},
+        {SDL_SCANCODE_A, false, 30}, {SDL_SCANCODE_APPLICATION, false, 0},
+    };
+    for (auto [key, bound, code] : keys) {
+        bool is_bound = !bound;
+        EXPECT_EQ(host::bound_code(key, v.key_binding, is_bound), code) << SDL_GetScancodeName(key);
+        EXPECT_EQ(is_bound, bound) << SDL_GetScancodeName(key);
+    }
+    for (int b = 0; b < host::settings::pad_button_count; ++b)
+        EXPECT_EQ(host::bound_button_key(b, true, v.pad_binding),
+                  b == SDL_CONTROLLER_BUTTON_A ? 0 : 57)
+            << SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(b));
+    unsetenv("RUCKON_PAD");
+    host::settings::read();
+    EXPECT_EQ(host::bound_button_key(SDL_CONTROLLER_BUTTON_START, false,
+                                     host::settings::values().pad_binding),
+              25)
+        << "an unbound button keeps its own key";
+    unsetenv("RUCKON_KEYS");
+    host::settings::read();
 }
 
 }  // namespace

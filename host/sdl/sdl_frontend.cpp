@@ -416,6 +416,7 @@ private:
         SDL_DestroyWindow(window_);
         window_ = nullptr;
         holds_pointer_ = false;
+        has_focus_ = false;
         // Let the window manager take the window away before the terminal is written.
         SDL_PumpEvents();
     }
@@ -647,15 +648,50 @@ private:
                      yrel * per_window_y * screen_height / r.h);
     }
 
+    // An absolute pointer: the game's pointer goes to the spot under the host pointer, in
+    // driver units, the nearest edge of the picture when it is beside it.
+    void place(int x, int y)
+    {
+        if (!window_ || !has_focus_) return;
+        int win_w = 0, win_h = 0, out_w = 0, out_h = 0;
+        SDL_GetWindowSize(window_, &win_w, &win_h);
+        SDL_GetWindowSizeInPixels(window_, &out_w, &out_h);
+        const SDL_Rect r = picture_rect(std::min(out_w, real_w_), std::min(out_h, real_h_));
+        if (r.w <= 0 || r.h <= 0) return;
+        const double px = win_w > 0 ? double(x) * out_w / win_w : x;
+        const double py = win_h > 0 ? double(y) * out_h / win_h : y;
+        const int dx = static_cast<int>(std::floor((px - r.x) * 2 * screen_width / r.w));
+        const int dy = static_cast<int>(std::floor((py - r.y) * screen_height / r.h));
+        mouse_place(std::clamp(dx, 0, 2 * screen_width - 1), std::clamp(dy, 0, screen_height - 1));
+    }
+
+    void pointer_event(const SDL_MouseMotionEvent& e)
+    {
+        const bool absolute = pointer_ == settings::Pointer::absolute ||
+                              (pointer_ == settings::Pointer::automatic &&
+                               (e.which == SDL_TOUCH_MOUSEID || !holds_pointer_));
+        if (absolute)
+            place(e.x, e.y);
+        else
+            motion(e.xrel, e.yrel);
+    }
+
     void key_event(const SDL_KeyboardEvent& e)
     {
-        const std::uint8_t code = set1_code(e.keysym.scancode);
+        bool bound = false;
+        const std::uint8_t code = bound_code(e.keysym.scancode, key_binding_, bound);
         if (e.type == SDL_KEYUP) {
             if (code) key_up(code);
             return;
         }
         if (e.keysym.scancode == SDL_SCANCODE_RETURN && (e.keysym.mod & KMOD_ALT)) {
             if (!e.repeat) toggle_fullscreen();
+            return;
+        }
+        if (bound) {
+            // A key bound to another types what that key types, never its own text.
+            text_expected_ = false;
+            if (code) press_key(code);
             return;
         }
         if (!code) {
@@ -692,10 +728,13 @@ private:
         redraw();
     }
 
+    // An absolute pointer is never held: the host pointer stays where the player puts it.
     void take_pointer(bool take)
     {
-        SDL_SetRelativeMouseMode(take ? SDL_TRUE : SDL_FALSE);
-        holds_pointer_ = take && SDL_GetRelativeMouseMode();
+        has_focus_ = take;
+        const bool hold = take && pointer_ != settings::Pointer::absolute;
+        SDL_SetRelativeMouseMode(hold ? SDL_TRUE : SDL_FALSE);
+        holds_pointer_ = hold && SDL_GetRelativeMouseMode();
     }
 
     void window_event(const SDL_WindowEvent& e)
@@ -740,7 +779,7 @@ private:
                     text_event(e.text.text);
                     break;
                 case SDL_MOUSEMOTION:
-                    motion(e.motion.xrel, e.motion.yrel);
+                    pointer_event(e.motion);
                     break;
                 case SDL_MOUSEBUTTONDOWN:
                 case SDL_MOUSEBUTTONUP:
@@ -773,6 +812,9 @@ private:
     bool path_ready_ = false;
     bool fell_back_ = false;
     bool holds_pointer_ = false;
+    bool has_focus_ = false;
+    settings::Pointer pointer_ = settings::values().pointer;
+    std::array<std::uint8_t, 128> key_binding_ = settings::values().key_binding;
     // The window's real size, asked for whenever it may have changed.
     int real_w_ = 0, real_h_ = 0;
     // The GPU path.

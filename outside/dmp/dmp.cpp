@@ -12,13 +12,14 @@
 #include "host/settings.h"
 #include "host/sound.h"
 #include "music.h"
+#include "options.h"
 #include "pc/entries.h"
 
 namespace {
 
-void say(const std::string& line)
+void say(const std::string& message)
 {
-    std::fprintf(stderr, "DMP: %s\n", line.c_str());
+    std::fputs(dmp::message_text(message).c_str(), stderr);
 }
 
 // The speakers, or under RUCKON_WAV=path a WAV file at the real pace; null when neither can

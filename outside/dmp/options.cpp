@@ -1,6 +1,8 @@
 // Reading DMP's options: a letter after "-" with its value run on, as DOS programs took them.
 #include "options.h"
 
+#include <algorithm>
+
 #include <cctype>
 #include <cstdlib>
 
@@ -101,6 +103,29 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
     if (!have_module) return fail("no module named");
     if (!have_command) return fail("no \"-w COMMAND\"");
     return o;
+}
+
+std::string message_text(const std::string& message)
+{
+    constexpr std::size_t columns = 80;
+    const std::string indent = "     ";
+    std::string text = "DMP:";
+    std::size_t line = text.size();
+    std::size_t at = 0;
+    while (at < message.size()) {
+        const std::size_t end = std::min(message.find(' ', at), message.size());
+        const std::string word = message.substr(at, end - at);
+        at = end + 1;
+        if (word.empty()) continue;
+        if (line > indent.size() && line + 1 + word.size() > columns) {
+            text += "\n" + indent + word;
+            line = indent.size() + word.size();
+        } else {
+            text += " " + word;
+            line += 1 + word.size();
+        }
+    }
+    return text + "\n";
 }
 
 }  // namespace dmp

@@ -26,6 +26,11 @@ struct Options {
 // second module or no "-w"; `error` then says what was wrong.
 std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& error);
 
+// A message of DMP's as it is written: "DMP: " and the message, in lines of at most 80 columns
+// broken between words, the lines after the first indented under its text (a word longer than a
+// line stays whole), each ending in a line feed.
+std::string message_text(const std::string& message);
+
 inline constexpr const char* usage_text =
     "usage: DMP MODULE [-cCARD] [-pPORT] [-iIRQ] [-dDMA] [-sRATE] [-m] [-x] \"-w COMMAND\"\n"
     "  -c1 mono card, -c2 .. -c9 stereo; -p220, -p240, -p260 or -p280;\n"

@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "host/files.h"
+#include "host/settings.h"
 
 namespace setup {
 
@@ -128,9 +129,15 @@ std::string describe(const std::string& item)
 
 std::string usage()
 {
+    // In the installed game SETUP is reached through the game's command.
+    const std::string command =
+        host::settings::values().installed.empty() ? "setup" : "ruckon97 --setup";
     std::string text =
-        "usage: setup          choose the sound settings in the terminal\n"
-        "       setup CPIDR    write them at once, one character each (such as 52513):\n";
+        fitted("usage: " + command + "          choose the sound settings in the terminal",
+               7 + command.size() + 10) +
+        fitted("       " + command +
+                   " CPIDR    write them at once, one character each (such as 52513):",
+               7 + command.size() + 10);
     const char* letters = "CPIDR";
     for (std::size_t i = 0; i < settings().size(); ++i) {
         std::string label = settings()[i].label;

@@ -2,7 +2,9 @@
 // program, makes the user's game folder, and starts SETUP or the launcher run there, with the
 // installed folder named in RUCKON_INSTALLED so that the programs see both as one directory.
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "host/settings.h"
 #include "userfolder.h"
 
 namespace {
@@ -22,7 +25,7 @@ constexpr int exit_usage = 2;
 constexpr int exit_user_folder = 2;
 constexpr int exit_not_installed = 1;
 
-enum class Action { play, setup, help, version };
+enum class Action { play, setup, settings, help, version };
 
 struct Options {
     Action action = Action::play;
@@ -31,7 +34,7 @@ struct Options {
 };
 
 const char* const usage_text =
-    "Usage: ruckon97 [--setup [CHARS]]\n"
+    "Usage: ruckon97 [--setup [CHARS] | --settings]\n"
     "Play Ruckon '97, a bat-and-ball arcade game from 1997.\n"
     "\n"
     "  (no option)      start the game; the first time, choose the sound settings first\n"
@@ -39,12 +42,16 @@ const char* const usage_text =
     "  --setup CHARS    take the sound settings as five characters, one each for card,\n"
     "                   port, interrupt, DMA and rate: 52513 is a SoundBlaster 16 at 220h,\n"
     "                   IRQ 5, DMA 1, 32000 Hz; 00000 is no sound card\n"
+    "  --settings       show every setting, its value and where it came from: the\n"
+    "                   environment, the settings file or the default\n"
     "  --help           show this help and end\n"
     "  --version        show the version and end\n"
     "\n"
     "The settings, the hall of fame and the saved voice volume are kept in\n"
     "$XDG_DATA_HOME/ruckon97 (by default ~/.local/share/ruckon97).\n"
-    "See ruckon97(6) for the keys and the settings of the environment.\n";
+    "Settings and key bindings are read from $XDG_CONFIG_HOME/ruckon97/settings (by\n"
+    "default ~/.config/ruckon97/settings), NAME = VALUE lines; the environment wins.\n"
+    "See ruckon97(6) for the keys and the settings.\n";
 
 // The options take the whole command line: one option, and CHARS after --setup.
 Options parse(int argc, char** argv)
@@ -57,6 +64,8 @@ Options parse(int argc, char** argv)
         o.action = Action::help;
     } else if (option == "--version") {
         o.action = Action::version;
+    } else if (option == "--settings") {
+        o.action = Action::settings;
     } else if (option == "--setup") {
         o.action = Action::setup;
         allowed = 3;
@@ -100,14 +109,47 @@ std::string installed_folder(const std::string& own)
 }
 
 // Whether the folder holds the file, with its name in any case, as DOS would find it.
-bool holds(const std::string& folder, const char* file)
+// The name of `file` in `folder` as it is written there, matched without regard to case as DOS
+// names are; empty when there is none.
+std::string name_in(const std::string& folder, const char* file)
 {
     DIR* dir = opendir(folder.c_str());
-    if (!dir) return false;
-    bool found = false;
-    while (const dirent* e = readdir(dir)) found = found || strcasecmp(e->d_name, file) == 0;
+    if (!dir) return {};
+    std::string found;
+    while (const dirent* e = readdir(dir))
+        if (found.empty() && strcasecmp(e->d_name, file) == 0) found = e->d_name;
     closedir(dir);
     return found;
+}
+
+// Whether run can take its sound settings from ruckon.cfg in `folder`: a regular file it can
+// read that holds something other than blanks. Run says "Run SETUP first!" for any other.
+bool usable_settings(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool usable = false;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        char buf[4096];
+        for (ssize_t got; !usable && (got = read(fd, buf, sizeof buf)) != 0;) {
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) break;
+            for (ssize_t i = 0; i < got && !usable; ++i) usable = buf[i] != ' ';
+        }
+    }
+    close(fd);
+    return usable;
+}
+
+// The settings run reads: the user's ruckon.cfg, or where there is none the installed one.
+bool has_usable_settings(const std::string& installed)
+{
+    for (const std::string& folder : {std::string("."), installed}) {
+        const std::string name = name_in(folder, "ruckon.cfg");
+        if (!name.empty()) return usable_settings(folder + "/" + name);
+    }
+    return false;
 }
 
 int run_and_wait(const std::string& program, std::vector<std::string> args)
@@ -182,6 +224,10 @@ int main(int argc, char** argv)
         std::fputs(usage_text, stdout);
         return 0;
     }
+    if (o.action == Action::settings) {
+        std::fputs(host::settings::report().c_str(), stdout);
+        return 0;
+    }
     if (o.action == Action::version) {
         std::printf("ruckon97 (Ruckon '97) %s\n", RUCKON_VERSION);
         return 0;
@@ -207,7 +253,7 @@ int main(int argc, char** argv)
         if (o.setup_chars) run_instead(setup, {"setup", *o.setup_chars});
         run_instead(setup, {"setup"});
     }
-    if (!holds(".", "ruckon.cfg") && !holds(installed, "ruckon.cfg")) {
+    if (!has_usable_settings(installed)) {
         if (const int code = run_and_wait(setup, {"setup"})) return code;
     }
     run_instead(installed + "/run", {"run"});

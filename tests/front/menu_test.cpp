@@ -301,6 +301,31 @@ TEST_F(MenuTest, HeldButtonActsOnceAndMovesTheSelection)
     EXPECT_EQ(m.tim, 3);
 }
 
+// A tap (a touchpad's, a remote desktop's, xdotool's) goes down and up between two frames: the
+// port holds the make code and the driver the press until the menu has read them once.
+TEST_F(MenuTest, TapsLetGoBeforeTheNextFrameAreEachTaken)
+{
+    m.li = 6;
+    for (int i = 0; i < 20; ++i) {
+        const integer before = m.tim;
+        host::key_down(enter);
+        host::key_up(enter);
+        run_frames(2);
+        EXPECT_EQ(m.tim, before % 4 + 1) << "key tap " << i;
+    }
+    const int first = label_extent(6, line_top(6)).first;
+    host::mouse_place(2 * first, line_top(6));
+    run_frames(2);
+    for (int i = 0; i < 20; ++i) {
+        const integer before = m.tim;
+        host::mouse_button(0, true);
+        host::mouse_button(0, false);
+        run_frames(2);
+        EXPECT_EQ(m.tim, before % 4 + 1) << "click " << i;
+    }
+    EXPECT_EQ(m.li, 6);
+}
+
 TEST_F(MenuTest, ClicksOnGreyLinesAndBesideTheLinesDoNothing)
 {
     set_mode(1, 1, 0);

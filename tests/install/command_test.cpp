@@ -117,8 +117,9 @@ TEST_F(Command, HelpAndVersion)
 {
     const RunResult help = ruckon97({"--help"});
     EXPECT_EQ(help.code, 0);
-    for (const char* says : {"Usage: ruckon97 [--setup [CHARS]]", "--setup CHARS", "--version",
-                             "~/.local/share/ruckon97", "ruckon97(6)"})
+    for (const char* says :
+         {"Usage: ruckon97 [--setup [CHARS] | --settings]", "--setup CHARS", "--settings",
+          "--version", "~/.local/share/ruckon97", "~/.config/ruckon97/settings", "ruckon97(6)"})
         EXPECT_NE(help.out.find(says), std::string::npos) << says << "\n" << help.out;
     EXPECT_EQ(ruckon97({"-h"}).out, help.out);
 
@@ -126,6 +127,37 @@ TEST_F(Command, HelpAndVersion)
     EXPECT_EQ(version.code, 0);
     EXPECT_EQ(version.out, "ruckon97 (Ruckon '97) " RUCKON_VERSION "\n");
     EXPECT_FALSE(fs::exists(home / ".local")) << "help and version make no folder";
+}
+
+// --settings shows the player's settings file read under the home folder's ~/.config, with the
+// environment over it; a bad line of the file is refused with its file and line.
+TEST_F(Command, SettingsShowsEachValueAndWhereItCameFrom)
+{
+    const fs::path file = home / ".config/ruckon97/settings";
+    fs::create_directories(file.parent_path());
+    write_file(file, "# mine\nRUCKON_KEYS = w=up, s=down\nRUCKON_PAD = x=space\nRUCKON_HEAP = 9\n");
+    const RunResult shown =
+        ruckon97({"--settings"}, {{"XDG_CONFIG_HOME", ""}, {"RUCKON_HEAP", "77"}});
+    EXPECT_EQ(shown.code, 0) << shown.err;
+    // The sources line up in a column: the blanks before them are one here.
+    std::string out;
+    for (char c : shown.out)
+        if (c != ' ' || out.empty() || out.back() != ' ') out += c;
+    const std::string from_file = " (" + file.string() + ":";
+    for (const std::string& says : {"RUCKON_KEYS = w=up, s=down" + from_file + "2)\n",
+                                    "RUCKON_PAD = x=space" + from_file + "3)\n",
+                                    std::string("RUCKON_HEAP = 77 (the environment)\n"),
+                                    std::string("RUCKON_MOUSE = installed (the default)\n")})
+        EXPECT_NE(out.find(says), std::string::npos) << says << "\n" << shown.out;
+    EXPECT_FALSE(fs::exists(user_folder())) << "showing the settings makes no folder";
+
+    write_file(file, "RUCKON_KEYS = w=up\nRUCKON_PAD = q=space\n");
+    const RunResult bad = ruckon97({"--settings"}, {{"XDG_CONFIG_HOME", ""}});
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_EQ(bad.err, file.string() +
+                           ":2: RUCKON_PAD must be a list of BUTTON=PC key names, such as x=space, "
+                           "y=p (or BUTTON=none), not 'q=space'\n");
 }
 
 // One line naming the word it does not take, and nothing made.
@@ -238,8 +270,61 @@ TEST_F(Command, FirstStartWithoutATerminalStopsWithSetup)
     const RunResult o = ruckon97({});
     EXPECT_EQ(o.code, 2) << "SETUP's own exit code";
     EXPECT_NE(o.err.find("setup: no terminal"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("usage: ruckon97 --setup "), std::string::npos)
+        << "the usage names the installed game's command\n"
+        << o.err;
+    EXPECT_NE(o.err.find("       ruckon97 --setup CPIDR "), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("setup CPIDR"), o.err.find("ruckon97 --setup CPIDR") + 11) << o.err;
     EXPECT_FALSE(fs::exists(user_folder() / "run.log")) << "run waits for the settings";
     EXPECT_FALSE(fs::exists(user_folder() / "ruckon.cfg"));
+}
+
+// Run of the installed game, reached without settings, names the command that makes them.
+TEST_F(Command, RunOfTheInstalledGameAsksForRuckon97Setup)
+{
+    fs::create_directories(user_folder());
+    const RunResult o = testing_support::run_program(
+        {(installed / "run").string()},
+        environment({{"RUCKON_INSTALLED", installed.string()}, {"RUCKON_MOUSE", "none"}}),
+        user_folder().string());
+    EXPECT_EQ(o.code, 0) << o.err;
+    EXPECT_NE(o.out.find("Run ruckon97 --setup first!"), std::string::npos) << o.out;
+    EXPECT_EQ(o.out.find("Run SETUP first!"), std::string::npos) << o.out;
+}
+
+// Settings run cannot use start SETUP as missing ones do: an empty file, blanks, a folder or a
+// FIFO in the file's place; any other content is run's to read.
+TEST_F(Command, SettingsRunCannotUseStartSetupFirst)
+{
+    stand_in("run");
+    stand_in("setup");
+    fs::create_directories(user_folder());
+    const fs::path cfg = user_folder() / "ruckon.cfg";
+    struct Case {
+        const char* what;
+        const char* bytes;  // null: a folder; "fifo": a FIFO
+        bool setup;
+    };
+    const Case cases[] = {
+        {"empty", "", true},      {"blanks", "    ", true},         {"a folder", nullptr, true},
+        {"a FIFO", "fifo", true}, {"settings", "52513\r\n", false}, {"a line end", "\r\n", false},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(cfg);
+        fs::remove(user_folder() / "setup.log");
+        fs::remove(user_folder() / "run.log");
+        if (!c.bytes)
+            fs::create_directory(cfg);
+        else if (std::string(c.bytes) == "fifo")
+            ASSERT_EQ(mkfifo(cfg.c_str(), 0600), 0);
+        else
+            write_file(cfg, c.bytes);
+        const RunResult o = ruckon97({});
+        EXPECT_EQ(o.code, 0) << c.what << o.err;
+        EXPECT_EQ(fs::exists(user_folder() / "setup.log"), c.setup) << c.what;
+        EXPECT_TRUE(fs::exists(user_folder() / "run.log")) << c.what;
+    }
+    fs::remove_all(cfg);
 }
 
 // One line naming the folder, exit code 2, and nothing left behind anywhere.

@@ -1,8 +1,8 @@
 #!/bin/sh
 # The installed game's metadata as the desktop reads it: the desktop entry and the AppStream
 # file pass their validators, the manual page formats without a warning and tells of every
-# option the command's help lists, and the icons are the one picture at every size, the larger
-# ones each of its pixels a square block, the scalable one the same pixels.
+# option the command's help lists, and the icons are drawn at every size, transparent around
+# the shape, the 16 pixel one showing its paddles and ball, the scalable one a few shapes.
 #   metadata_test.sh SOURCE BUILD COMMAND
 set -eu
 source=$1 build=$2 command=$3
@@ -29,17 +29,34 @@ for size in 16 22 24 32 48 64 128 256; do
     [ "$(identify -format '%w %h' "$icons/ruckon97-$size.png")" = "$size $size" ] ||
         fail "the $size icon is $(identify -format '%w x %h' "$icons/ruckon97-$size.png")"
 done
-for size in 64 128 256; do
-    convert "$icons/ruckon97-32.png" -scale "$size"x"$size" "$work/blocks.png"
-    differ=$(compare -metric AE "$icons/ruckon97-$size.png" "$work/blocks.png" null: 2>&1) || true
-    [ "$differ" = 0 ] || fail "the $size icon is not the 32 one in blocks: $differ pixels differ"
+# Each icon: transparent in its corners, opaque in its middle.
+for size in 16 22 24 32 48 64 128 256; do
+    corner=$(convert "$icons/ruckon97-$size.png" -format '%[fx:p{0,0}.a]' info:)
+    middle=$(convert "$icons/ruckon97-$size.png" -format "%[fx:p{$((size / 2)),$((size / 2))}.a]" info:)
+    [ "$corner" = 0 ] && [ "$middle" = 1 ] ||
+        fail "the $size icon is not transparent around its shape (corner $corner, middle $middle)"
 done
-# The scalable icon's runs of pixels, spelt out, are the 32 one's pixels.
-convert "$icons/ruckon97-32.png" txt:- |
-    awk 'NR > 1 { split($1, at, /[,:]/); match($0, /#[0-9A-F]+/); print at[1], at[2], tolower(substr($0, RSTART + 1, 6)) }' |
-    sort > "$work/png.txt"
-awk -F'"' '/<rect/ { for (i = 0; i < $6; i++) print $2 + i, $4, substr($10, 2) }' "$icons/ruckon97.svg" |
-    sort > "$work/svg.txt"
-[ "$(wc -l < "$work/png.txt")" = 1024 ] || fail "the 32 icon read as $(wc -l < "$work/png.txt") pixels"
-cmp -s "$work/png.txt" "$work/svg.txt" || fail "the scalable icon is not the 32 one: $(diff "$work/png.txt" "$work/svg.txt" | head)"
+# At 16 pixels the two paddles and the ball stand out of the dark field: the pixel at each is
+# light (the paddles) or yellow (the ball), the field's dark.
+luma() { convert "$icons/ruckon97-16.png" -format "%[fx:int(255*p{$1,$2}.intensity)]" info:; }
+for at in "3 9" "11 6"; do
+    # shellcheck disable=SC2086
+    [ "$(luma $at)" -gt 200 ] || fail "no paddle at ($at) of the 16 icon"
+done
+[ "$(luma 6 11)" -lt 40 ] || fail "the 16 icon's field is not dark at (6, 11)"
+ball=$(convert "$icons/ruckon97-16.png" -format '%[fx:p{8,7}.r > 0.9 && p{8,7}.b < 0.4]' info:)
+[ "$ball" = 1 ] || fail "no ball at (8, 7) of the 16 icon"
+# The scalable icon is a drawing of a few shapes, and the 256 icon has their colours where they
+# lie: each shape's fill at a point only it covers.
+shapes=$(grep -c '<rect\|<circle' "$icons/ruckon97.svg")
+[ "$shapes" -le 10 ] || fail "the scalable icon has $shapes shapes"
+grep -v '^<svg\|^</svg>\|^<rect \|^<circle ' "$icons/ruckon97.svg" && fail "the scalable icon holds more than rectangles and circles"
+fill_at() { convert "$icons/ruckon97-256.png" -format "%[hex:p{$1,$2}]" info: | cut -c1-6 | tr 'A-F' 'a-f'; }
+awk -F'"' '/<rect/ { print int($2 + $6 / 2), int($4 + 4), substr($12, 2) }
+           /<circle/ && !/opacity/ { print int($2), int($4), substr($8, 2) }' "$icons/ruckon97.svg" |
+    tail -n 3 > "$work/shapes.txt"
+while read -r x y fill; do
+    [ "$(fill_at "$x" "$y")" = "$fill" ] || fail "the 256 icon is $(fill_at "$x" "$y") at ($x, $y), the drawing $fill"
+done < "$work/shapes.txt"
+[ "$(wc -l < "$work/shapes.txt")" = 3 ] || fail "the drawing's paddles and ball were not found"
 echo "metadata valid"

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include "host/keyboard.h"
 #include "host/mouse.h"
 #include "support.h"
@@ -25,6 +27,50 @@ TEST(KeyboardTest, ThePortShowsTheLastKeyEvent)
     EXPECT_EQ(Get_ScanCode(), 153);
     EXPECT_EQ(Get_ScanCode(), 153);
     Clr_KbBuf();
+}
+
+// The port holds each code until it is read once; what comes meanwhile waits in the keyboard's
+// buffer, a repeat of a waiting make code is not queued twice, and a full buffer drops the rest.
+TEST(KeyboardTest, ThePortHoldsEachCodeUntilItIsRead)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> events;  // a make code pressed, or minus the code let go
+        std::vector<int> reads;
+    };
+    const Case cases[] = {
+        {"a tap between two reads", {28, -28}, {28, 156, 156}},
+        {"two taps", {28, -28, 57, -57}, {28, 156, 57, 185, 185}},
+        {"a repeat while unread", {72, 72, 72}, {72, 72}},
+        {"a repeat after a read shows again", {72, -72, 72}, {72, 200, 72, 72}},
+        {"a held key under another", {42, 30, -30, -42}, {42, 30, 158, 170}},
+    };
+    for (const Case& c : cases) {
+        host::keyboard() = host::Keyboard{};
+        for (int e : c.events) {
+            if (e > 0)
+                host::key_down(static_cast<std::uint8_t>(e));
+            else
+                host::key_up(static_cast<std::uint8_t>(-e));
+        }
+        std::vector<int> got;
+        for (std::size_t i = 0; i < c.reads.size(); ++i) got.push_back(Get_ScanCode());
+        EXPECT_EQ(got, c.reads) << c.what;
+    }
+    host::keyboard() = host::Keyboard{};
+    for (int i = 0; i < 40; ++i) {
+        host::key_down(static_cast<std::uint8_t>(2 + i % 10));
+        host::key_up(static_cast<std::uint8_t>(2 + i % 10));
+    }
+    int codes = 0;
+    byte last = 0;
+    for (int i = 0; i < 40; ++i) {
+        const byte now = Get_ScanCode();
+        if (now != last) ++codes;
+        last = now;
+    }
+    EXPECT_EQ(codes, 1 + static_cast<int>(host::scan_buffer_depth)) << "the port and a full buffer";
+    host::keyboard() = host::Keyboard{};
 }
 
 TEST(KeyboardTest, TheQueueGivesCharactersAndZeroForCursorKeys)
@@ -60,7 +106,9 @@ TEST(KeyboardTest, LosingTheKeyboardReleasesEveryHeldKey)
     host::release_all_keys();
     EXPECT_FALSE(host::keyboard().held[72]);
     EXPECT_FALSE(host::keyboard().held[80]);
-    EXPECT_GE(Get_ScanCode(), 128) << "the port shows a break code, not a held key";
+    byte last = 0;
+    for (int i = 0; i < 8; ++i) last = Get_ScanCode();
+    EXPECT_GE(last, 128) << "the port ends on a break code, not a held key";
     Clr_KbBuf();
 }
 
@@ -74,6 +122,29 @@ TEST(KeyboardTest, CapitalsIncludeThreeLettersOfCodePage437)
     EXPECT_EQ(Up_Str("hall.qbm"), "HALL.QBM");
     const std::string long_text(255, 'q');
     EXPECT_EQ(Up_Str(long_text), std::string(255, 'Q'));
+}
+
+// A press shows in the next read of the buttons even when the button is up again by then, and
+// only in that one; a held button shows in every read.
+TEST(MouseTest, APressShowsInTheNextReadEvenWhenLetGoBeforeIt)
+{
+    Init_Mouse();
+    integer x = 0, y = 0;
+    bool lb = false, rb = false;
+    host::mouse_button(0, true);
+    host::mouse_button(0, false);
+    host::mouse_button(1, true);
+    host::mouse_button(1, false);
+    Get_Mouse(x, y, lb, rb);
+    EXPECT_TRUE(lb);
+    EXPECT_TRUE(rb);
+    Get_Mouse(x, y, lb, rb);
+    EXPECT_FALSE(lb);
+    EXPECT_FALSE(rb);
+    host::mouse_button(0, true);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(Left_Button()) << "held, read " << i;
+    host::mouse_button(0, false);
+    EXPECT_FALSE(Left_Button());
 }
 
 TEST(MouseTest, RangesHoldThePointerAndSetMouseIsHonoured)

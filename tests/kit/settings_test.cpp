@@ -54,6 +54,7 @@ TEST(Settings, ABadValueEndsTheProgramFirstWithOneLineAndCode2)
         {"RUCKON_SCRIPT", dir.path() + "/missing"},
         {"RUCKON_HOST", "window"},
         {"RUCKON_MOUSE", "yes"},
+        {"RUCKON_POINTER", "tablet"},
         {"RUCKON_VERBOSE", "2"},
         {"RUCKON_RENDER", "opengl"},
         {"RUCKON_INSTALLED", dir.path() + "/file"},
@@ -123,6 +124,126 @@ TEST_F(SettingsFromEnvironment, EveryDefaultTakesItsOwnForm)
     EXPECT_EQ(v.timeout_s, 3600);
     EXPECT_DOUBLE_EQ(v.clock_s, 43200.0);
     EXPECT_EQ(v.shots, ".");
+}
+
+// A settings file's bad lines, each refused with the file and its line; comments, blank lines
+// and Windows line ends are taken, and the numbers count every line.
+TEST(SettingsFile, EachBadLineIsNamedWithItsFileAndLine)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"RUCKON_HEAP 1000\n", "f:1: a line is NAME = VALUE, not 'RUCKON_HEAP 1000'"},
+        {"# keys\n\n  RUCKON_NOPE = 1\n", "f:3: no setting is named 'RUCKON_NOPE'"},
+        {"ruckon_heap = 1\n", "f:1: no setting is named 'ruckon_heap'"},
+        {"RUCKON_HEAP = 1\r\nRUCKON_HEAP = 2\r\n", "f:2: RUCKON_HEAP is set on line 1 already"},
+        {"\n\nRUCKON_HEAP = 1e6",
+         "f:3: RUCKON_HEAP must be a whole number of bytes from 0 to 4294967295, not '1e6'"},
+        {"RUCKON_KEYS = w=upp\n",
+         "f:1: RUCKON_KEYS must be a list of HOST=PC key names, such "
+         "as w=up, s=down (or HOST=none), not 'w=upp'"},
+        {"RUCKON_PAD = z=space\n",
+         "f:1: RUCKON_PAD must be a list of BUTTON=PC key names, such "
+         "as x=space, y=p (or BUTTON=none), not 'z=space'"},
+        {"RUCKON_KEYS = w\n",
+         "f:1: RUCKON_KEYS must be a list of HOST=PC key names, such as "
+         "w=up, s=down (or HOST=none), not 'w'"},
+        {"= 3\n", "f:1: no setting is named ''"},
+        {"RUCKON_MOUSE = none\x1b\n",
+         "f:1: RUCKON_MOUSE must be installed or none, not 'none\\x1B'"},
+    };
+    for (const auto& [text, refusal] : cases) {
+        std::vector<host::settings::FileLine> lines;
+        EXPECT_EQ(host::settings::parse_settings_file(text, "f", lines), refusal) << text;
+    }
+    std::vector<host::settings::FileLine> lines;
+    EXPECT_EQ(host::settings::parse_settings_file(
+                  "# mine\r\n\n\tRUCKON_KEYS = w=up , s=down\r\nRUCKON_TRACE =\nRUCKON_PAD=x=p",
+                  "f", lines),
+              "");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].line, 3);
+    EXPECT_EQ(lines[0].value, "w=up , s=down");
+    EXPECT_EQ(lines[1].value, "") << "an empty value is the default";
+    EXPECT_EQ(lines[2].name, "RUCKON_PAD");
+    EXPECT_EQ(lines[2].value, "x=p");
+}
+
+// A program reads the user's settings file under $XDG_CONFIG_HOME, the environment's values
+// winning; a bad line, a folder or a FIFO in its place ends it first with one line and code 2.
+TEST(SettingsFile, ReadByEveryProgramUnderTheEnvironment)
+{
+    TempDir config;
+    const std::string folder = config.path() + "/ruckon97";
+    mkdir(folder.c_str(), 0700);
+    const std::string file = folder + "/settings";
+    const std::map<std::string, std::string> env{{"RUCKON_HOST", "headless"},
+                                                 {"XDG_CONFIG_HOME", config.path()}};
+    write_file(file, "# heap for the probe\nRUCKON_MOUSE = none\nRUCKON_HEAP = 100\n");
+    auto r = run_program({probe(), "mouse"}, env);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "no mouse\n") << "the file's RUCKON_MOUSE is read";
+    auto with_env = env;
+    with_env["RUCKON_MOUSE"] = "installed";
+    r = run_program({probe(), "mouse"}, with_env);
+    EXPECT_EQ(r.out, "mouse\n") << "the environment wins over the file";
+    r = run_program({probe(), "heap", "1000"}, with_env);
+    EXPECT_EQ(r.code, 203) << "the file's heap of 100 bytes holds: " << r.out << r.err;
+    EXPECT_EQ(r.out.find("got it"), std::string::npos);
+
+    write_file(file, "RUCKON_MOUSE = none\nRUCKON_HEAP = lots\n");
+    r = run_program({probe(), "mouse"}, with_env);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, file +
+                         ":2: RUCKON_HEAP must be a whole number of bytes from 0 to "
+                         "4294967295, not 'lots'\n");
+    unlink(file.c_str());
+    mkdir(file.c_str(), 0700);
+    r = run_program({probe(), "mouse"}, env);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, file + ": the settings file is not a regular file\n");
+    rmdir(file.c_str());
+    mkfifo(file.c_str(), 0600);
+    r = run_program({probe(), "mouse"}, env);
+    EXPECT_EQ(r.code, 2) << "a FIFO is refused without waiting for a writer";
+    unlink(file.c_str());
+    r = run_program({probe(), "mouse"}, env);
+    EXPECT_EQ(r.out, "mouse\n") << "no file: the defaults";
+}
+
+TEST_F(SettingsFromEnvironment, TheReportSaysWhereEachValueCameFrom)
+{
+    TempDir config;
+    mkdir((config.path() + "/ruckon97").c_str(), 0700);
+    const std::string file = config.path() + "/ruckon97/settings";
+    write_file(file, "RUCKON_KEYS = w=up, s=down\nRUCKON_PAD = x=space\nRUCKON_HEAP = 99\n");
+    const std::string scrubbed = std::getenv("XDG_CONFIG_HOME");
+    setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    setenv("RUCKON_HEAP", "2000", 1);
+    host::settings::read();
+    setenv("XDG_CONFIG_HOME", scrubbed.c_str(), 1);
+    const host::settings::Values& v = host::settings::values();
+    EXPECT_EQ(v.heap_bytes, 2000u);
+    EXPECT_EQ(v.key_binding[17], 72) << "w sends Up";
+    EXPECT_EQ(v.key_binding[31], 80) << "s sends Down";
+    EXPECT_EQ(v.pad_binding[2], 57) << "X sends Space";
+    const std::string report = host::settings::report();
+    std::map<std::string, std::string> where;
+    std::size_t at = 0;
+    while (at < report.size()) {
+        const std::string line = report.substr(at, report.find('\n', at) - at);
+        at += line.size() + 1;
+        const std::size_t open = line.rfind("   (");
+        ASSERT_NE(open, std::string::npos) << line;
+        std::string setting = line.substr(0, open);
+        setting.erase(setting.find_last_not_of(' ') + 1);
+        where[setting] = line.substr(open + 4, line.size() - open - 5);
+    }
+    EXPECT_EQ(where.size(), table().size()) << report;
+    EXPECT_EQ(where["RUCKON_KEYS = w=up, s=down"], file + ":1");
+    EXPECT_EQ(where["RUCKON_PAD = x=space"], file + ":2");
+    EXPECT_EQ(where["RUCKON_HEAP = 2000"], "the environment");
+    EXPECT_EQ(where["RUCKON_HOST = headless"], "the environment");
+    EXPECT_EQ(where["RUCKON_MOUSE = installed"], "the default");
 }
 
 // Rows "| `RUCKON_NAME` | default | meaning |" of the README; "(none)" is no default. The rows

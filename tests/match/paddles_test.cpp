@@ -101,6 +101,7 @@ protected:
             m.check_vals();
         }
         host::key_up(code);
+        m.get_key();  // the next frame reads the break code, which stays until it is read
     }
 };
 

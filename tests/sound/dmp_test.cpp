@@ -88,6 +88,23 @@ TEST(DmpOptions, RefusesWhatItDoesNotKnow)
 
 // --- The voice volume -------------------------------------------------------------------------
 
+// DMP's messages fit 80 columns, broken between words and indented under the first line's text.
+TEST(DmpOptions, MessagesFitEightyColumns)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"cannot open the sound device (ALSA: Couldn't open audio device: No such file or "
+         "directory); running without music",
+         "DMP: cannot open the sound device (ALSA: Couldn't open audio device: No such\n"
+         "     file or directory); running without music\n"},
+        {"usage", "DMP: usage\n"},
+        {std::string(100, 'x') + " end", "DMP: " + std::string(100, 'x') + "\n     end\n"},
+        {std::string(75, 'y'), "DMP: " + std::string(75, 'y') + "\n"},
+        {std::string(74, 'y') + " z", "DMP: " + std::string(74, 'y') + "\n     z\n"},
+    };
+    for (const auto& [message, text] : cases)
+        EXPECT_EQ(dmp::message_text(message), text) << message;
+}
+
 TEST(DmpVoice, EachLevelIsFourDecibelsBelowTheNextAndZeroIsSilent)
 {
     EXPECT_EQ(dmp::voice_gain(15), 1.0);
@@ -240,7 +257,20 @@ TEST_F(DmpProgram, WithoutASoundDeviceOrAModuleTheChildStillRuns)
         const Result r = dmp(words({"MUSIC.S3M", "-p220", "-w ruckon Rk97  -p220"}));
         EXPECT_EQ(r.out, "<Rk97><-p220>") << c.what;
         EXPECT_EQ(r.code, 7) << c.what;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what << ": " << r.err;
+        // One message: its first line DMP's, the others indented under it, none past column 80.
+        ASSERT_EQ(r.err.rfind("DMP: ", 0), 0u) << c.what << ": " << r.err;
+        ASSERT_FALSE(r.err.empty());
+        EXPECT_EQ(r.err.back(), '\n') << c.what;
+        std::size_t at = 0;
+        for (int line = 0; at < r.err.size(); ++line) {
+            const std::size_t end = r.err.find('\n', at);
+            const std::string text = r.err.substr(at, end - at);
+            at = end + 1;
+            EXPECT_LE(text.size(), 80u) << c.what << ": " << text;
+            if (line > 0) {
+                EXPECT_EQ(text.rfind("     ", 0), 0u) << c.what << ": " << text;
+            }
+        }
     }
 }
 

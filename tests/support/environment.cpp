@@ -16,7 +16,8 @@ namespace {
 
 constexpr std::string_view scrubbed_prefixes[] = {"RUCKON_", "SDL_"};
 constexpr std::string_view scrubbed_names[] = {
-    "DISPLAY", "WAYLAND_DISPLAY", "AUDIODEV", "COLORTERM", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR",
+    "DISPLAY",        "WAYLAND_DISPLAY", "AUDIODEV",        "COLORTERM",
+    "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME",
 };
 
 std::string name_of(const char* entry)
@@ -49,6 +50,10 @@ void scrub_environment()
     static const TempDir runtime("ruckon-runtime");
     if (setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1) != 0)
         throw std::runtime_error("cannot set XDG_RUNTIME_DIR");
+    // An empty folder of settings files: the user's own settings file is never read by a test.
+    static const TempDir config("ruckon-config");
+    if (setenv("XDG_CONFIG_HOME", config.path().c_str(), 1) != 0)
+        throw std::runtime_error("cannot set XDG_CONFIG_HOME");
 }
 
 std::vector<std::string> child_environment(const Env& changes)
@@ -56,7 +61,7 @@ std::vector<std::string> child_environment(const Env& changes)
     std::map<std::string, std::string> vars;
     for (char** e = environ; *e; ++e) {
         const std::string name = name_of(*e);
-        if (name == "XDG_RUNTIME_DIR" || !is_scrubbed_variable(name))
+        if (name == "XDG_RUNTIME_DIR" || name == "XDG_CONFIG_HOME" || !is_scrubbed_variable(name))
             vars[name] = std::strchr(*e, '=') ? std::strchr(*e, '=') + 1 : "";
     }
     for (const auto& [name, value] : changes) {

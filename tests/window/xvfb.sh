@@ -30,6 +30,9 @@ start_display() {
 
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
+# No settings file of the user's: an empty folder of them.
+export XDG_CONFIG_HOME=$work/config
+mkdir -m 700 "$XDG_CONFIG_HOME"
 for name in $(env | sed -n 's/^\(RUCKON_[A-Za-z0-9_]*\|SDL_[A-Za-z0-9_]*\|WAYLAND_DISPLAY\|COLORTERM\)=.*/\1/p'); do
     unset "$name"
 done

@@ -6,6 +6,7 @@
 // empty variable takes the default.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,26 +14,38 @@
 namespace host::settings {
 
 enum class Render { automatic, software, gpu };
+enum class Pointer { automatic, relative, absolute };
+
+// The buttons of a game controller, in the order the SDL front end numbers them.
+inline constexpr int pad_button_count = 15;
+// A binding to no key at all: the host key or button does nothing.
+inline constexpr std::uint8_t unbound_key = 0xFF;
 
 // What the table's parsers make of the settings; read() fills every member, from the variable or
 // from the default.
 struct Values {
-    bool headless = false;              // RUCKON_HOST
-    bool mouse = false;                 // RUCKON_MOUSE
-    std::uint32_t heap_bytes = 0;       // RUCKON_HEAP
-    std::string trace;                  // RUCKON_TRACE: empty for none
-    std::string wav;                    // RUCKON_WAV: empty for the speakers
-    std::string installed;              // RUCKON_INSTALLED: empty for none
-    bool verbose = false;               // RUCKON_VERBOSE
-    Render render = Render::automatic;  // RUCKON_RENDER
-    std::string record;                 // RUCKON_RECORD: empty for none
-    std::string replay;                 // RUCKON_REPLAY: empty for none
-    double clock_s = 0;                 // RUCKON_CLOCK, seconds since midnight
-    std::string script;                 // RUCKON_SCRIPT: the file's name, empty for none
-    std::string script_text;            // and its contents
-    std::string shots;                  // RUCKON_SHOTS
-    std::int64_t timeout_s = 0;         // RUCKON_TIMEOUT
-    std::string gif;                    // RUCKON_GIF: empty for none
+    bool headless = false;                 // RUCKON_HOST
+    bool mouse = false;                    // RUCKON_MOUSE
+    Pointer pointer = Pointer::automatic;  // RUCKON_POINTER
+    std::uint32_t heap_bytes = 0;          // RUCKON_HEAP
+    std::string trace;                     // RUCKON_TRACE: empty for none
+    std::string wav;                       // RUCKON_WAV: empty for the speakers
+    std::string installed;                 // RUCKON_INSTALLED: empty for none
+    bool verbose = false;                  // RUCKON_VERBOSE
+    Render render = Render::automatic;     // RUCKON_RENDER
+    std::string record;                    // RUCKON_RECORD: empty for none
+    std::string replay;                    // RUCKON_REPLAY: empty for none
+    double clock_s = 0;                    // RUCKON_CLOCK, seconds since midnight
+    std::string script;                    // RUCKON_SCRIPT: the file's name, empty for none
+    std::string script_text;               // and its contents
+    std::string shots;                     // RUCKON_SHOTS
+    std::int64_t timeout_s = 0;            // RUCKON_TIMEOUT
+    std::string gif;                       // RUCKON_GIF: empty for none
+    // RUCKON_KEYS: for each host key, by the set-1 code of its place, the code it sends
+    // instead; 0 for itself, unbound_key for nothing.
+    std::array<std::uint8_t, 128> key_binding{};
+    // RUCKON_PAD: for each controller button the code it sends; 0 for its own.
+    std::array<std::uint8_t, pad_button_count> pad_binding{};
 };
 
 // The largest input script taken.
@@ -48,12 +61,43 @@ struct Setting {
     bool (*parse)(const std::string& text, Values& v);
 };
 
+// Where a setting's value came from.
+enum class Source { fallback, environment, file };
+
 // Every setting, in the order the README lists them.
 const std::vector<Setting>& table();
 
-// Reads every setting from the environment; on a bad value, the one-line refusal and exit code
-// 2. The host's boot calls it; a later call reads the environment again.
+// Reads every setting from the environment and from the settings file (settings_file()); the
+// environment's non-empty value wins over the file's. On a bad value, or a bad line of the file,
+// one line naming it (and the file and its line) and exit code 2. The host's boot calls it; a
+// later call reads both again.
 void read();
+
+// $XDG_CONFIG_HOME/ruckon97/settings, or ~/.config/ruckon97/settings; empty when neither names
+// an absolute folder.
+std::string settings_file();
+
+// One line of a settings file: `NAME = VALUE`, blanks around both taken away.
+struct FileLine {
+    int line = 0;
+    std::string name;
+    std::string value;
+};
+// The lines of a settings file's text; blank lines and lines starting with # are skipped.
+// Returns the reason the first bad line is refused ("PATH:LINE: ..."), or empty when every line
+// names a setting of the table once and its value takes the setting's form.
+std::string parse_settings_file(const std::string& text, const std::string& path,
+                                std::vector<FileLine>& lines);
+// The largest settings file taken.
+inline constexpr std::size_t max_settings_file_bytes = 64 * 1024;
+
+// Every setting with the text it was read from and where it came from, one line each
+// (`NAME = VALUE` and the source), for `ruckon97 --settings`.
+std::string report();
+
+// The names of the PC's keys in RUCKON_KEYS and RUCKON_PAD ("up", "enter", "a", "f1", ...);
+// the set-1 code of a name, or 0.
+std::uint8_t key_code_of(const std::string& name);
 
 // The values read; read() first when nothing has been read yet.
 const Values& values();

@@ -68,7 +68,6 @@ void boot(const char* program)
     settings::read();
     // A replay plays back on the headless host with the settings it was recorded with.
     const bool replay = recording::start(program);
-    if (replay) settings::read();
     const settings::Values& v = settings::values();
     s.frontend = v.headless || replay ? make_headless_frontend() : make_sdl_frontend();
     mouse().installed = v.mouse && s.frontend->has_pointer_display();
@@ -116,7 +115,7 @@ void exit_program(int code)
     HostState& s = state();
     if (!s.exiting) {
         s.exiting = true;
-        recording::finish(code);
+        code = recording::finish(code);
         if (s.frontend) s.frontend->shutdown();
         terminal::finish();
         terminal::restore();

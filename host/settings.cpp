@@ -186,10 +186,10 @@ const std::vector<Setting> settings_table = {
      "virtual time, scripted input and pictures on request",
      false, parse_host},
     {"RUCKON_MOUSE", "installed", "installed or none", "none: the mouse driver is absent", false,
-     parse_mouse},
+     parse_mouse, true},
     {"RUCKON_HEAP", "524288", "a whole number of bytes from 0 to 4294967295",
      "bytes of heap the programs may take; past it they stop with \"Runtime error 203\"", false,
-     parse_heap},
+     parse_heap, true},
     {"RUCKON_TRACE", "", "a file name",
      "a file that each match appends its trace to; one that cannot be written is reported once "
      "and the game plays on",
@@ -302,6 +302,26 @@ const Values& values()
 {
     if (!state().read) read();
     return state().values;
+}
+
+std::string take_recorded(const std::vector<std::pair<std::string, std::string>>& recorded)
+{
+    State& s = state();
+    if (!s.read) read();
+    Values v = s.values;
+    std::vector<std::string> given = s.given;
+    for (std::size_t i = 0; i < settings_table.size(); ++i) {
+        const Setting& setting = settings_table[i];
+        if (!setting.travels) continue;
+        given[i].clear();
+        for (const auto& [name, value] : recorded)
+            if (name == setting.name) given[i] = value;
+        const std::string text = given[i].empty() ? setting.fallback : given[i];
+        if (!setting.parse(text, v)) return refusal(setting, text);
+    }
+    s.values = std::move(v);
+    s.given = std::move(given);
+    return {};
 }
 
 std::string given(const char* name)

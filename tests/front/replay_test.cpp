@@ -2,6 +2,7 @@
 // and recordings that cannot be played refused before anything runs.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +22,21 @@ namespace {
 
 using scancode::down, scancode::enter, scancode::esc, scancode::space, scancode::up;
 constexpr int screen_change_ms = 700;
+
+// The text with its check line made again for what is before it: a file changed on purpose.
+std::string resealed(const std::string& text)
+{
+    const std::size_t check = text.rfind("\ncheck ") + 1;
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (std::size_t i = 0; i < check; ++i) {
+        hash ^= static_cast<unsigned char>(text[i]);
+        hash *= 0x100000001b3ull;
+    }
+    const std::size_t count_end = text.find(' ', check + 6);
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return text.substr(0, count_end + 1) + hex + "\n";
+}
 
 class ReplayTest : public testing::Test {
 protected:
@@ -130,7 +146,7 @@ TEST_F(ReplayTest, ReplayGivesTheSameTraceTerminalAndHallOfFame)
 }
 
 // A program that is stopped keeps what it saw: a recording cut at a frame replays to that
-// point, and the trace so far is the start of the whole one.
+// point, the trace so far is the start of the whole one, and the replay says it is damaged.
 TEST_F(ReplayTest, RecordingCutShortReplaysUpToItsEnd)
 {
     ASSERT_EQ(record(keys_match_script(), runtime.file("whole.trace")).code, 0);
@@ -139,8 +155,13 @@ TEST_F(ReplayTest, RecordingCutShortReplaysUpToItsEnd)
     const std::size_t cut = whole.find("\n300 ") + 1;
     fronttest::write_file(runtime.file("cut.rec"), whole.substr(0, cut));
     const Outcome run = replay(runtime.file("cut.rec"), runtime.file("cut.trace"));
-    EXPECT_EQ(run.code, 0) << run.err;
-    EXPECT_NE(run.err.find("cut short"), std::string::npos) << run.err;
+    EXPECT_EQ(run.code, 2) << run.err;
+    EXPECT_EQ(run.err.rfind(runtime.file("cut.rec") +
+                                ": damaged (it has no end line): replayed as far as line ",
+                            0),
+              0u)
+        << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     const std::string part = fronttest::read_file(runtime.file("cut.trace"));
     const std::string full = fronttest::read_file(runtime.file("whole.trace"));
     ASSERT_GT(part.size(), 1000u);
@@ -158,7 +179,7 @@ TEST_F(ReplayTest, ReplayTakesTheRecordedSettings)
         {{"RUCKON_RECORD", recording()}, {"RUCKON_HEAP", "1000"}, {"RUCKON_MOUSE", "none"}});
     ASSERT_EQ(first.code, 203) << first.err;
     const std::string header = fronttest::read_file(recording());
-    EXPECT_NE(header.find("\nsetting RUCKON_HEAP 1000\nsetting RUCKON_MOUSE none\nbegin\n"),
+    EXPECT_NE(header.find("\nsetting RUCKON_MOUSE none\nsetting RUCKON_HEAP 1000\nbegin\n"),
               std::string::npos)
         << header;
     const Outcome again = replay(recording(), runtime.file("again.trace"));
@@ -184,8 +205,8 @@ TEST_F(ReplayTest, UnplayableRecordingsAreRefusedBeforeAnythingRuns)
     };
     const Case cases[] = {
         {"not a recording", "hello\n", ": not a recording"},
-        {"another format", replace("ruckon-recording 1", "ruckon-recording 7"),
-         ": a recording of format 7; this build reads format 1"},
+        {"another format", replace("ruckon-recording 2", "ruckon-recording 7"),
+         ": a recording of format 7; this build reads format 2"},
         {"another program", replace("program ruckon", "program intro"),
          ": a recording of intro, not of ruckon"},
         {"another build", replace("build ", "build 0.9-"), ": recorded by build 0.9-"},
@@ -203,8 +224,11 @@ TEST_F(ReplayTest, UnplayableRecordingsAreRefusedBeforeAnythingRuns)
         {"again of one", header + "0 0 kbhit 0\n0 0 again 1 x3\n", ":6: an again line must be"},
         {"time backwards", header + "3 900 kbhit 0\n2 800 kbhit 0\n",
          ":6: the time runs backwards"},
-        {"after the end", good + "9 9 kbhit 0\n",
+        {"after the check line", good + "9 9 kbhit 0\n",
          ":" + std::to_string(std::count(good.begin(), good.end(), '\n') + 1) +
+             ": nothing may follow the check line"},
+        {"after the end line", replace("\ncheck ", "\n9 9 kbhit 0\ncheck "),
+         ":" + std::to_string(std::count(good.begin(), good.end(), '\n')) +
              ": readings after the end line"},
     };
     for (const Case& c : cases) {
@@ -218,6 +242,106 @@ TEST_F(ReplayTest, UnplayableRecordingsAreRefusedBeforeAnythingRuns)
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_EQ(run.out, "");
         EXPECT_FALSE(fronttest::exists(trace));
+    }
+}
+
+// What a hostile sender or a careless copy makes of a recording: each is refused before anything
+// runs, or replayed as far as it goes and reported damaged; never a success, and one line.
+TEST_F(ReplayTest, HostileAndDamagedRecordingsEndWithCodeTwo)
+{
+    ASSERT_EQ(record(keys_match_script(), runtime.file("made.trace")).code, 0);
+    const std::string good = fronttest::read_file(recording());
+    const std::string header = good.substr(0, good.find("begin\n") + 6);
+    const std::size_t end_line = good.rfind("\nend ") + 1;
+    const std::size_t check_line = good.rfind("\ncheck ") + 1;
+    auto version = [&](const std::string& v) { return "ruckon-recording " + v + good.substr(18); };
+    std::string nul = good;
+    const std::size_t nul_at = nul.find(" kbhit 0\n");
+    nul.replace(nul_at, 9, std::string(" kbhit 0\0\n", 10));
+    const auto nul_line =
+        std::count(nul.begin(), nul.begin() + static_cast<long>(nul_at), '\n') + 1;
+    std::string crlf;
+    for (char c : good) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    std::size_t half = good.size() / 2;
+    while (good[half - 1] == '\n' || good[half] == '\n') ++half;
+    std::string changed = good;
+    const std::size_t mouse = changed.find(" mouse ") + 7;
+    changed[mouse] = changed[mouse] == '1' ? '2' : '1';
+    std::string totals = header;
+    for (int i = 0; i < 1200; ++i)
+        totals += "0 0 kbhit " + std::to_string(i % 2) + " x1000000000000\n";
+    const std::string fifo = runtime.file("fifo.rec");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string huge = runtime.file("huge.rec");
+    fronttest::write_file(huge, good);
+    ASSERT_EQ(truncate(huge.c_str(), 100 << 20), 0);
+    const std::string not_a_recording =
+        ": not a recording (its first line is not 'ruckon-recording 2')";
+    struct Case {
+        const char* what;
+        std::string text;  // written into the file, unless `path` is given
+        std::string message;
+        bool runs = false;  // replayed as far as it goes
+    };
+    const Case cases[] = {
+        {"an again count past 64 bits",
+         header + "0 0 kbhit 0\n0 0 mouse 1 2 3\n0 0 again 2 x9223372036854775807\n",
+         ":7: an again line must be 'FRAME NS again C xN'"},
+        {"repeats that overflow the total",
+         header + "0 0 kbhit 0 x9000000000000000000\n0 0 kbhit 1 x9000000000000000000\n",
+         ":5: a repeat must be xN with N from 2 to 1000000000000"},
+        {"repeats that add up past the cap", totals, ":1130: more than 1125899906842624 readings"},
+        {"a port past its range", header + "0 0 port 99999999999 0\n",
+         ":5: '99999999999' is out of range: a port's number is from 0 to 65535"},
+        {"a key below zero", header + "0 0 key -9223372036854775808 0\n",
+         ":5: '-9223372036854775808' is out of range: a key's character is from 0 to 255"},
+        {"a mouse value past 32 bits", header + "0 0 mouse 4294967296 0 0\n",
+         ":5: '4294967296' is out of range: a mouse's x is from -32768 to 32767"},
+        {"a time past 64 bits", header + "0 9223372036854775808 kbhit 0\n", ":5: not a reading"},
+        {"a version past 32 bits", version("4294967297"), not_a_recording},
+        {"a version with a fraction", version("1.9"), not_a_recording},
+        {"a version and more", version("2 extra"), not_a_recording},
+        {"a version with a leading zero", version("02"), not_a_recording},
+        {"a version with a plus", version("+2"), not_a_recording},
+        {"the format before the check line", version("1"),
+         ": a recording of format 1; this build reads format 2"},
+        {"a NUL after a number", nul,
+         ":" + std::to_string(nul_line) + ": a byte that is not text (0x00)"},
+        {"CR LF line ends", crlf, ":1: the line ends in CR LF; a recording has LF line ends only"},
+        {"a line too long", header + std::string(300, '7') + "\n",
+         ":5: a line longer than 200 bytes"},
+        {"one value changed", changed,
+         ":" + std::to_string(std::count(good.begin(), good.end(), '\n')) +
+             ": damaged: the check line does not match the lines before it"},
+        {"cut in half", good.substr(0, half),
+         ": damaged (it is cut short in a line, and has no end line): replayed as far as line ",
+         true},
+        {"never ended", good.substr(0, end_line), ": damaged (it has no end line)", true},
+        {"without its check line", good.substr(0, check_line),
+         ": damaged (it ends without its check line)", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = runtime.file("bad.rec");
+        fronttest::write_file(file, c.text);
+        const std::string trace = runtime.file("bad.trace");
+        std::remove(trace.c_str());
+        const Outcome run = replay(file, trace);
+        EXPECT_EQ(run.code, 2);
+        EXPECT_EQ(run.err.rfind(file + c.message, 0), 0u) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(fronttest::exists(trace), c.runs);
+    }
+    // What is not a regular file, or too large, is refused before a byte of it is read.
+    const std::pair<std::string, std::string> files[] = {
+        {fifo, ": not a regular file"},
+        {"/dev/zero", ": not a regular file"},
+        {huge, ": larger than 32 MiB, the most a recording may be"}};
+    for (const auto& [file, message] : files) {
+        SCOPED_TRACE(file);
+        const Outcome run = replay(file, runtime.file("bad.trace"));
+        EXPECT_EQ(run.code, 2);
+        EXPECT_EQ(run.err, file + message + "\n");
     }
 }
 
@@ -239,7 +363,7 @@ TEST(Recording, EachProgramOfALaunchItsOwnWithPercentP)
     ASSERT_EQ(run.code, 0) << run.err;
     for (const char* program : {"run", "intro", "ruckon"}) {
         const std::string text = fronttest::read_file(records.file(std::string(program) + ".rec"));
-        EXPECT_EQ(text.rfind("ruckon-recording 1\nprogram " + std::string(program) + "\n", 0), 0u)
+        EXPECT_EQ(text.rfind("ruckon-recording 2\nprogram " + std::string(program) + "\n", 0), 0u)
             << program;
     }
     const Outcome replay = fronttest::run_program(
@@ -271,7 +395,7 @@ TEST_F(ReplayTest, ReplayThatGoesItsOwnWayIsStopped)
     const std::size_t at = text.find(" mouse ");
     const std::size_t line = std::count(text.begin(), text.begin() + at, '\n') + 1;
     text.replace(at, text.find('\n', at) - at, " kbhit 0");
-    fronttest::write_file(recording(), text);
+    fronttest::write_file(recording(), resealed(text));
     const Outcome run = replay(recording(), runtime.file("own.trace"));
     EXPECT_EQ(run.code, 2);
     EXPECT_EQ(run.err, recording() + ":" + std::to_string(line) +

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace host::settings {
@@ -46,6 +47,9 @@ struct Setting {
     bool headless_only;  // only the headless host uses it (every program checks it all the same)
     // Takes `text` into `v`; false when it does not have the setting's form.
     bool (*parse)(const std::string& text, Values& v);
+    // It changes what a program does with the same readings: a recording writes it down as it
+    // was given, and a replay runs with the recording's value instead of the environment's.
+    bool travels = false;
 };
 
 // Every setting, in the order the README lists them.
@@ -61,6 +65,11 @@ const Values& values();
 // The text the environment gave the setting `name` when it was read, empty when it was unset
 // or empty (a recording writes down the settings as they were given).
 std::string given(const char* name);
+
+// A replay's settings: every setting that travels with a recording takes the recording's value
+// (name, value as given), or its default when the recording has none, whatever the environment
+// says. Returns the refusal of a value out of its form (nothing is changed then), else "".
+std::string take_recorded(const std::vector<std::pair<std::string, std::string>>& recorded);
 
 // The setting's value in `text`, or the reason it is refused ("NAME must be FORM, not 'TEXT'");
 // empty when it is taken. For tests and fuzzing: it neither ends the program nor keeps the value.

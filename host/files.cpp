@@ -409,6 +409,67 @@ int create_output(const std::string& path, Output mode)
     return fd;
 }
 
+int begin_output(const std::string& path, std::string& why)
+{
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0) {
+        if (S_ISLNK(st.st_mode)) {
+            why = "it is a link, which is not followed";
+            return -1;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            why = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
+            return -1;
+        }
+    } else if (errno != ENOENT) {
+        why = std::strerror(errno);
+        return -1;
+    }
+    const std::string folder = folder_of(path);
+    remove_leftovers(folder);
+    std::string temp;
+    const int fd = make_temp(folder, temp);
+    if (fd < 0) {
+        why = std::strerror(errno ? errno : EACCES);
+        return -1;
+    }
+    if (fchmod(fd, new_file_mode()) != 0) {
+        why = std::strerror(errno);
+        unlink(temp.c_str());
+        ::close(fd);
+        return -1;
+    }
+    static const bool discarded_at_exit = std::atexit(discard_pending) == 0;
+    (void)discarded_at_exit;
+    pending()[fd] = Pending{temp, path};
+    return fd;
+}
+
+bool finish_output(int fd, std::string& why)
+{
+    const auto it = pending().find(fd);
+    if (it == pending().end()) {
+        why = "not an output being written";
+        return false;
+    }
+    const Pending replacement = it->second;
+    pending().erase(it);
+    errno = 0;
+    const int result = commit(fd, replacement);
+    if (result == 0) return true;
+    why = result == -dos_write_fault ? "the data did not reach the disk" : std::strerror(errno);
+    return false;
+}
+
+void discard_output(int fd)
+{
+    const auto it = pending().find(fd);
+    if (it == pending().end()) return;
+    unlink(it->second.temp.c_str());
+    pending().erase(it);
+    ::close(fd);
+}
+
 Lock::Lock(int fd, std::string remove_on_release)
     : fd_(fd), remove_on_release_(std::move(remove_on_release))
 {

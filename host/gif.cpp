@@ -45,6 +45,7 @@ bool looks_the_same(const Picture& a, const Picture& b)
 
 struct GifWriter::State {
     GifFileType* gif = nullptr;
+    int fd = -1;  // the output's, which giflib writes through a copy of
     bool ok = true;
     bool started = false;
     ColorMapObject* global = nullptr;
@@ -62,16 +63,20 @@ std::int64_t GifWriter::centiseconds(std::int64_t retrace)
     return retrace_start_ns(retrace) / 10'000'000;
 }
 
-bool GifWriter::open(const std::string& path)
+bool GifWriter::open(const std::string& path, std::string& why)
 {
-    const int fd = files::create_output(path, files::Output::truncate);
+    const int fd = files::begin_output(path, why);
     if (fd < 0) return false;
+    const int copy = dup(fd);
     int error = 0;
     s_ = std::make_unique<State>();
-    s_->gif = EGifOpenFileHandle(fd, &error);
+    s_->fd = fd;
+    s_->gif = copy >= 0 ? EGifOpenFileHandle(copy, &error) : nullptr;
     if (!s_->gif) {
-        ::close(fd);
+        if (copy >= 0) ::close(copy);
+        files::discard_output(fd);
         s_.reset();
+        why = "cannot start the GIF";
         return false;
     }
     EGifSetGifVersion(s_->gif, true);
@@ -171,24 +176,32 @@ void GifWriter::frame(const std::uint8_t* pixels, const std::uint8_t (*dac)[3],
     s.pending_retrace = retrace;
 }
 
-bool GifWriter::close(std::int64_t retrace)
+bool GifWriter::close(std::int64_t retrace, std::string& why)
 {
     if (!s_) return false;
     State& s = *s_;
     // At least one hundredth for the last frame.
     if (s.pending) write_pending(s, std::max(retrace, s.pending_retrace + 1));
     int error = 0;
-    if (!s.started) s.ok = false;
+    const bool started = s.started;
     const bool closed = EGifCloseFile(s.gif, &error) == GIF_OK;
     if (s.global) GifFreeMapObject(s.global);
-    const bool ok = s.ok && closed;
+    bool ok = s.ok && closed && started;
+    if (ok) {
+        ok = files::finish_output(s.fd, why);
+    } else {
+        files::discard_output(s.fd);
+        why = started ? "a write failed (a full disk?)" : "nothing was shown in mode 19";
+    }
+    nothing_shown_ = !started;
     s_.reset();
     return ok;
 }
 
 GifWriter::~GifWriter()
 {
-    if (s_) close(s_->pending_retrace + 1);
+    std::string why;
+    if (s_) close(s_->pending_retrace + 1, why);
 }
 
 }  // namespace host

@@ -117,6 +117,7 @@ void exit_program(int code)
         s.exiting = true;
         code = recording::finish(code);
         if (s.frontend) s.frontend->shutdown();
+        if (s.frontend && !s.frontend->outputs_written() && code == 0) code = 2;
         terminal::finish();
         terminal::restore();
     }

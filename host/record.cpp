@@ -1,6 +1,9 @@
 // Recordings of what a program reads from its devices, and their replay in place of the devices.
 #include "record.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -32,6 +35,7 @@ using file::Reading;
 struct Recorder {
     file::Writer writer;
     std::string path;
+    struct stat made {};  // the file as created, so that a failed one is taken away
     std::int64_t frames = 0;
     bool failed = false;  // the file could not be written; said once
 };
@@ -98,6 +102,7 @@ void open_recording(const std::string& path, const char* program)
     // A link at the path is not followed, and a FIFO without a reader does not stop the program.
     const int fd = files::create_output(path, files::Output::truncate);
     if (fd < 0) refuse(path + ": cannot write the recording: " + std::strerror(errno));
+    fstat(fd, &r.made);
     file::Header header{program, RUCKON_BUILD, {}};
     for (const settings::Setting& s : settings::table())
         if (s.travels) header.settings.emplace_back(s.name, settings::given(s.name));
@@ -117,6 +122,15 @@ void load_replay(const std::string& path, const char* program)
     p.active = true;
 }
 
+// A recording that could not be written whole leaves nothing under its name.
+void take_away(Recorder& r)
+{
+    struct stat now {};
+    if (lstat(r.path.c_str(), &now) == 0 && now.st_dev == r.made.st_dev &&
+        now.st_ino == r.made.st_ino)
+        unlink(r.path.c_str());
+}
+
 // The file could not take what was written: one line, and the program ends with code 2.
 void write_failed(const file::Error& e)
 {
@@ -124,6 +138,7 @@ void write_failed(const file::Error& e)
     if (r.failed) return;
     r.failed = true;
     r.writer.abandon();
+    take_away(r);
     std::fprintf(stderr, "%s\n", at(r.path, e).c_str());
     exit_program(2);
 }
@@ -311,6 +326,7 @@ int finish(int code)
     if (!r.writer.is_open()) return code;
     if (const file::Error e = r.writer.finish(r.frames, now_ns(), code); e.failed()) {
         r.failed = true;
+        take_away(r);
         std::fprintf(stderr, "%s\n", at(r.path, e).c_str());
         return code != 0 ? code : 2;
     }

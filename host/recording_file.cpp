@@ -277,8 +277,7 @@ Error Parser::reading(std::string_view text)
                 if (!is_number(w)) return at(quoted(w) + " is not a number");
                 if (!whole(w, f.min, f.max, v))
                     return at(quoted(w) + " is out of range: a " + k->name + "'s " + f.name +
-                              " is from " + std::to_string(f.min) + " to " +
-                              std::to_string(f.max));
+                              " is from " + std::to_string(f.min) + " to " + std::to_string(f.max));
                 r.field[i] = static_cast<std::int32_t>(v);
             }
         }

@@ -42,16 +42,20 @@ constexpr std::int64_t poll_step_ns = 1'000'000;
 // A shot of the text screen, written where the script's folder says.
 bool write_output(const std::string& path, const std::string& text)
 {
-    const int fd = files::create_output(path, files::Output::truncate);
+    std::string why;
+    const int fd = files::begin_output(path, why);
     if (fd < 0) return false;
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n <= 0) {
+            files::discard_output(fd);
+            return false;
+        }
         done += static_cast<std::size_t>(n);
     }
-    return ::close(fd) == 0 && done == text.size();
+    return files::finish_output(fd, why);
 }
 
 class HeadlessFrontend final : public Frontend {
@@ -63,8 +67,8 @@ public:
         timeout_s_ = v.timeout_s;
         shots_ = v.shots;
         gif_path_ = v.gif;
-        if (!gif_path_.empty() && !gif_.open(gif_path_))
-            fail(gif_path_ + ": cannot write the GIF: " + std::strerror(errno));
+        if (std::string why; !gif_path_.empty() && !gif_.open(gif_path_, why))
+            fail(gif_path_ + ": cannot write the GIF: " + why);
         if (!v.script.empty()) load_script(v.script, v.script_text);
     }
 
@@ -97,12 +101,17 @@ public:
     void shutdown() override
     {
         if (gif_path_.empty()) return;
-        if (!gif_.close(retrace_index()))
-            std::fprintf(stderr, "%s: %s: the GIF could not be written whole%s\n",
-                         program_name().c_str(), gif_path_.c_str(),
-                         " (or nothing was shown in mode 19)");
+        std::string why;
+        if (!gif_.close(retrace_index(), why)) {
+            std::fprintf(stderr, "%s: %s: the GIF could not be written whole: %s\n",
+                         program_name().c_str(), gif_path_.c_str(), why.c_str());
+            // A program that never showed mode 19 has no picture to give, and that is no fault.
+            outputs_written_ = gif_.nothing_shown();
+        }
         gif_path_.clear();
     }
+
+    bool outputs_written() override { return outputs_written_; }
 
 private:
     // The last retrace start at or before now.
@@ -220,6 +229,7 @@ private:
     std::string script_path_;
     std::string gif_path_;
     GifWriter gif_;
+    bool outputs_written_ = true;
     std::vector<ScriptEvent> events_;
     std::size_t next_ = 0;
 };

@@ -56,6 +56,10 @@ int main(int argc, char** argv)
     std::unique_ptr<host::SoundOutput> out = start_music(music, *options);
     const int code = dmp::run_child(options->command, dmp::own_folder(), error);
     if (out) out->close();
+    if (const std::string failed = out ? out->failure() : ""; !failed.empty()) {
+        say(failed);
+        if (code == 0) return 2;
+    }
     if (code < 0) {
         say(error);
         return 127;

@@ -21,6 +21,9 @@ public:
     virtual bool has_pointer_display() = 0;
     virtual double time_of_day_s() = 0;
     virtual void shutdown() = 0;
+    // After shutdown(): false when a file the front end writes (a GIF) could not be written
+    // whole, and the program must end with a failure.
+    virtual bool outputs_written() { return true; }
 };
 
 Frontend& frontend();

@@ -13,18 +13,26 @@ public:
     GifWriter();
     GifWriter(const GifWriter&) = delete;
     GifWriter& operator=(const GifWriter&) = delete;
-    // Creates the file (a link at the path is not followed); false when it cannot be written.
-    bool open(const std::string& path);
+    // Starts the file, which appears under the path only when it is closed whole (a link, a
+    // FIFO or a folder at the path is refused); false, with `why`, when it cannot be written.
+    bool open(const std::string& path, std::string& why);
     // The screen as shown at retrace number `retrace`: 64 000 bytes of pixels and the DAC's
     // 256 six-bit entries. A picture the same as the last one only lengthens that one.
     void frame(const std::uint8_t* pixels, const std::uint8_t (*dac)[3], std::int64_t retrace);
-    // The last frame held until retrace `retrace`, and the file finished. True when every
-    // write succeeded.
-    bool close(std::int64_t retrace);
+    // The last frame held until retrace `retrace`, and the file finished and put under its
+    // name. True when every write succeeded; otherwise nothing is left under the name, and
+    // `why` says what went wrong.
+    bool close(std::int64_t retrace, std::string& why);
+    // Whether the last close() found nothing shown in mode 19 (no file, and no fault).
+    bool nothing_shown() const { return nothing_shown_; }
     ~GifWriter();
 
     struct State;
 
+private:
+    bool nothing_shown_ = false;
+
+public:
     // GIF delays are hundredths of a second: a frame from retrace a to retrace b lasts
     // cs(b) - cs(a), so the rounding never adds up and the whole keeps 70.086 Hz.
     static std::int64_t centiseconds(std::int64_t retrace);

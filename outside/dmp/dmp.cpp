@@ -20,8 +20,10 @@ void say(const std::string& line)
 }
 
 // The speakers, or under RUCKON_WAV=path a WAV file at the real pace; null when neither can
-// be had, and then the command runs in silence.
-std::unique_ptr<host::SoundOutput> start_music(dmp::Music& music, const dmp::Options& options)
+// be had, and then the command runs in silence. A WAV file asked for that cannot be written
+// (a link, a FIFO, a folder) is a failure: `refused` is set and nothing runs.
+std::unique_ptr<host::SoundOutput> start_music(dmp::Music& music, const dmp::Options& options,
+                                               bool& refused)
 {
     std::string error;
     if (!music.load(options.module, error)) {
@@ -35,7 +37,11 @@ std::unique_ptr<host::SoundOutput> start_music(dmp::Music& music, const dmp::Opt
     const std::string& wav = host::settings::values().wav;
     auto out = !wav.empty() ? host::open_wav_file(wav, stereo, std::move(source), error)
                             : host::open_speakers(stereo, std::move(source), error);
-    if (!out) say(error + "; running without music");
+    refused = !out && !wav.empty();
+    if (refused)
+        say(error);
+    else if (!out)
+        say(error + "; running without music");
     return out;
 }
 
@@ -53,7 +59,9 @@ int main(int argc, char** argv)
     }
     volatile std::uint8_t* registers = host::mixer_registers(options->port);
     dmp::Music music(*options, registers ? registers + host::mixer_voice_volume : nullptr);
-    std::unique_ptr<host::SoundOutput> out = start_music(music, *options);
+    bool refused = false;
+    std::unique_ptr<host::SoundOutput> out = start_music(music, *options, refused);
+    if (refused) return 2;
     const int code = dmp::run_child(options->command, dmp::own_folder(), error);
     if (out) out->close();
     if (const std::string failed = out ? out->failure() : ""; !failed.empty()) {

@@ -128,16 +128,34 @@ std::string find_in(const std::string& base, const std::string& name)
 struct Found {
     std::string path;
     bool installed = false;
+    bool refused = false;  // a link that may not be followed: the name is not there
 };
+
+// The kernel's rule for protected links, for reads: in a folder that others may write, a link
+// is followed only when it is the player's own or the folder owner's. Another's link planted
+// there would hand the player's own files to whoever planted it.
+bool link_may_be_followed(const std::string& path)
+{
+    struct stat entry {};
+    if (lstat(path.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode)) return true;
+    struct stat folder {};
+    if (stat(folder_of(path).c_str(), &folder) != 0) return false;
+    if ((folder.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
+    return entry.st_uid == geteuid() || entry.st_uid == folder.st_uid;
+}
 
 Found find_for_reading(const std::string& dos_name)
 {
     if (dos_name.empty()) return {dos_name};
-    if (std::string own = find_in("", dos_name); !own.empty()) return {own};
+    bool refused = false;
+    if (std::string own = find_in("", dos_name); !own.empty()) {
+        if (link_may_be_followed(own)) return {own};
+        refused = true;
+    }
     const std::string installed = installed_folder();
     if (!installed.empty() && dos_name[0] != '/')
         if (std::string path = find_in(installed, dos_name); !path.empty()) return {path, true};
-    return {dos_name};
+    return {dos_name, false, refused};
 }
 
 bool same_file(const struct stat& a, const struct stat& b)
@@ -273,17 +291,37 @@ int rewrite_in_place(const std::string& path)
 
 // The lock file of a launch, locked, and still the file of that name (a launch that ended may
 // have removed the one this program opened; then the new one is taken).
-int lock_file(const std::string& path, bool& busy)
+int lock_file(const std::string& path, bool& busy, std::string& refused)
 {
     busy = false;
+    struct stat there {};
+    if (lstat(path.c_str(), &there) == 0) {
+        const char* what = nullptr;
+        if (S_ISLNK(there.st_mode))
+            what = "a link";
+        else if (S_ISDIR(there.st_mode))
+            what = "a folder";
+        else if (!S_ISREG(there.st_mode))
+            what = "not a regular file";
+        else if (there.st_uid != geteuid())
+            what = "another user's file";
+        else if (there.st_nlink != 1)
+            what = "a file with other names";
+        if (what) {
+            refused = path + ": " + what + ", not the game's own lock file; the launch is refused";
+            return -1;
+        }
+    }
     for (int attempt = 0; attempt < 8; ++attempt) {
         const int fd = open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
                             new_file_mode());
         if (fd < 0) return -1;
         struct stat mine {};
         struct stat named {};
-        if (fstat(fd, &mine) != 0 || !S_ISREG(mine.st_mode)) {
+        if (fstat(fd, &mine) != 0 || !S_ISREG(mine.st_mode) || mine.st_uid != geteuid() ||
+            mine.st_nlink != 1) {
             ::close(fd);
+            refused = path + ": not the game's own lock file; the launch is refused";
             return -1;
         }
         if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -312,6 +350,7 @@ std::string resolve(const std::string& dos_name)
 int open_existing(const std::string& dos_name, Access access)
 {
     const Found found = find_for_reading(dos_name);
+    if (found.refused) return -dos_file_not_found;
     const std::string& path = found.path;
     struct stat st {};
     struct stat entry {};
@@ -521,13 +560,22 @@ Lock lock_for_change()
     return Lock(fd, "");
 }
 
-Lock try_lock_launch(bool& busy)
+Lock try_lock_launch(bool& busy, std::string& refused)
 {
     busy = false;
+    refused.clear();
     if (!writes_allowed()) return {};
-    const int fd = lock_file(launch_lock_name, busy);
+    const int fd = lock_file(launch_lock_name, busy, refused);
     if (fd < 0) return {};
     return Lock(fd, launch_lock_name);
+}
+
+Lock try_lock_launch(bool& busy)
+{
+    std::string refused;
+    Lock lock = try_lock_launch(busy, refused);
+    if (!refused.empty()) busy = true;
+    return lock;
 }
 
 }  // namespace host::files

@@ -69,7 +69,12 @@ void start_screen()
 void take_the_folder()
 {
     bool busy = false;
-    launch_lock = host::files::try_lock_launch(busy);
+    std::string refused;
+    launch_lock = host::files::try_lock_launch(busy, refused);
+    if (!refused.empty()) {
+        std::fprintf(stderr, "%s\n", refused.c_str());
+        host::exit_program(2);
+    }
     if (busy) already_running_exit();
 }
 

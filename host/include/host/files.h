@@ -99,7 +99,11 @@ Lock lock_for_change();
 
 // The lock that one launch holds in its game folder from start to end. Not held when another
 // program holds it (`busy` is then true); also not held, with `busy` false, when the folder
-// cannot hold a lock file (read-only, or a link planted under its name).
+// cannot hold a lock file (read-only). Anything but a lock file of the player's own under its
+// name (a link, a folder, a FIFO, another user's file, a file with other names) is not held
+// either, with `refused` the line that names it; the launch must not go on.
+Lock try_lock_launch(bool& busy, std::string& refused);
+// The same, with a refused name counted as busy.
 Lock try_lock_launch(bool& busy);
 
 }  // namespace host::files

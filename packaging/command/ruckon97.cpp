@@ -148,15 +148,22 @@ int enter_user_folder(const std::string& installed)
         std::fprintf(stderr, "ruckon97: no home folder to keep the game's files in\n");
         return exit_user_folder;
     }
-    if (command::is_within(folder, installed)) {
+    const char* home = getenv("HOME");
+    if (const std::string tree = command::installed_tree_of(folder, installed, home ? home : "");
+        !tree.empty()) {
         std::fprintf(stderr,
-                     "ruckon97: the game folder %s lies in the installed game, which is never "
-                     "written\n",
-                     folder.c_str());
+                     "ruckon97: the game folder %s lies in the installed game's tree %s, which "
+                     "is never written\n",
+                     folder.c_str(), tree.c_str());
         return exit_user_folder;
     }
     if (const auto error = command::make_user_folder(folder)) {
         std::fprintf(stderr, "ruckon97: %s\n", error->c_str());
+        return exit_user_folder;
+    }
+    if (const std::string why = command::not_the_players(folder); !why.empty()) {
+        std::fprintf(stderr, "ruckon97: the game folder %s is not the player's own: %s\n",
+                     folder.c_str(), why.c_str());
         return exit_user_folder;
     }
     if (chdir(folder.c_str()) != 0) {

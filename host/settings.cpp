@@ -180,6 +180,45 @@ bool parse_timeout(const std::string& text, Values& v)
     return true;
 }
 
+// Seconds with up to three decimals, in milliseconds.
+bool parse_seconds_ms(const std::string& text, std::int64_t& ms)
+{
+    const std::size_t dot = text.find('.');
+    std::uint64_t whole = 0, part = 0;
+    constexpr std::uint64_t most = std::numeric_limits<std::int64_t>::max() / 1'000'000'000;
+    if (!parse_whole(text.substr(0, dot), most, whole)) return false;
+    if (dot != std::string::npos) {
+        const std::string decimals = text.substr(dot + 1);
+        if (decimals.empty() || decimals.size() > 3 || !parse_whole(decimals, 999, part))
+            return false;
+        for (std::size_t i = decimals.size(); i < 3; ++i) part *= 10;
+    }
+    ms = static_cast<std::int64_t>(whole * 1000 + part);
+    return true;
+}
+
+// FROM-TO in seconds (up to three decimals), FROM before TO, both within the time limit's range.
+bool parse_gif_span(const std::string& text, Values& v)
+{
+    v.gif_from_ms = v.gif_to_ms = 0;
+    if (text.empty()) return true;
+    const std::size_t dash = text.find('-');
+    std::int64_t from = 0, to = 0;
+    if (dash == std::string::npos || !parse_seconds_ms(text.substr(0, dash), from) ||
+        !parse_seconds_ms(text.substr(dash + 1), to) || from >= to)
+        return false;
+    v.gif_from_ms = from;
+    v.gif_to_ms = to;
+    return true;
+}
+
+bool parse_gif_aspect(const std::string& text, Values& v)
+{
+    if (text != "square" && text != "4:3") return false;
+    v.gif_four_by_three = text == "4:3";
+    return true;
+}
+
 const std::vector<Setting> settings_table = {
     {"RUCKON_HOST", "sdl", "sdl or headless",
      "the front end: sdl is a window with sound; headless has no window and no sound device, "
@@ -229,6 +268,13 @@ const std::vector<Setting> settings_table = {
     {"RUCKON_GIF", "", "a file name",
      "what the program shows in mode 19 is written into this file as an animated GIF", true,
      parse_gif},
+    {"RUCKON_GIF_SPAN", "", "FROM-TO, seconds (up to 3 decimals) with FROM before TO",
+     "only that part of the run, in seconds of virtual time, goes into the GIF", true,
+     parse_gif_span},
+    {"RUCKON_GIF_ASPECT", "square", "square or 4:3",
+     "4:3: the GIF's rows are repeated 6 for 5 (320 x 240), the shape of the screen the game "
+     "was made for",
+     true, parse_gif_aspect},
 };
 
 struct State {

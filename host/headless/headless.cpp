@@ -67,6 +67,10 @@ public:
         timeout_s_ = v.timeout_s;
         shots_ = v.shots;
         gif_path_ = v.gif;
+        if (v.gif_to_ms > 0)
+            gif_.set_span(first_retrace_at(v.gif_from_ms * 1'000'000),
+                          first_retrace_at(v.gif_to_ms * 1'000'000));
+        gif_.set_four_by_three(v.gif_four_by_three);
         if (std::string why; !gif_path_.empty() && !gif_.open(gif_path_, why))
             fail(gif_path_ + ": cannot write the GIF: " + why);
         if (!v.script.empty()) load_script(v.script, v.script_text);
@@ -114,6 +118,15 @@ public:
     bool outputs_written() override { return outputs_written_; }
 
 private:
+    // The first retrace that starts at or after `t_ns`.
+    static std::int64_t first_retrace_at(std::int64_t t_ns)
+    {
+        auto k = static_cast<std::int64_t>(static_cast<double>(t_ns) * retrace_rate_hz / 1e9);
+        while (k > 0 && retrace_start_ns(k - 1) >= t_ns) --k;
+        while (retrace_start_ns(k) < t_ns) ++k;
+        return k;
+    }
+
     // The last retrace start at or before now.
     std::int64_t retrace_index() const
     {

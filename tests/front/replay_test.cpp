@@ -473,5 +473,75 @@ TEST_F(ReplayTest, ReplayAsAGif)
     EXPECT_TRUE(shown == expected) << "the paused match in the GIF differs from the shot";
 }
 
+// The first frame of a GIF: its width, its height and its colours, row by row.
+bool first_frame(const std::string& path, int& w, int& h, std::vector<std::uint32_t>& rgb)
+{
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    if (!gif || DGifSlurp(gif) != GIF_OK || gif->ImageCount == 0) return false;
+    w = gif->SWidth;
+    h = gif->SHeight;
+    const SavedImage& im = gif->SavedImages[0];
+    const ColorMapObject* map = im.ImageDesc.ColorMap ? im.ImageDesc.ColorMap : gif->SColorMap;
+    rgb.assign(static_cast<std::size_t>(w * h), 0);
+    for (int i = 0; i < w * h && i < im.ImageDesc.Width * im.ImageDesc.Height; ++i) {
+        const GifColorType c = map->Colors[im.RasterBits[i]];
+        rgb[static_cast<std::size_t>(i)] =
+            0xFF000000u | std::uint32_t(c.Red) << 16 | std::uint32_t(c.Green) << 8 | c.Blue;
+    }
+    DGifCloseFile(gif, &error);
+    return true;
+}
+
+// A span of a replay as a GIF (RUCKON_GIF_SPAN): it lasts the span and begins with the picture
+// shown at its start; in 4:3 the same picture with every fifth row twice.
+TEST_F(ReplayTest, AGifOfASpanOfTheRunIn43)
+{
+    const std::string script = keys_match_script();
+    ASSERT_EQ(record(script, runtime.file("made.trace")).code, 0);
+    const std::size_t shot = script.find(" shot paused");
+    const long shot_ms = std::stol(script.substr(script.rfind('\n', shot) + 1));
+    // The match stands still, paused, from before the shot to after this span.
+    const std::string span = std::to_string(shot_ms / 1000) + "." + [&] {
+        char ms[8];
+        std::snprintf(ms, sizeof ms, "%03ld", shot_ms % 1000);
+        return std::string(ms);
+    }() + "-" + std::to_string(shot_ms / 1000 + 3);
+    auto gif_of = [&](const std::string& name, const std::string& aspect) {
+        const std::string gif = runtime.file(name);
+        const Outcome run = fronttest::run_program(RUCKON_PROGRAM, {"Rk97"}, game.path().string(),
+                                                   "", runtime.path(),
+                                                   {{"RUCKON_REPLAY", recording()},
+                                                    {"RUCKON_SCRIPT", ""},
+                                                    {"RUCKON_GIF", gif},
+                                                    {"RUCKON_GIF_SPAN", span},
+                                                    {"RUCKON_GIF_ASPECT", aspect}});
+        EXPECT_EQ(run.code, 0) << run.err;
+        return gif;
+    };
+    const std::string part = gif_of("part.gif", "square"), tall = gif_of("tall.gif", "4:3");
+    const testing_support::RunResult id =
+        testing_support::run_program({"/usr/bin/identify", "-format", "%T\n", part});
+    ASSERT_EQ(id.code, 0) << id.err;
+    long total_cs = 0;
+    for (const std::string& d : fronttest::lines_of(id.out)) total_cs += std::stol(d);
+    const long span_cs = (shot_ms / 1000 + 3) * 100 - shot_ms / 10;
+    EXPECT_LE(std::labs(total_cs - span_cs), 1) << total_cs << " cs for a span of " << span_cs;
+
+    int w = 0, h = 0, tw = 0, th = 0;
+    std::vector<std::uint32_t> first, tall_first, paused;
+    ASSERT_TRUE(first_frame(part, w, h, first));
+    ASSERT_TRUE(testing_support::read_png(game.file("paused.png"), w, h, paused));
+    EXPECT_TRUE(first == paused) << "the span's first picture is not the one shown at its start";
+    ASSERT_TRUE(first_frame(tall, tw, th, tall_first));
+    ASSERT_EQ(tw, 320);
+    ASSERT_EQ(th, 240);
+    for (int y = 0; y < 200; ++y)
+        for (int copy = 0; copy < (y % 5 == 4 ? 2 : 1); ++copy)
+            ASSERT_TRUE(std::equal(first.begin() + y * 320, first.begin() + (y + 1) * 320,
+                                   tall_first.begin() + (y + y / 5 + copy) * 320))
+                << "row " << y << " copy " << copy;
+}
+
 }  // namespace
 #endif

@@ -13,6 +13,12 @@ public:
     GifWriter();
     GifWriter(const GifWriter&) = delete;
     GifWriter& operator=(const GifWriter&) = delete;
+    // Only the retraces from `from_retrace` to before `to_retrace` go into the GIF: the
+    // picture showing at the first is its first frame. Before open().
+    void set_span(std::int64_t from_retrace, std::int64_t to_retrace);
+    // Rows repeated 6 for 5 (320 x 240), so that the picture has the 4:3 of the screen it was
+    // made for. Before open().
+    void set_four_by_three(bool on) { four_by_three_ = on; }
     // Starts the file, which appears under the path only when it is closed whole (a link, a
     // FIFO or a folder at the path is refused); false, with `why`, when it cannot be written.
     bool open(const std::string& path, std::string& why);
@@ -31,6 +37,9 @@ public:
 
 private:
     bool nothing_shown_ = false;
+    std::int64_t span_from_ = 0;
+    std::int64_t span_to_ = std::int64_t{1} << 62;
+    bool four_by_three_ = false;
 
 public:
     // GIF delays are hundredths of a second: a frame from retrace a to retrace b lasts

@@ -41,8 +41,8 @@ namespace host::recording_file {
 
 inline constexpr const char* format_name = "ruckon-recording";
 inline constexpr int format_version = 2;
-// The largest file and line read. An hour of matches is about 11 MiB; a file of the most and
-// shortest lines this takes costs the replay about 150 MB.
+// The largest file and line read. An hour of matches is about 15 to 18 MiB; a file of the most and
+// shortest lines this takes costs the replay about 230 MB at its peak (bench/replay).
 inline constexpr std::uint64_t max_file_bytes = 32ull << 20;
 inline constexpr std::size_t max_line_bytes = 200;
 // The longest cycle of readings an `again` line repeats: a wait polls the keys and the mouse in

@@ -34,6 +34,9 @@ struct Values {
     std::string shots;                  // RUCKON_SHOTS
     std::int64_t timeout_s = 0;         // RUCKON_TIMEOUT
     std::string gif;                    // RUCKON_GIF: empty for none
+    std::int64_t gif_from_ms = 0;       // RUCKON_GIF_SPAN: the milliseconds of virtual time the
+    std::int64_t gif_to_ms = 0;         //   GIF shows, from and to; 0 to 0 for the whole run
+    bool gif_four_by_three = false;     // RUCKON_GIF_ASPECT
 };
 
 // The largest input script taken.

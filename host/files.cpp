@@ -11,6 +11,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -448,6 +449,41 @@ int create_output(const std::string& path, Output mode)
     return fd;
 }
 
+namespace {
+
+// The temporaries of the outputs being written, by name, for a signal handler to take away:
+// fixed buffers, since a handler may not allocate.
+struct SignalSafeName {
+    volatile sig_atomic_t used = 0;
+    char name[4096] = {};
+};
+SignalSafeName output_temps[8];
+
+void remember_output_temp(const std::string& temp)
+{
+    if (temp.size() >= sizeof output_temps[0].name) return;
+    for (SignalSafeName& slot : output_temps)
+        if (!slot.used) {
+            std::memcpy(slot.name, temp.c_str(), temp.size() + 1);
+            slot.used = 1;
+            return;
+        }
+}
+
+void forget_output_temp(const std::string& temp)
+{
+    for (SignalSafeName& slot : output_temps)
+        if (slot.used && temp == slot.name) slot.used = 0;
+}
+
+}  // namespace
+
+void discard_outputs_from_signal()
+{
+    for (SignalSafeName& slot : output_temps)
+        if (slot.used) unlink(slot.name);
+}
+
 int begin_output(const std::string& path, std::string& why)
 {
     struct stat st {};
@@ -481,6 +517,7 @@ int begin_output(const std::string& path, std::string& why)
     static const bool discarded_at_exit = std::atexit(discard_pending) == 0;
     (void)discarded_at_exit;
     pending()[fd] = Pending{temp, path};
+    remember_output_temp(temp);
     return fd;
 }
 
@@ -493,6 +530,7 @@ bool finish_output(int fd, std::string& why)
     }
     const Pending replacement = it->second;
     pending().erase(it);
+    forget_output_temp(replacement.temp);
     errno = 0;
     const int result = commit(fd, replacement);
     if (result == 0) return true;
@@ -505,6 +543,7 @@ void discard_output(int fd)
     const auto it = pending().find(fd);
     if (it == pending().end()) return;
     unlink(it->second.temp.c_str());
+    forget_output_temp(it->second.temp);
     pending().erase(it);
     ::close(fd);
 }

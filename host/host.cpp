@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "dac.h"
+#include "files.h"
 #include "frontend.h"
 #include "keyboard.h"
 #include "mouse.h"
@@ -43,6 +44,7 @@ HostState& state()
 void on_signal(int sig)
 {
     terminal::restore_from_signal();
+    files::discard_outputs_from_signal();
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }

@@ -71,6 +71,9 @@ int begin_output(const std::string& path, std::string& why);
 bool finish_output(int fd, std::string& why);
 // Throws the temporary away; the path is left as it was.
 void discard_output(int fd);
+// From a handler of a signal that ends the program: the temporaries of every output not yet
+// finished are taken away (async-signal-safe).
+void discard_outputs_from_signal();
 
 // An advisory lock (flock) held while the value lives; released when it is destroyed or the
 // process ends, however it ends.

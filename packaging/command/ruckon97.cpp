@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "options.h"
 #include "userfolder.h"
 
 namespace {
@@ -22,13 +23,9 @@ constexpr int exit_usage = 2;
 constexpr int exit_user_folder = 2;
 constexpr int exit_not_installed = 1;
 
-enum class Action { play, setup, help, version };
-
-struct Options {
-    Action action = Action::play;
-    std::optional<std::string> setup_chars;
-    std::string error;
-};
+using command::Action;
+using command::Options;
+using command::parse;
 
 const char* const usage_text =
     "Usage: ruckon97 [--setup [CHARS]]\n"
@@ -45,29 +42,6 @@ const char* const usage_text =
     "The settings, the hall of fame and the saved voice volume are kept in\n"
     "$XDG_DATA_HOME/ruckon97 (by default ~/.local/share/ruckon97).\n"
     "See ruckon97(6) for the keys and the settings of the environment.\n";
-
-// The options take the whole command line: one option, and CHARS after --setup.
-Options parse(int argc, char** argv)
-{
-    Options o;
-    if (argc == 1) return o;
-    const std::string option = argv[1];
-    int allowed = 2;
-    if (option == "--help" || option == "-h") {
-        o.action = Action::help;
-    } else if (option == "--version") {
-        o.action = Action::version;
-    } else if (option == "--setup") {
-        o.action = Action::setup;
-        allowed = 3;
-        if (argc >= 3) o.setup_chars = argv[2];
-    } else {
-        o.error = "unknown option '" + option + "'";
-        return o;
-    }
-    if (argc > allowed) o.error = "unexpected '" + std::string(argv[allowed]) + "'";
-    return o;
-}
 
 // The folder of this program by its real name: from /proc/self/exe, or where /proc is not
 // there, from the name it was started by when that is a path.

@@ -6,6 +6,8 @@
 # The same runs on a disk with room make each file, so that the runs do reach their writes.
 set -eu
 game=$(cd "$1" && pwd)
+# Every RUCKON_* setting of the caller's environment out: the runs below set what they need.
+for name in $(env | sed -n 's/^\(RUCKON_[A-Z0-9_]*\)=.*/\1/p'); do unset "$name"; done
 work=$(mktemp -d)
 disk=$work/disk
 mounted=""

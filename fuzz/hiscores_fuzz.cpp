@@ -1,13 +1,11 @@
 // The hall-of-fame file: whatever hiscores.dat holds is read as a table, and that table written
 // and read again is the same table, but for the names of eight spaces (an empty line's), which
 // the file keeps as a line of eight spaces and reading fills up to nine; from then on the table
-// stays as it is.
-#include <stdlib.h>
-#include <unistd.h>
-
+// stays as it is. The file's bytes are read from memory, as the table's reader reads them.
 #include <cstdint>
-#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "padhiscr.h"
@@ -27,29 +25,20 @@ struct Table {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    char folder[] = "/tmp/hiscores-fuzz-XXXXXX";
-    if (!mkdtemp(folder) || chdir(folder) != 0) std::abort();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    FILE* f = std::fopen(padhiscr::hiscores_file, "wb");
-    if (!f || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0) std::abort();
     Table first;
-    padhiscr::readfile(first.hall);
+    padhiscr::read_text(first.hall, std::string_view(reinterpret_cast<const char*>(data), size));
     for (int k = 1; k <= padhiscr::entries; ++k)
         if (padhiscr::get_na(first.hall, k).size() == 8)
             padhiscr::set_na(first.hall, k, "         ");
     const std::string text = padhiscr::file_text(first.hall);
-    padhiscr::writefile(first.hall);
+    std::string written = text;
     for (int round = 0; round < 2; ++round) {
         Table again;
-        padhiscr::readfile(again.hall);
+        padhiscr::read_text(again.hall, written);
         if (padhiscr::file_text(again.hall) != text) std::abort();
-        padhiscr::writefile(again.hall);
+        written = padhiscr::file_text(again.hall);
     }
     return 0;
 }

@@ -1,19 +1,16 @@
 // The picture loader: whatever a picture file holds, its palette goes to the DAC (six bits an
-// entry) and its pixels to the screen; a short file leaves the rest as it was.
+// entry) and its pixels to the screen; a short file leaves the rest as it was. The bytes are
+// handed over in memory, as the loader hands over what it read.
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 
 #include "host/dac.h"
 #include "tarvo.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char folder[] = "/tmp/picture-fuzz-XXXXXX";
-    if (!mkdtemp(folder) || chdir(folder) != 0) std::abort();
     setenv("RUCKON_HOST", "headless", 1);
     Kit_Boot("picture_fuzz");
     Screen(19);
@@ -22,13 +19,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    FILE* f = std::fopen("p.qbm", "wb");
-    if (!f || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0) std::abort();
     byte* screen = Scr_Mem();
     std::fill(screen, screen + 64000, byte{0xA5});
     for (int entry = 0; entry < 256; ++entry)
         for (int c = 0; c < 3; ++c) host::dac().rgb[entry][c] = 0x2A;
-    Load_QBM("p.qbm", 1);
+    Show_QBM(data, std::min<std::size_t>(size, 768 + 64000), 1);
     const std::size_t entries = std::min<std::size_t>(size, 768) / 3;
     for (std::size_t i = 0; i < 256 * 3; ++i) {
         const byte want = i < entries * 3 ? data[i] & 63 : 0x2A;

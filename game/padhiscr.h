@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "tarvo.h"
 
@@ -64,6 +65,8 @@ void set_sc(Hall& h, int k, const std::string& text);
 void setdefault(Hall& h);
 // Also notes the table read as the one seen.
 void readfile(Hall& h);
+// The table from the bytes of a file, as readfile() reads them.
+void read_text(Hall& h, std::string_view text);
 // Replaces the file whole; a write that fails leaves the old file as it was and is not reported
 // on the screen. True when the file was replaced.
 bool writefile(const Hall& h);

@@ -1,5 +1,7 @@
 // The hall-of-fame file "hiscores.dat": 20 lines, a name and a 7-digit score per entry.
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 
 #include "padhiscr.h"
 #include "runtime/dos.h"
@@ -11,9 +13,11 @@ namespace {
 // Lines of a text file that may have been edited by hand: CR LF, LF or CR alone each end a
 // line; past the end every line is empty. Only the first `keep` bytes of a line are kept, so a
 // line of any length costs no more than its head.
+// The lines of the file, from a descriptor or from bytes in memory.
 class LineReader {
 public:
     explicit LineReader(int f) : f_(f) {}
+    explicit LineReader(std::string_view text) : text_(text), from_memory_(true) {}
 
     std::string next(std::size_t keep)
     {
@@ -35,7 +39,14 @@ private:
     {
         if (pos_ < len_) return true;
         if (eof_) return false;
-        const long n = dos::read(f_, buffer_, sizeof buffer_);
+        long n = 0;
+        if (from_memory_) {
+            n = static_cast<long>(std::min(text_.size(), sizeof buffer_));
+            std::memcpy(buffer_, text_.data(), static_cast<std::size_t>(n));
+            text_.remove_prefix(static_cast<std::size_t>(n));
+        } else {
+            n = dos::read(f_, buffer_, sizeof buffer_);
+        }
         if (n <= 0) {
             eof_ = true;
             return false;
@@ -45,7 +56,9 @@ private:
         return true;
     }
 
-    int f_;
+    int f_ = -1;
+    std::string_view text_;
+    bool from_memory_ = false;
     byte buffer_[4096];
     std::size_t pos_ = 0, len_ = 0;
     bool eof_ = false;
@@ -103,6 +116,19 @@ void setdefault(Hall& h)
     }
 }
 
+namespace {
+
+void read_lines(Hall& h, LineReader& lines)
+{
+    for (int k = 1; k <= entries; ++k) {
+        set_na(h, k, padded(lines.next(name_chars), name_chars));
+        set_sc(h, k, padded(lines.next(score_chars), score_chars));
+    }
+    h.seen = read_back(h);
+}
+
+}  // namespace
+
 void readfile(Hall& h)
 {
     const int f = dos::open(hiscores_file, dos::Access::read);
@@ -112,12 +138,14 @@ void readfile(Hall& h)
         return;
     }
     LineReader lines(f);
-    for (int k = 1; k <= entries; ++k) {
-        set_na(h, k, padded(lines.next(name_chars), name_chars));
-        set_sc(h, k, padded(lines.next(score_chars), score_chars));
-    }
+    read_lines(h, lines);
     dos::close(f);
-    h.seen = read_back(h);
+}
+
+void read_text(Hall& h, std::string_view text)
+{
+    LineReader lines(text);
+    read_lines(h, lines);
 }
 
 std::string file_text(const Hall& h)

@@ -11,6 +11,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -128,16 +129,34 @@ std::string find_in(const std::string& base, const std::string& name)
 struct Found {
     std::string path;
     bool installed = false;
+    bool refused = false;  // a link that may not be followed: the name is not there
 };
+
+// The kernel's rule for protected links, for reads: in a folder that others may write, a link
+// is followed only when it is the player's own or the folder owner's. Another's link planted
+// there would hand the player's own files to whoever planted it.
+bool link_may_be_followed(const std::string& path)
+{
+    struct stat entry {};
+    if (lstat(path.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode)) return true;
+    struct stat folder {};
+    if (stat(folder_of(path).c_str(), &folder) != 0) return false;
+    if ((folder.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
+    return entry.st_uid == geteuid() || entry.st_uid == folder.st_uid;
+}
 
 Found find_for_reading(const std::string& dos_name)
 {
     if (dos_name.empty()) return {dos_name};
-    if (std::string own = find_in("", dos_name); !own.empty()) return {own};
+    bool refused = false;
+    if (std::string own = find_in("", dos_name); !own.empty()) {
+        if (link_may_be_followed(own)) return {own};
+        refused = true;
+    }
     const std::string installed = installed_folder();
     if (!installed.empty() && dos_name[0] != '/')
         if (std::string path = find_in(installed, dos_name); !path.empty()) return {path, true};
-    return {dos_name};
+    return {dos_name, false, refused};
 }
 
 bool same_file(const struct stat& a, const struct stat& b)
@@ -273,17 +292,37 @@ int rewrite_in_place(const std::string& path)
 
 // The lock file of a launch, locked, and still the file of that name (a launch that ended may
 // have removed the one this program opened; then the new one is taken).
-int lock_file(const std::string& path, bool& busy)
+int lock_file(const std::string& path, bool& busy, std::string& refused)
 {
     busy = false;
+    struct stat there {};
+    if (lstat(path.c_str(), &there) == 0) {
+        const char* what = nullptr;
+        if (S_ISLNK(there.st_mode))
+            what = "a link";
+        else if (S_ISDIR(there.st_mode))
+            what = "a folder";
+        else if (!S_ISREG(there.st_mode))
+            what = "not a regular file";
+        else if (there.st_uid != geteuid())
+            what = "another user's file";
+        else if (there.st_nlink != 1)
+            what = "a file with other names";
+        if (what) {
+            refused = path + ": " + what + ", not the game's own lock file; the launch is refused";
+            return -1;
+        }
+    }
     for (int attempt = 0; attempt < 8; ++attempt) {
         const int fd = open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
                             new_file_mode());
         if (fd < 0) return -1;
         struct stat mine {};
         struct stat named {};
-        if (fstat(fd, &mine) != 0 || !S_ISREG(mine.st_mode)) {
+        if (fstat(fd, &mine) != 0 || !S_ISREG(mine.st_mode) || mine.st_uid != geteuid() ||
+            mine.st_nlink != 1) {
             ::close(fd);
+            refused = path + ": not the game's own lock file; the launch is refused";
             return -1;
         }
         if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -312,6 +351,7 @@ std::string resolve(const std::string& dos_name)
 int open_existing(const std::string& dos_name, Access access)
 {
     const Found found = find_for_reading(dos_name);
+    if (found.refused) return -dos_file_not_found;
     const std::string& path = found.path;
     struct stat st {};
     struct stat entry {};
@@ -409,6 +449,105 @@ int create_output(const std::string& path, Output mode)
     return fd;
 }
 
+namespace {
+
+// The temporaries of the outputs being written, by name, for a signal handler to take away:
+// fixed buffers, since a handler may not allocate.
+struct SignalSafeName {
+    volatile sig_atomic_t used = 0;
+    char name[4096] = {};
+};
+SignalSafeName output_temps[8];
+
+void remember_output_temp(const std::string& temp)
+{
+    if (temp.size() >= sizeof output_temps[0].name) return;
+    for (SignalSafeName& slot : output_temps)
+        if (!slot.used) {
+            std::memcpy(slot.name, temp.c_str(), temp.size() + 1);
+            slot.used = 1;
+            return;
+        }
+}
+
+void forget_output_temp(const std::string& temp)
+{
+    for (SignalSafeName& slot : output_temps)
+        if (slot.used && temp == slot.name) slot.used = 0;
+}
+
+}  // namespace
+
+void discard_outputs_from_signal()
+{
+    for (SignalSafeName& slot : output_temps)
+        if (slot.used) unlink(slot.name);
+}
+
+int begin_output(const std::string& path, std::string& why)
+{
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0) {
+        if (S_ISLNK(st.st_mode)) {
+            why = "it is a link, which is not followed";
+            return -1;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            why = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
+            return -1;
+        }
+    } else if (errno != ENOENT) {
+        why = std::strerror(errno);
+        return -1;
+    }
+    const std::string folder = folder_of(path);
+    remove_leftovers(folder);
+    std::string temp;
+    const int fd = make_temp(folder, temp);
+    if (fd < 0) {
+        why = std::strerror(errno ? errno : EACCES);
+        return -1;
+    }
+    if (fchmod(fd, new_file_mode()) != 0) {
+        why = std::strerror(errno);
+        unlink(temp.c_str());
+        ::close(fd);
+        return -1;
+    }
+    static const bool discarded_at_exit = std::atexit(discard_pending) == 0;
+    (void)discarded_at_exit;
+    pending()[fd] = Pending{temp, path};
+    remember_output_temp(temp);
+    return fd;
+}
+
+bool finish_output(int fd, std::string& why)
+{
+    const auto it = pending().find(fd);
+    if (it == pending().end()) {
+        why = "not an output being written";
+        return false;
+    }
+    const Pending replacement = it->second;
+    pending().erase(it);
+    forget_output_temp(replacement.temp);
+    errno = 0;
+    const int result = commit(fd, replacement);
+    if (result == 0) return true;
+    why = result == -dos_write_fault ? "the data did not reach the disk" : std::strerror(errno);
+    return false;
+}
+
+void discard_output(int fd)
+{
+    const auto it = pending().find(fd);
+    if (it == pending().end()) return;
+    unlink(it->second.temp.c_str());
+    forget_output_temp(it->second.temp);
+    pending().erase(it);
+    ::close(fd);
+}
+
 Lock::Lock(int fd, std::string remove_on_release)
     : fd_(fd), remove_on_release_(std::move(remove_on_release))
 {
@@ -460,13 +599,22 @@ Lock lock_for_change()
     return Lock(fd, "");
 }
 
-Lock try_lock_launch(bool& busy)
+Lock try_lock_launch(bool& busy, std::string& refused)
 {
     busy = false;
+    refused.clear();
     if (!writes_allowed()) return {};
-    const int fd = lock_file(launch_lock_name, busy);
+    const int fd = lock_file(launch_lock_name, busy, refused);
     if (fd < 0) return {};
     return Lock(fd, launch_lock_name);
+}
+
+Lock try_lock_launch(bool& busy)
+{
+    std::string refused;
+    Lock lock = try_lock_launch(busy, refused);
+    if (!refused.empty()) busy = true;
+    return lock;
 }
 
 }  // namespace host::files

@@ -45,6 +45,11 @@ bool looks_the_same(const Picture& a, const Picture& b)
 
 struct GifWriter::State {
     GifFileType* gif = nullptr;
+    std::int64_t from = 0;                    // the first retrace shown
+    std::int64_t to = std::int64_t{1} << 62;  // and the one it ends at
+    bool four_by_three = false;               // rows repeated 6 for 5
+    bool held = false;                        // `shown` is the picture at `from`, not written
+    int fd = -1;                              // the output's, which giflib writes through a copy of
     bool ok = true;
     bool started = false;
     ColorMapObject* global = nullptr;
@@ -62,16 +67,29 @@ std::int64_t GifWriter::centiseconds(std::int64_t retrace)
     return retrace_start_ns(retrace) / 10'000'000;
 }
 
-bool GifWriter::open(const std::string& path)
+void GifWriter::set_span(std::int64_t from_retrace, std::int64_t to_retrace)
 {
-    const int fd = files::create_output(path, files::Output::truncate);
+    span_from_ = from_retrace;
+    span_to_ = to_retrace;
+}
+
+bool GifWriter::open(const std::string& path, std::string& why)
+{
+    const int fd = files::begin_output(path, why);
     if (fd < 0) return false;
+    const int copy = dup(fd);
     int error = 0;
     s_ = std::make_unique<State>();
-    s_->gif = EGifOpenFileHandle(fd, &error);
+    s_->fd = fd;
+    s_->from = span_from_;
+    s_->to = span_to_;
+    s_->four_by_three = four_by_three_;
+    s_->gif = copy >= 0 ? EGifOpenFileHandle(copy, &error) : nullptr;
     if (!s_->gif) {
-        ::close(fd);
+        if (copy >= 0) ::close(copy);
+        files::discard_output(fd);
         s_.reset();
+        why = "cannot start the GIF";
         return false;
     }
     EGifSetGifVersion(s_->gif, true);
@@ -114,7 +132,8 @@ void write_pending(GifWriter::State& s, std::int64_t retrace)
     if (!s.started) {
         s.started = true;
         s.global = colour_map(p);
-        s.ok = s.ok && EGifPutScreenDesc(s.gif, width, height, 8, 0, s.global) == GIF_OK;
+        s.ok = s.ok && EGifPutScreenDesc(s.gif, width, s.four_by_three ? height * 6 / 5 : height, 8,
+                                         0, s.global) == GIF_OK;
         // Played in a loop.
         const unsigned char loop[] = {1, 0, 0};
         s.ok = s.ok && EGifPutExtensionLeader(s.gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
@@ -141,13 +160,18 @@ void write_pending(GifWriter::State& s, std::int64_t retrace)
         return true;
     }();
     ColorMapObject* local = global_palette ? nullptr : colour_map(p);
-    const int w = x1 - x0 + 1, h = y1 - y0 + 1;
-    s.ok = s.ok && EGifPutImageDesc(s.gif, x0, y0, w, h, false, local) == GIF_OK;
+    // In 4:3, the fifth row of every five is written twice: source row y is output row
+    // y + y / 5 (and the one after it).
+    const auto out_row = [&](int y) { return s.four_by_three ? y + y / 5 : y; };
+    const auto twice = [&](int y) { return s.four_by_three && y % 5 == 4; };
+    const int w = x1 - x0 + 1, top = out_row(y0), h = out_row(y1) + (twice(y1) ? 1 : 0) - top + 1;
+    s.ok = s.ok && EGifPutImageDesc(s.gif, x0, top, w, h, false, local) == GIF_OK;
     if (local) GifFreeMapObject(local);
     std::vector<GifPixelType> row(static_cast<std::size_t>(w));
     for (int y = y0; y <= y1 && s.ok; ++y) {
         std::memcpy(row.data(), &p.pixels[y * width + x0], row.size());
         s.ok = EGifPutLine(s.gif, row.data(), w) == GIF_OK;
+        if (twice(y) && s.ok) s.ok = EGifPutLine(s.gif, row.data(), w) == GIF_OK;
     }
     s.before = p;
     s.have_before = true;
@@ -164,6 +188,18 @@ void GifWriter::frame(const std::uint8_t* pixels, const std::uint8_t (*dac)[3],
     std::memcpy(now.pixels.data(), pixels, screen_bytes);
     for (int i = 0; i < 256; ++i)
         for (int c = 0; c < 3; ++c) now.palette[i][c] = dac_to_8bit(dac[i][c]);
+    // Before the span, only the picture that will be showing at its start is kept.
+    if (retrace <= s.from) {
+        s.shown = std::move(now);
+        s.held = true;
+        return;
+    }
+    if (retrace >= s.to) return;
+    if (s.held) {
+        s.held = false;
+        s.pending = true;
+        s.pending_retrace = s.from;
+    }
     if ((s.pending || s.have_before) && looks_the_same(now, s.shown)) return;
     write_pending(s, retrace);
     s.shown = std::move(now);
@@ -171,24 +207,37 @@ void GifWriter::frame(const std::uint8_t* pixels, const std::uint8_t (*dac)[3],
     s.pending_retrace = retrace;
 }
 
-bool GifWriter::close(std::int64_t retrace)
+bool GifWriter::close(std::int64_t retrace, std::string& why)
 {
     if (!s_) return false;
     State& s = *s_;
+    retrace = std::min(retrace, s.to);
+    if (s.held && retrace > s.from) {
+        s.pending = true;
+        s.pending_retrace = s.from;
+    }
     // At least one hundredth for the last frame.
     if (s.pending) write_pending(s, std::max(retrace, s.pending_retrace + 1));
     int error = 0;
-    if (!s.started) s.ok = false;
+    const bool started = s.started;
     const bool closed = EGifCloseFile(s.gif, &error) == GIF_OK;
     if (s.global) GifFreeMapObject(s.global);
-    const bool ok = s.ok && closed;
+    bool ok = s.ok && closed && started;
+    if (ok) {
+        ok = files::finish_output(s.fd, why);
+    } else {
+        files::discard_output(s.fd);
+        why = started ? "a write failed (a full disk?)" : "nothing was shown in mode 19";
+    }
+    nothing_shown_ = !started;
     s_.reset();
     return ok;
 }
 
 GifWriter::~GifWriter()
 {
-    if (s_) close(s_->pending_retrace + 1);
+    std::string why;
+    if (s_) close(s_->pending_retrace + 1, why);
 }
 
 }  // namespace host

@@ -8,6 +8,7 @@
 
 #include "dac.h"
 #include "device_reset.h"
+#include "files.h"
 #include "frontend.h"
 #include "keyboard.h"
 #include "mouse.h"
@@ -44,6 +45,7 @@ HostState& state()
 void on_signal(int sig)
 {
     terminal::restore_from_signal();
+    files::discard_outputs_from_signal();
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
@@ -83,7 +85,6 @@ void boot_pc(const char* program)
     settings::read();
     // A replay plays back on the headless host with the settings it was recorded with.
     const bool replay = recording::start(program);
-    if (replay) settings::read();
     const settings::Values& v = settings::values();
     s.frontend = v.headless || replay ? make_headless_frontend() : make_sdl_frontend();
     mouse().installed = v.mouse && s.frontend->has_pointer_display();
@@ -175,8 +176,13 @@ void exit_program(int code)
     ProgramFrame& f = current_program();
     if (!f.exiting) {
         f.exiting = true;
-        if (!in_pc()) recording::finish(code);
-        if (!in_pc() && state().frontend) state().frontend->shutdown();
+        if (!in_pc()) {
+            code = recording::finish(code);
+            if (Frontend* fe = state().frontend.get()) {
+                fe->shutdown();
+                if (!fe->outputs_written() && code == 0) code = 2;
+            }
+        }
         if (!f.by_signal) terminal::finish();
         terminal::restore();
     }
@@ -186,17 +192,26 @@ void exit_program(int code)
     std::exit(code);
 }
 
-void end_pc(int code, int signal)
+int end_pc(int code, int signal)
 {
     HostState& s = state();
-    recording::finish(code);
-    if (s.frontend) s.frontend->shutdown();
-    std::fflush(stdout);
-    std::fflush(stderr);
+    // Stopped by a signal, the PC ends as a killed process does: an unfinished output is taken
+    // away, a recording is left without its end.
     if (signal != 0) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        files::discard_outputs_from_signal();
         std::signal(signal, SIG_DFL);
         std::raise(signal);
     }
+    code = recording::finish(code);
+    if (s.frontend) {
+        s.frontend->shutdown();
+        if (!s.frontend->outputs_written() && code == 0) code = 2;
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    return code;
 }
 
 void on_quit_request(QuitHandler handler)

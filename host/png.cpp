@@ -64,15 +64,20 @@ bool write(const std::string& path, const std::uint32_t* pixels, int width, int 
     put_chunk(png, "IDAT", packed);
     put_chunk(png, "IEND", {});
 
-    const int fd = files::create_output(path, files::Output::truncate);
+    std::string why;
+    const int fd = files::begin_output(path, why);
     if (fd < 0) return false;
-    std::FILE* f = fdopen(fd, "wb");
-    if (!f) {
-        close(fd);
-        return false;
+    std::size_t done = 0;
+    while (done < png.size()) {
+        const ssize_t n = ::write(fd, png.data() + done, png.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            files::discard_output(fd);
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
     }
-    const bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-    return std::fclose(f) == 0 && ok;
+    return files::finish_output(fd, why);
 }
 
 }  // namespace

@@ -219,8 +219,7 @@ int start_pc(ProgramTable table, const char* name, int argc, char** argv)
     install_signal_handlers();
     const std::vector<std::string> args(argv + 1, argv + argc);
     const int code = run_program(*program, argc > 0 ? argv[0] : name, args);
-    end_pc(code, ps.last_signal);
-    return code;
+    return end_pc(code, ps.last_signal);
 }
 
 }  // namespace host

@@ -48,7 +48,7 @@ struct ProgramExit {
 bool outermost_program();
 // The PC's end, after its first program: the front end closes, the terminal gets its modes back;
 // a first program that a signal stopped ends the process by that signal.
-void end_pc(int code, int signal);
+int end_pc(int code, int signal);
 // Serves a pending stop signal at a wait or poll: the running program ends as the signal ended it.
 void serve_stop_signal();
 // Installs the PC's answer to SIGINT, SIGTERM, SIGHUP and SIGQUIT.

@@ -1,13 +1,15 @@
 // Recordings of what a program reads from its devices, and their replay in place of the devices.
 #include "record.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "files.h"
 #include "frontend.h"
 #include "host.h"
+#include "recording_file.h"
 #include "settings.h"
 #include "timing.h"
 
@@ -26,69 +29,37 @@ namespace host::recording {
 
 namespace {
 
-constexpr int format_version = 1;
-constexpr const char* format_name = "ruckon-recording";
-// The settings that change what a program does with the same readings; a replay runs with the
-// values the recording was made with.
-constexpr const char* behaviour_settings[] = {"RUCKON_HEAP", "RUCKON_MOUSE"};
-
-enum class Kind { port, kbhit, key, mouse, reset, clock, quit };
-constexpr int kinds = 7;
-constexpr const char* kind_names[kinds] = {"port",  "kbhit", "key", "mouse",
-                                           "reset", "clock", "quit"};
-constexpr int kind_fields[kinds] = {2, 1, 2, 3, 2, 1, 0};
-
-struct Reading {
-    Kind kind = Kind::port;
-    long long field[3]{};  // the integer fields, in the order they are written
-    double seconds = 0;    // clock
-    long long frame = 0;
-    std::int64_t ns = 0;
-    long long count = 1;  // readings this line stands for
-    int cycle = 0;        // an `again` line: the `cycle` readings before it, over and over
-    int line = 0;
-
-    bool same_as(const Reading& o) const
-    {
-        return kind == o.kind && field[0] == o.field[0] && field[1] == o.field[1] &&
-               field[2] == o.field[2] && std::memcmp(&seconds, &o.seconds, sizeof seconds) == 0;
-    }
-};
-
-// The longest cycle of readings an `again` line repeats: a wait polls the keys and the mouse in
-// turn, and a frame reads the mouse, the port and the queue.
-constexpr int max_cycle = 4;
+namespace file = recording_file;
+using file::Kind;
+using file::max_cycle;
+using file::Reading;
 
 struct Recorder {
-    std::FILE* out = nullptr;
-    int voice = -1;  // the voice volume last written, -1 before the first
+    file::Writer writer;
+    int voice = -1;  // the voice volume last noted, -1 before the first
     std::string path;
-    std::vector<Reading> frame;  // the readings since the last retrace, not written yet
-    Reading last[max_cycle];     // the last readings written, last[total % max_cycle] oldest
-    long long total = 0;
-    long long frames = 0;
+    struct stat made {};  // the file as created, so that a failed one is taken away
+    std::int64_t frames = 0;
+    bool failed = false;  // the file could not be written; said once
 };
 
 struct Player {
     bool active = false;
     std::string path;
-    std::vector<Reading> readings;
+    file::Recording recording;
     std::size_t next = 0;
-    long long taken = 0;      // of readings[next]
-    Reading last[max_cycle];  // the last readings given, as Recorder::last
-    long long total = 0;
-    bool complete = false;
-    int exit_code = 0;  // of the recorded program, when complete
-    // The programs started by EXEC, each with the index of the reading that comes after its start.
-    std::vector<std::pair<std::size_t, std::string>> execs;
-    std::size_t next_exec = 0;
+    std::int64_t taken = 0;   // of readings[next]
+    Reading last[max_cycle];  // the last readings given, last[total % max_cycle] oldest
+    std::int64_t total = 0;
+    bool reported = false;  // the damage has been said
 };
 
 // The recordings being written, the running program's last. One for the whole PC, or under a
 // RUCKON_RECORD with %p one for each program that boots, while it runs.
 struct Recorders {
-    std::vector<Recorder> stack = std::vector<Recorder>(1);
+    std::vector<std::unique_ptr<Recorder>> stack;
     std::string pattern;  // RUCKON_RECORD with %p, "" without
+    Recorders() { stack.push_back(std::make_unique<Recorder>()); }
 };
 
 Recorders& recorders()
@@ -99,7 +70,7 @@ Recorders& recorders()
 
 Recorder& recorder()
 {
-    return recorders().stack.back();
+    return *recorders().stack.back();
 }
 
 // %p in a name stands for the program's.
@@ -125,279 +96,105 @@ Player& player()
     std::_Exit(2);
 }
 
+std::string at(const std::string& path, const file::Error& e)
+{
+    return path + (e.line ? ":" + std::to_string(e.line) : std::string()) + ": " + e.message;
+}
+
 // A replay that no longer fits the program ends it the way a program ends, with code 2.
 [[noreturn]] void diverged(const std::string& message)
 {
+    player().reported = true;
     std::fprintf(stderr, "%s\n", message.c_str());
     exit_program(2);
 }
 
-void write_line(std::FILE* out, const Reading& x)
+// How far a damaged recording took the replay, in one line.
+std::string damaged(const Player& p)
 {
-    std::fprintf(out, "%lld %" PRId64 " ", x.frame, x.ns);
-    if (x.cycle) {
-        std::fprintf(out, "again %d x%lld\n", x.cycle, x.count / x.cycle);
-        return;
-    }
-    std::fputs(kind_names[int(x.kind)], out);
-    if (x.kind == Kind::clock)
-        std::fprintf(out, " %.17g", x.seconds);
-    else
-        for (int i = 0; i < kind_fields[int(x.kind)]; ++i) std::fprintf(out, " %lld", x.field[i]);
-    if (x.count > 1) std::fprintf(out, " x%lld", x.count);
-    std::fputc('\n', out);
-}
-
-// Writes the frame's readings: a run of equal ones as one line with its count, and a cycle of
-// two to four that comes round again (the keys and the mouse polled in turn) as an `again` line.
-void write_frame(Recorder& r)
-{
-    std::vector<Reading> seq;
-    const long long kept = std::min<long long>(r.total, max_cycle);
-    for (long long k = r.total - kept; k < r.total; ++k) seq.push_back(r.last[k % max_cycle]);
-    const std::size_t start = seq.size();
-    seq.insert(seq.end(), r.frame.begin(), r.frame.end());
-    std::vector<Reading> lines;
-    bool last_literal = false;
-    for (std::size_t i = start; i < seq.size();) {
-        std::size_t best_cycle = 0, best_length = 0;
-        for (std::size_t c = 1; c <= max_cycle && c <= i; ++c) {
-            std::size_t j = i;
-            while (j < seq.size() && seq[j].same_as(seq[j - c])) ++j;
-            const std::size_t length = (j - i) / c * c;
-            if (length > best_length) best_cycle = c, best_length = length;
-        }
-        if (best_cycle == 1 && last_literal) {
-            lines.back().count += static_cast<long long>(best_length);
-        } else if (best_cycle == 1) {
-            lines.push_back(seq[i]);
-            lines.back().count = static_cast<long long>(best_length);
-            last_literal = true;
-        } else if (best_cycle > 1) {
-            Reading again = seq[i];
-            again.cycle = static_cast<int>(best_cycle);
-            again.count = static_cast<long long>(best_length);
-            lines.push_back(again);
-            last_literal = false;
-        } else {
-            lines.push_back(seq[i]);
-            last_literal = true;
-            best_length = 1;
-        }
-        i += best_length;
-    }
-    for (const Reading& x : lines) write_line(r.out, x);
-    for (const Reading& x : r.frame) r.last[r.total++ % max_cycle] = x;
-    r.frame.clear();
+    const file::Recording& r = p.recording;
+    const Reading* last = r.readings.empty() ? nullptr : &r.readings.back();
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.2f", static_cast<double>(now_ns()) / 1e9);
+    return p.path + ": damaged (" + r.damage + "): replayed as far as " +
+           (last ? "line " + std::to_string(last->line) + ", " : std::string()) +
+           std::to_string(p.total) + " readings and " + seconds + " s in";
 }
 
 void open_recording(const std::string& path, const char* program)
 {
+    Recorder& r = recorder();
     // A link at the path is not followed, and a FIFO without a reader does not stop the program.
     const int fd = files::create_output(path, files::Output::truncate);
-    std::FILE* out = fd >= 0 ? fdopen(fd, "w") : nullptr;
-    if (!out) refuse(path + ": cannot write the recording: " + std::strerror(errno));
-    std::fprintf(out, "%s %d\nprogram %s\nbuild %s\n", format_name, format_version, program,
-                 RUCKON_BUILD);
-    for (const char* name : behaviour_settings)
-        if (const std::string value = settings::given(name); !value.empty())
-            std::fprintf(out, "setting %s %s\n", name, value.c_str());
-    std::fputs("begin\n", out);
-    std::fflush(out);
-    recorder().out = out;
-    recorder().path = path;
-}
-
-bool parse_integer(const std::string& word, long long& value)
-{
-    if (word.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtoll(word.c_str(), &end, 10);
-    return *end == '\0' && errno == 0;
-}
-
-// One reading line: FRAME NS KIND FIELDS... [xN]. Empty when it is sound.
-std::string parse_reading(const std::string& text, Reading& r)
-{
-    std::istringstream in(text);
-    std::vector<std::string> words;
-    for (std::string w; in >> w;) words.push_back(w);
-    long long ns = 0;
-    if (words.size() < 3 || !parse_integer(words[0], r.frame) || !parse_integer(words[1], ns) ||
-        r.frame < 0 || ns < 0)
-        return "not a reading (FRAME NS KIND ...)";
-    r.ns = ns;
-    if (words[2] == "again") {
-        long long cycle = 0;
-        if (words.size() != 5 || !parse_integer(words[3], cycle) || cycle < 2 ||
-            cycle > max_cycle || words[4].size() < 2 || words[4][0] != 'x' ||
-            !parse_integer(words[4].substr(1), r.count) || r.count < 1)
-            return "an again line must be 'FRAME NS again C xN', C from 2 to " +
-                   std::to_string(max_cycle) + " and N at least 1";
-        r.cycle = static_cast<int>(cycle);
-        r.count *= cycle;
-        return "";
-    }
-    int k = 0;
-    while (k < kinds && words[2] != kind_names[k]) ++k;
-    if (k == kinds) return "unknown reading '" + words[2] + "'";
-    r.kind = static_cast<Kind>(k);
-    std::size_t n = 3 + static_cast<std::size_t>(kind_fields[k]);
-    if (words.size() < n) return std::string("too few fields for ") + kind_names[k];
-    if (r.kind == Kind::clock) {
-        char* end = nullptr;
-        r.seconds = std::strtod(words[3].c_str(), &end);
-        if (*end != '\0' || !(r.seconds >= 0.0 && r.seconds < 86400.0))
-            return "a time of day must be seconds since midnight, not '" + words[3] + "'";
-    } else {
-        for (int i = 0; i < kind_fields[k]; ++i)
-            if (!parse_integer(words[3 + i], r.field[i]))
-                return "'" + words[3 + i] + "' is not a number";
-    }
-    if (words.size() > n) {
-        const std::string& rep = words[n];
-        if (rep.size() < 2 || rep[0] != 'x' || !parse_integer(rep.substr(1), r.count) ||
-            r.count < 2)
-            return "a repeat must be xN with N at least 2, not '" + rep + "'";
-        ++n;
-    }
-    if (words.size() > n) return "extra fields after the reading";
-    return "";
-}
-
-// FRAME NS exec NAME: a program started by EXEC; its clock starts at 0 again.
-bool is_exec_line(const std::string& line, std::string& name)
-{
-    std::istringstream in(line);
-    long long frame = 0, ns = 0;
-    std::string kind, extra;
-    return (in >> frame >> ns >> kind >> name) && kind == "exec" && !(in >> extra) && frame >= 0 &&
-           ns >= 0;
-}
-
-// FRAME NS voice BASE VALUE: the music player's, for the record; a replay has no use for it.
-bool is_voice_line(const std::string& line)
-{
-    std::istringstream in(line);
-    long long frame = 0, ns = 0, base = 0, value = 0;
-    std::string kind, extra;
-    return (in >> frame >> ns >> kind >> base >> value) && kind == "voice" && !(in >> extra) &&
-           frame >= 0 && ns >= 0 && value >= 0 && value <= 255;
+    if (fd < 0) refuse(path + ": cannot write the recording: " + std::strerror(errno));
+    fstat(fd, &r.made);
+    file::Header header{program, RUCKON_BUILD, {}};
+    for (const settings::Setting& s : settings::table())
+        if (s.travels) header.settings.emplace_back(s.name, settings::given(s.name));
+    if (const file::Error e = r.writer.open(fd, header); e.failed()) refuse(at(path, e));
+    r.path = path;
 }
 
 void load_replay(const std::string& path, const char* program)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) refuse(path + ": cannot read the recording");
     Player& p = player();
     p.path = path;
-    std::string line;
-    int number = 0;
-    auto at = [&](const std::string& what) {
-        return path + ":" + std::to_string(number) + ": " + what;
-    };
-    auto next_line = [&]() {
-        if (!std::getline(in, line)) return false;
-        ++number;
-        return true;
-    };
-    char name[32] = {};
-    int version = 0;
-    if (!next_line() || std::sscanf(line.c_str(), "%31s %d", name, &version) != 2 ||
-        std::strcmp(name, format_name) != 0)
-        refuse(path + ": not a recording (its first line is not '" + format_name + " N')");
-    if (version != format_version)
-        refuse(path + ": a recording of format " + std::to_string(version) +
-               "; this build reads format " + std::to_string(format_version));
-    if (!next_line() || line.rfind("program ", 0) != 0) refuse(at("the program's name is missing"));
-    if (line.substr(8) != program)
-        refuse(path + ": a recording of " + line.substr(8) + ", not of " + program);
-    if (!next_line() || line.rfind("build ", 0) != 0) refuse(at("the build is missing"));
-    if (line.substr(6) != RUCKON_BUILD)
-        refuse(path + ": recorded by build " + line.substr(6) + "; this is build " + RUCKON_BUILD);
-    for (const char* name_of : behaviour_settings) unsetenv(name_of);
-    for (;;) {
-        if (!next_line()) refuse(path + ": the header has no 'begin'");
-        if (line == "begin") break;
-        std::istringstream words(line);
-        std::string keyword, key, value, extra;
-        words >> keyword >> key >> value;
-        bool known = false;
-        for (const char* name_of : behaviour_settings) known = known || key == name_of;
-        if (keyword != "setting" || !known || value.empty() || (words >> extra))
-            refuse(at("not a setting of the header: '" + line + "'"));
-        for (const settings::Setting& s : settings::table())
-            if (key == s.name)
-                if (const std::string wrong = settings::check(s, value); !wrong.empty())
-                    refuse(at(wrong));
-        setenv(key.c_str(), value.c_str(), 1);
-    }
-    long long last_frame = 0;
-    std::int64_t last_ns = 0;
-    long long given = 0;
-    while (next_line()) {
-        if (p.complete) refuse(at("readings after the end line"));
-        if (line.rfind("end", 0) == 0) {
-            long long frame = 0, ns = 0;
-            int code = 0;
-            std::istringstream words(line.substr(3));
-            std::string extra;
-            if (!(words >> frame >> ns >> code) || (words >> extra))
-                refuse(at("the end line must be 'end FRAME NS CODE'"));
-            p.exit_code = code;
-            p.complete = true;
-            continue;
-        }
-        if (is_voice_line(line)) continue;
-        if (std::string started; is_exec_line(line, started)) {
-            p.execs.emplace_back(p.readings.size(), started);
-            last_ns = 0;
-            continue;
-        }
-        Reading r;
-        r.line = number;
-        const std::string error = parse_reading(line, r);
-        if (!error.empty()) refuse(at(error));
-        if (r.frame < last_frame || r.ns < last_ns) refuse(at("the time runs backwards"));
-        if (r.cycle > given) refuse(at("fewer readings before it than it repeats"));
-        given += r.count;
-        last_frame = r.frame;
-        last_ns = r.ns;
-        p.readings.push_back(r);
-    }
+    if (const file::Error e = file::load(path, {program, RUCKON_BUILD}, p.recording); e.failed())
+        refuse(at(path, e));
+    if (const std::string wrong = settings::take_recorded(p.recording.header.settings);
+        !wrong.empty())
+        refuse(path + ": " + wrong);
     p.active = true;
+}
+
+// A recording that could not be written whole leaves nothing under its name.
+void take_away(Recorder& r)
+{
+    struct stat now {};
+    if (lstat(r.path.c_str(), &now) == 0 && now.st_dev == r.made.st_dev &&
+        now.st_ino == r.made.st_ino)
+        unlink(r.path.c_str());
+}
+
+// The file could not take what was written: one line, and the program ends with code 2.
+void write_failed(const file::Error& e)
+{
+    Recorder& r = recorder();
+    if (r.failed) return;
+    r.failed = true;
+    r.writer.abandon();
+    take_away(r);
+    std::fprintf(stderr, "%s\n", at(r.path, e).c_str());
+    exit_program(2);
 }
 
 // Records a reading; it is written at the next retrace.
 void note(Reading r)
 {
     Recorder& rec = recorder();
-    if (!rec.out) return;
+    if (!rec.writer.is_open()) return;
     r.frame = rec.frames;
     r.ns = now_ns();
-    rec.frame.push_back(r);
+    rec.writer.add(r);
     // A program that reads without ever waiting still has its readings written.
-    if (rec.frame.size() >= 4096) write_frame(rec);
+    if (rec.writer.pending() >= 4096)
+        if (const file::Error e = rec.writer.flush(); e.failed()) write_failed(e);
 }
 
-// The next reading of the replay, which must be of this kind.
-const Reading& take(Kind kind)
+// The replay's next reading, its line, or null at the end.
+const Reading* peek(const Reading*& line)
 {
     Player& p = player();
-    if (p.next >= p.readings.size()) {
-        // The recorded program was ended here from outside: the window closed, a time limit.
-        if (p.complete) exit_program(p.exit_code);
-        std::fprintf(stderr, "%s: the recording ends here, cut short\n", p.path.c_str());
-        exit_program(0);
-    }
-    const Reading& line = p.readings[p.next];
-    const Reading r = line.cycle ? p.last[(p.total - line.cycle) % max_cycle] : line;
-    if (r.kind != kind)
-        diverged(p.path + ":" + std::to_string(line.line) + ": the program read the " +
-                 kind_names[int(kind)] + " where the recording has the " + kind_names[int(r.kind)] +
-                 "; the replay has gone its own way");
-    if (p.taken == 0 && line.ns > now_ns()) wait_until_ns(line.ns);
+    const std::vector<Reading>& readings = p.recording.readings;
+    if (p.next >= readings.size()) return nullptr;
+    line = &readings[p.next];
+    return line->cycle ? &p.last[(p.total - line->cycle) % max_cycle] : line;
+}
+
+// Moves the replay past its next reading, `r`.
+const Reading& advance(const Reading& line, const Reading& r)
+{
+    Player& p = player();
     if (++p.taken == line.count) {
         ++p.next;
         p.taken = 0;
@@ -405,6 +202,34 @@ const Reading& take(Kind kind)
     Reading& given = p.last[p.total++ % max_cycle];
     given = r;
     return given;
+}
+
+// The next reading of the replay, which must be of this kind. The voice volume the music player
+// read is passed over: the replayed game writes the register again.
+const Reading& take(Kind kind)
+{
+    Player& p = player();
+    const Reading* at_line = nullptr;
+    const Reading* next = peek(at_line);
+    while (next && next->kind == Kind::voice && kind != Kind::voice) {
+        advance(*at_line, Reading(*next));
+        next = peek(at_line);
+    }
+    if (!next) {
+        // The recorded program was ended here from outside: the window closed, a time limit.
+        if (p.recording.whole) exit_program(p.recording.exit_code);
+        p.reported = true;
+        std::fprintf(stderr, "%s\n", damaged(p).c_str());
+        exit_program(2);
+    }
+    const Reading& line = *at_line;
+    const Reading r = *next;
+    if (r.kind != kind)
+        diverged(p.path + ":" + std::to_string(line.line) + ": the program read the " +
+                 file::row(kind).name + " where the recording has the " + file::row(r.kind).name +
+                 "; the replay has gone its own way");
+    if (p.taken == 0 && line.ns > now_ns()) wait_until_ns(line.ns);
+    return advance(line, r);
 }
 
 }  // namespace
@@ -510,7 +335,9 @@ bool quit(bool requested)
 {
     if (replaying()) {
         const Player& p = player();
-        if (p.next < p.readings.size() && p.readings[p.next].kind == Kind::quit && p.taken == 0) {
+        const std::vector<Reading>& readings = p.recording.readings;
+        if (p.next < readings.size() && readings[p.next].kind == Kind::quit &&
+            readings[p.next].cycle == 0 && p.taken == 0) {
             take(Kind::quit);
             return true;
         }
@@ -522,48 +349,46 @@ bool quit(bool requested)
     return requested;
 }
 
-void voice(std::uint16_t base, std::uint8_t value)
-{
-    Recorder& r = recorder();
-    if (!r.out || r.voice == value) return;
-    r.voice = value;
-    // Written at once: a reading for the record only, apart from the runs and cycles of the rest.
-    write_frame(r);
-    std::fprintf(r.out, "%lld %" PRId64 " voice %d %d\n", r.frames, now_ns(), base, value);
-}
-
 void frame()
 {
     Recorder& r = recorder();
     ++r.frames;
-    if (!r.out) return;
-    write_frame(r);
-    std::fflush(r.out);
+    if (!r.writer.is_open()) return;
+    if (const file::Error e = r.writer.flush(); e.failed()) write_failed(e);
+}
+
+void voice(std::uint16_t base, std::uint8_t value)
+{
+    Recorder& r = recorder();
+    if (replaying() || !r.writer.is_open() || r.voice == value) return;
+    r.voice = value;
+    note({Kind::voice, {base, value, 0}});
 }
 
 void program_started(const char* program)
 {
     if (replaying()) {
-        Player& p = player();
-        const bool here = p.next_exec < p.execs.size() && p.taken == 0 &&
-                          p.execs[p.next_exec].first == p.next &&
-                          p.execs[p.next_exec].second == program;
-        if (!here)
-            diverged(p.path + ": the replay started " + program +
+        const Reading* line = nullptr;
+        const Reading* next = peek(line);
+        while (next && next->kind == Kind::voice) {
+            advance(*line, Reading(*next));
+            next = peek(line);
+        }
+        if (!next || next->kind != Kind::exec || std::strcmp(next->program, program) != 0)
+            diverged(player().path + ": the replay started " + program +
                      " where the recording did not; the replay has gone its own way");
-        ++p.next_exec;
+        advance(*line, Reading(*next));
         return;
     }
     Recorders& rs = recorders();
     if (rs.pattern.empty()) {
         // One recording for the launch: the program's start goes into it.
-        Recorder& r = recorder();
-        if (!r.out) return;
-        write_frame(r);
-        std::fprintf(r.out, "%lld %" PRId64 " exec %s\n", r.frames, now_ns(), program);
+        Reading r{Kind::exec};
+        std::strncpy(r.program, program, file::max_program_name);
+        note(r);
         return;
     }
-    rs.stack.emplace_back();
+    rs.stack.push_back(std::make_unique<Recorder>());
     open_recording(path_for(rs.pattern, program), program);
 }
 
@@ -583,16 +408,24 @@ void reset()
 
 const DeviceReset recorder_reset{reset};
 
-void finish(int code)
+int finish(int code)
 {
+    Player& p = player();
+    // A replay of a damaged recording is never a success, however the program ended.
+    if (p.active && !p.recording.whole) {
+        if (!p.reported) std::fprintf(stderr, "%s\n", damaged(p).c_str());
+        p.reported = true;
+        return 2;
+    }
     Recorder& r = recorder();
-    if (!r.out) return;
-    write_frame(r);
-    std::fprintf(r.out, "end %lld %" PRId64 " %d\n", r.frames, now_ns(), code);
-    const bool written = !std::ferror(r.out);
-    if (std::fclose(r.out) != 0 || !written)
-        warn(r.path + ": the recording could not be written whole");
-    r.out = nullptr;
+    if (!r.writer.is_open()) return code;
+    if (const file::Error e = r.writer.finish(r.frames, now_ns(), code); e.failed()) {
+        r.failed = true;
+        take_away(r);
+        std::fprintf(stderr, "%s\n", at(r.path, e).c_str());
+        return code != 0 ? code : 2;
+    }
+    return code;
 }
 
 }  // namespace host::recording

@@ -375,13 +375,52 @@ bool parse_timeout(const std::string& text, Values& v)
     return true;
 }
 
+// Seconds with up to three decimals, in milliseconds.
+bool parse_seconds_ms(const std::string& text, std::int64_t& ms)
+{
+    const std::size_t dot = text.find('.');
+    std::uint64_t whole = 0, part = 0;
+    constexpr std::uint64_t most = std::numeric_limits<std::int64_t>::max() / 1'000'000'000;
+    if (!parse_whole(text.substr(0, dot), most, whole)) return false;
+    if (dot != std::string::npos) {
+        const std::string decimals = text.substr(dot + 1);
+        if (decimals.empty() || decimals.size() > 3 || !parse_whole(decimals, 999, part))
+            return false;
+        for (std::size_t i = decimals.size(); i < 3; ++i) part *= 10;
+    }
+    ms = static_cast<std::int64_t>(whole * 1000 + part);
+    return true;
+}
+
+// FROM-TO in seconds (up to three decimals), FROM before TO, both within the time limit's range.
+bool parse_gif_span(const std::string& text, Values& v)
+{
+    v.gif_from_ms = v.gif_to_ms = 0;
+    if (text.empty()) return true;
+    const std::size_t dash = text.find('-');
+    std::int64_t from = 0, to = 0;
+    if (dash == std::string::npos || !parse_seconds_ms(text.substr(0, dash), from) ||
+        !parse_seconds_ms(text.substr(dash + 1), to) || from >= to)
+        return false;
+    v.gif_from_ms = from;
+    v.gif_to_ms = to;
+    return true;
+}
+
+bool parse_gif_aspect(const std::string& text, Values& v)
+{
+    if (text != "square" && text != "4:3") return false;
+    v.gif_four_by_three = text == "4:3";
+    return true;
+}
+
 const std::vector<Setting> settings_table = {
     {"RUCKON_HOST", "sdl", "sdl or headless",
      "the front end: sdl is a window with sound; headless has no window and no sound device, "
      "virtual time, scripted input and pictures on request",
      false, parse_host},
     {"RUCKON_MOUSE", "installed", "installed or none", "none: the mouse driver is absent", false,
-     parse_mouse},
+     parse_mouse, true},
     {"RUCKON_POINTER", "auto", "auto, relative or absolute",
      "absolute: the game's pointer is where the host pointer is over the picture (a tablet, a "
      "touch screen, a remote desktop, a virtual machine); relative: it follows the host "
@@ -397,7 +436,7 @@ const std::vector<Setting> settings_table = {
      false, parse_pad},
     {"RUCKON_HEAP", "524288", "a whole number of bytes from 0 to 4294967295",
      "bytes of heap the programs may take; past it they stop with \"Runtime error 203\"", false,
-     parse_heap},
+     parse_heap, true},
     {"RUCKON_TRACE", "", "a file name",
      "a file that each match appends its trace to; one that cannot be written is reported once "
      "and the game plays on",
@@ -437,6 +476,13 @@ const std::vector<Setting> settings_table = {
     {"RUCKON_GIF", "", "a file name",
      "what the program shows in mode 19 is written into this file as an animated GIF", true,
      parse_gif},
+    {"RUCKON_GIF_SPAN", "", "FROM-TO, seconds (up to 3 decimals) with FROM before TO",
+     "only that part of the run, in seconds of virtual time, goes into the GIF", true,
+     parse_gif_span},
+    {"RUCKON_GIF_ASPECT", "square", "square or 4:3",
+     "4:3: the GIF's rows are repeated 6 for 5 (320 x 240), the shape of the screen the game "
+     "was made for",
+     true, parse_gif_aspect},
 };
 
 struct State {
@@ -646,6 +692,26 @@ const Values& values()
 {
     if (!state().read) read();
     return state().values;
+}
+
+std::string take_recorded(const std::vector<std::pair<std::string, std::string>>& recorded)
+{
+    State& s = state();
+    if (!s.read) read();
+    Values v = s.values;
+    std::vector<std::string> given = s.given;
+    for (std::size_t i = 0; i < settings_table.size(); ++i) {
+        const Setting& setting = settings_table[i];
+        if (!setting.travels) continue;
+        given[i].clear();
+        for (const auto& [name, value] : recorded)
+            if (name == setting.name) given[i] = value;
+        const std::string text = given[i].empty() ? setting.fallback : given[i];
+        if (!setting.parse(text, v)) return refusal(setting, text);
+    }
+    s.values = std::move(v);
+    s.given = std::move(given);
+    return {};
 }
 
 std::string given(const char* name)

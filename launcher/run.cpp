@@ -1,5 +1,6 @@
 // run, the program the user starts: the title bar, the settings left by SETUP, the mouse
 // check, the sound report, and then every other program of the system.
+#include <cstdio>
 #include <string>
 
 #include "host/files.h"
@@ -72,7 +73,12 @@ void take_the_folder()
     // folder cannot take the mixer's saved volume or the hall of fame from under the first. The
     // lock goes with the program, and with the process, so a killed launch leaves no obstacle.
     bool busy = false;
-    host::program_local<host::files::Lock>() = host::files::try_lock_launch(busy);
+    std::string refused;
+    host::program_local<host::files::Lock>() = host::files::try_lock_launch(busy, refused);
+    if (!refused.empty()) {
+        std::fprintf(stderr, "%s\n", refused.c_str());
+        host::exit_program(2);
+    }
     if (busy) already_running_exit();
 }
 

@@ -1,5 +1,7 @@
 // The picture file loader: a 768-byte palette and the 64 000 pixels of the screen.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "host/dac.h"
 #include "host/ports.h"
@@ -25,17 +27,27 @@ void Load_QBM(const std::string& qbmlname, integer pall)
     if (!File_Exist(qbmlname)) kit::not_found(qbmlname);
     const int f = dos::open(qbmlname, dos::Access::read_write);
     if (f < 0) kit::not_found(qbmlname);
+    // The palette and the pixels: what lies past them is not read.
+    static byte data[768 + 64000];
+    long got = 0;
+    while (got < static_cast<long>(sizeof data)) {
+        const long n = dos::read(f, data + got, sizeof data - static_cast<std::size_t>(got));
+        if (n <= 0) break;
+        got += n;
+    }
+    dos::close(f);
+    Show_QBM(data, static_cast<std::size_t>(got), pall);
+}
+
+void Show_QBM(const byte* data, std::size_t size, integer pall)
+{
     if (pall == 1) {
-        byte data[768];
-        const long got = dos::read(f, data, sizeof data);
-        for (long entry = 0; entry < got / 3; ++entry) {
+        const std::size_t entries = std::min<std::size_t>(size, 768) / 3;
+        for (std::size_t entry = 0; entry < entries; ++entry) {
             host::outb(host::dac_write_index_port, static_cast<byte>(entry));
             for (int c = 0; c < 3; ++c) host::outb(host::dac_data_port, data[entry * 3 + c]);
         }
     }
-    if (dos::seek(f, 768) == 768) {
-        dos::read(f, Scr_Mem(), 64000);
-        host::video().mark_all_rows_changed();
-    }
-    dos::close(f);
+    if (size > 768) std::memcpy(Scr_Mem(), data + 768, std::min<std::size_t>(size - 768, 64000));
+    host::video().mark_all_rows_changed();
 }

@@ -97,6 +97,9 @@ void Load_PalFile(const std::string& palname);
 
 // A missing file ends the program as Load_PalFile does.
 void Load_QBM(const std::string& qbmlname, integer pall);
+// The same from the file's bytes in memory: the palette (pall 1) from the first 768, the pixels
+// from the 64 000 after them; a short file leaves the rest as it was.
+void Show_QBM(const byte* data, std::size_t size, integer pall);
 
 // --- Mouse, keyboard and small utilities ------------------------------------------------------
 

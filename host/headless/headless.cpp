@@ -42,16 +42,20 @@ constexpr std::int64_t poll_step_ns = 1'000'000;
 // A shot of the text screen, written where the script's folder says.
 bool write_output(const std::string& path, const std::string& text)
 {
-    const int fd = files::create_output(path, files::Output::truncate);
+    std::string why;
+    const int fd = files::begin_output(path, why);
     if (fd < 0) return false;
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n <= 0) {
+            files::discard_output(fd);
+            return false;
+        }
         done += static_cast<std::size_t>(n);
     }
-    return ::close(fd) == 0 && done == text.size();
+    return files::finish_output(fd, why);
 }
 
 // The script's events of one running program.
@@ -70,8 +74,12 @@ public:
         timeout_s_ = v.timeout_s;
         shots_ = v.shots;
         gif_path_ = v.gif;
-        if (!gif_path_.empty() && !gif_.open(gif_path_))
-            fail(gif_path_ + ": cannot write the GIF: " + std::strerror(errno));
+        if (v.gif_to_ms > 0)
+            gif_.set_span(first_retrace_at(v.gif_from_ms * 1'000'000),
+                          first_retrace_at(v.gif_to_ms * 1'000'000));
+        gif_.set_four_by_three(v.gif_four_by_three);
+        if (std::string why; !gif_path_.empty() && !gif_.open(gif_path_, why))
+            fail(gif_path_ + ": cannot write the GIF: " + why);
     }
 
     // The clock of each program counts from its own start, and so do its events, its time limit
@@ -127,14 +135,28 @@ public:
     void shutdown() override
     {
         if (gif_path_.empty()) return;
-        if (!gif_.close(retrace_index()))
-            std::fprintf(stderr, "%s: %s: the GIF could not be written whole%s\n",
-                         program_name().c_str(), gif_path_.c_str(),
-                         " (or nothing was shown in mode 19)");
+        std::string why;
+        if (!gif_.close(retrace_index(), why)) {
+            std::fprintf(stderr, "%s: %s: the GIF could not be written whole: %s\n",
+                         program_name().c_str(), gif_path_.c_str(), why.c_str());
+            // A program that never showed mode 19 has no picture to give, and that is no fault.
+            outputs_written_ = gif_.nothing_shown();
+        }
         gif_path_.clear();
     }
 
+    bool outputs_written() override { return outputs_written_; }
+
 private:
+    // The first retrace that starts at or after `t_ns`.
+    static std::int64_t first_retrace_at(std::int64_t t_ns)
+    {
+        auto k = static_cast<std::int64_t>(static_cast<double>(t_ns) * retrace_rate_hz / 1e9);
+        while (k > 0 && retrace_start_ns(k - 1) >= t_ns) --k;
+        while (retrace_start_ns(k) < t_ns) ++k;
+        return k;
+    }
+
     // The last retrace start at or before now, counted from the PC's start.
     std::int64_t retrace_index() const
     {
@@ -259,6 +281,7 @@ private:
     std::string script_path_;
     std::string gif_path_;
     GifWriter gif_;
+    bool outputs_written_ = true;
     std::vector<ProgramScript> programs_;
 };
 

@@ -36,8 +36,8 @@ void put32(std::uint8_t* at, std::uint32_t v)
 
 class WavOutput final : public SoundOutput {
 public:
-    WavOutput(const SoundFormat& format, SoundSource source, int fd)
-        : format_(format), source_(std::move(source)), fd_(fd)
+    WavOutput(const SoundFormat& format, SoundSource source, int fd, std::string path)
+        : format_(format), source_(std::move(source)), fd_(fd), path_(std::move(path))
     {
         write_header();
         thread_ = std::thread([this] { run(); });
@@ -51,8 +51,17 @@ public:
         stopping_ = true;
         thread_.join();
         write_header();
-        ::close(fd_);
+        // Whole under its name, or not there at all.
+        std::string why;
+        if (failed_) {
+            host::files::discard_output(fd_);
+            failure_ = "cannot write " + path_ + ": a write failed (a full disk?)";
+        } else if (!host::files::finish_output(fd_, why)) {
+            failure_ = "cannot write " + path_ + ": " + why;
+        }
     }
+
+    std::string failure() const override { return failure_; }
 
 private:
     void write_header()
@@ -90,8 +99,11 @@ private:
                                           std::chrono::nanoseconds(done * 1'000'000'000LL / rate));
             source_(block.data(), frames);
             const std::size_t bytes = block.size() * sizeof(std::int16_t);
-            if (::pwrite(fd_, block.data(), bytes, 44 + data_bytes_) != static_cast<ssize_t>(bytes))
+            if (::pwrite(fd_, block.data(), bytes, 44 + data_bytes_) !=
+                static_cast<ssize_t>(bytes)) {
+                failed_ = true;
                 break;
+            }
             data_bytes_ += static_cast<std::uint32_t>(bytes);
             if (blocks % header_every_blocks == 0) write_header();
         }
@@ -100,6 +112,8 @@ private:
     SoundFormat format_;
     SoundSource source_;
     int fd_;
+    std::string path_;
+    std::string failure_;
     std::uint32_t data_bytes_ = 0;
     std::atomic<bool> stopping_{false};
     bool failed_ = false;
@@ -111,12 +125,13 @@ private:
 std::unique_ptr<SoundOutput> open_wav_file(const std::string& path, const SoundFormat& format,
                                            SoundSource source, std::string& error)
 {
-    const int fd = host::files::create_output(path, host::files::Output::truncate);
+    std::string why;
+    const int fd = host::files::begin_output(path, why);
     if (fd < 0) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
+        error = "cannot write " + path + ": " + why;
         return nullptr;
     }
-    return std::make_unique<WavOutput>(format, std::move(source), fd);
+    return std::make_unique<WavOutput>(format, std::move(source), fd, path);
 }
 
 }  // namespace host

@@ -23,8 +23,10 @@ void say(const std::string& message)
 }
 
 // The speakers, or under RUCKON_WAV=path a WAV file at the real pace; null when neither can
-// be had, and then the command runs in silence.
-std::unique_ptr<host::SoundOutput> start_music(dmp::Music& music, const dmp::Options& options)
+// be had, and then the command runs in silence. A WAV file asked for that cannot be written
+// (a link, a FIFO, a folder) is a failure: `refused` is set and nothing runs.
+std::unique_ptr<host::SoundOutput> start_music(dmp::Music& music, const dmp::Options& options,
+                                               bool& refused)
 {
     std::string error;
     if (!music.load(options.module, error)) {
@@ -40,7 +42,11 @@ std::unique_ptr<host::SoundOutput> start_music(dmp::Music& music, const dmp::Opt
     if (wav.empty() && host::recording::replaying()) return nullptr;
     auto out = !wav.empty() ? host::open_wav_file(wav, stereo, std::move(source), error)
                             : host::open_speakers(stereo, std::move(source), error);
-    if (!out) say(error + "; running without music");
+    refused = !out && !wav.empty();
+    if (refused)
+        say(error);
+    else if (!out)
+        say(error + "; running without music");
     return out;
 }
 
@@ -63,7 +69,6 @@ struct Resident {
 
 int pc::dmp_main(int argc, char** argv)
 {
-    host::settings::read();
     std::string error;
     const auto options = dmp::parse_options({argv + 1, argv + argc}, error);
     if (!options) {
@@ -80,9 +85,15 @@ int pc::dmp_main(int argc, char** argv)
         host::hook_retrace(Resident::hear, &resident);
     }
     dmp::Music music(*options, registers ? &resident.heard : nullptr);
-    std::unique_ptr<host::SoundOutput> out = start_music(music, *options);
+    bool refused = false;
+    std::unique_ptr<host::SoundOutput> out = start_music(music, *options, refused);
+    if (refused) return 2;
     const int code = dmp::run_child(options->command);
     if (out) out->close();
+    if (const std::string failed = out ? out->failure() : ""; !failed.empty()) {
+        say(failed);
+        if (code == 0) return 2;
+    }
     // A signal that stopped the command stops the player too.
     if (const int sig = host::stop_signal(); sig != 0) return 128 + sig;
     return code;

@@ -2,9 +2,12 @@
 // voice volume register scales what reaches the speakers.
 #include "music.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <libopenmpt/libopenmpt.hpp>
 
 #include "host/files.h"
@@ -30,15 +33,38 @@ Music::Music(const Options& options, volatile const std::uint8_t* voice_register
 
 Music::~Music() = default;
 
+// Opened as the game's files are: a regular file only (a FIFO, a device or a folder is not
+// there), never waiting, and read up to a cap.
 bool Music::load(const std::string& path, std::string& error)
 {
-    std::ifstream in(host::files::resolve(path), std::ios::binary);
-    if (!in) {
+    const int fd = host::files::open_existing(path, host::files::Access::read);
+    if (fd < 0) {
         error = path + " not found";
         return false;
     }
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                          std::istreambuf_iterator<char>()};
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t buf[65536];
+    bool sound = true;
+    for (;;) {
+        const ssize_t got = ::read(fd, buf, sizeof buf);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            sound = got == 0;
+            break;
+        }
+        if (bytes.size() + static_cast<std::size_t>(got) > max_module_bytes) {
+            host::files::close(fd);
+            error = path + " is larger than " + std::to_string(max_module_bytes >> 20) +
+                    " MiB, the most a module may be";
+            return false;
+        }
+        bytes.insert(bytes.end(), buf, buf + got);
+    }
+    host::files::close(fd);
+    if (!sound) {
+        error = path + " cannot be read";
+        return false;
+    }
     return load_bytes(bytes, error);
 }
 

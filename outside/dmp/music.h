@@ -16,6 +16,9 @@ class module;
 
 namespace dmp {
 
+// The largest module file read.
+inline constexpr std::size_t max_module_bytes = 16u << 20;
+
 class Music {
 public:
     Music(const Options& options, volatile const std::uint8_t* voice_register);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/settings.h"
+#include "options.h"
 #include "userfolder.h"
 
 namespace {
@@ -25,13 +26,9 @@ constexpr int exit_usage = 2;
 constexpr int exit_user_folder = 2;
 constexpr int exit_not_installed = 1;
 
-enum class Action { play, setup, settings, help, version };
-
-struct Options {
-    Action action = Action::play;
-    std::optional<std::string> setup_chars;
-    std::string error;
-};
+using command::Action;
+using command::Options;
+using command::parse;
 
 const char* const usage_text =
     "Usage: ruckon97 [--setup [CHARS] | --settings]\n"
@@ -52,31 +49,6 @@ const char* const usage_text =
     "Settings and key bindings are read from $XDG_CONFIG_HOME/ruckon97/settings (by\n"
     "default ~/.config/ruckon97/settings), NAME = VALUE lines; the environment wins.\n"
     "See ruckon97(6) for the keys and the settings.\n";
-
-// The options take the whole command line: one option, and CHARS after --setup.
-Options parse(int argc, char** argv)
-{
-    Options o;
-    if (argc == 1) return o;
-    const std::string option = argv[1];
-    int allowed = 2;
-    if (option == "--help" || option == "-h") {
-        o.action = Action::help;
-    } else if (option == "--version") {
-        o.action = Action::version;
-    } else if (option == "--settings") {
-        o.action = Action::settings;
-    } else if (option == "--setup") {
-        o.action = Action::setup;
-        allowed = 3;
-        if (argc >= 3) o.setup_chars = argv[2];
-    } else {
-        o.error = "unknown option '" + option + "'";
-        return o;
-    }
-    if (argc > allowed) o.error = "unexpected '" + std::string(argv[allowed]) + "'";
-    return o;
-}
 
 // The folder of this program by its real name: from /proc/self/exe, or where /proc is not
 // there, from the name it was started by when that is a path.
@@ -190,15 +162,22 @@ int enter_user_folder(const std::string& installed)
         std::fprintf(stderr, "ruckon97: no home folder to keep the game's files in\n");
         return exit_user_folder;
     }
-    if (command::is_within(folder, installed)) {
+    const char* home = getenv("HOME");
+    if (const std::string tree = command::installed_tree_of(folder, installed, home ? home : "");
+        !tree.empty()) {
         std::fprintf(stderr,
-                     "ruckon97: the game folder %s lies in the installed game, which is never "
-                     "written\n",
-                     folder.c_str());
+                     "ruckon97: the game folder %s lies in the installed game's tree %s, which "
+                     "is never written\n",
+                     folder.c_str(), tree.c_str());
         return exit_user_folder;
     }
     if (const auto error = command::make_user_folder(folder)) {
         std::fprintf(stderr, "ruckon97: %s\n", error->c_str());
+        return exit_user_folder;
+    }
+    if (const std::string why = command::not_the_players(folder); !why.empty()) {
+        std::fprintf(stderr, "ruckon97: the game folder %s is not the player's own: %s\n",
+                     folder.c_str(), why.c_str());
         return exit_user_folder;
     }
     if (chdir(folder.c_str()) != 0) {

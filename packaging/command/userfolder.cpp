@@ -117,4 +117,33 @@ bool is_within(const std::string& inner, const std::string& outer)
            (i.size() > o.size() && i.compare(0, o.size(), o) == 0 && i[o.size()] == '/');
 }
 
+std::string installed_tree_of(const std::string& folder, const std::string& installed,
+                              const std::string& home)
+{
+    if (is_within(folder, installed)) return installed;
+    const std::string real = real_name(installed);
+    // The game folder is PREFIX/lib/ruckon97.
+    const std::size_t game = real.rfind('/');
+    const std::size_t lib =
+        game == std::string::npos || game == 0 ? std::string::npos : real.rfind('/', game - 1);
+    if (lib == std::string::npos) return "";
+    const std::string prefix = lib == 0 ? "" : real.substr(0, lib);
+    for (const char* tree : {"lib", "games", "bin", "share/doc", "share/applications",
+                             "share/metainfo", "share/man", "share/icons"})
+        if (const std::string t = prefix + "/" + tree; is_within(folder, t)) return t;
+    const std::string share = prefix + "/share";
+    // A prefix of ~/.local installs beside the player's own data folder, ~/.local/share.
+    const bool players_own = !home.empty() && real_name(share) == real_name(home + "/.local/share");
+    if (is_within(folder, share) && !players_own) return share;
+    return "";
+}
+
+std::string not_the_players(const std::string& folder)
+{
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0) return std::strerror(errno);
+    if (st.st_uid != geteuid()) return "it belongs to another user";
+    return "";
+}
+
 }  // namespace command

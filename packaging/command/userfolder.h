@@ -24,4 +24,16 @@ std::optional<std::string> make_user_folder(const std::string& folder);
 // Whether `inner` is `outer` or lies inside it, both by their real names; neither need exist.
 bool is_within(const std::string& inner, const std::string& outer);
 
+// The installed tree `folder` lies in, when it does: the installed game folder
+// (PREFIX/lib/ruckon97) and the rest of the install's own trees under the prefix (lib, games,
+// bin, share/doc, share/applications, share/metainfo, share/man, share/icons), and all of
+// PREFIX/share unless that is the player's own data folder (~/.local/share, for a prefix of
+// ~/.local). Empty when it lies in none.
+std::string installed_tree_of(const std::string& folder, const std::string& installed,
+                              const std::string& home);
+
+// Why `folder`, which exists, may not be the player's game folder: "" when it is the player's
+// own, else the reason (another user's folder).
+std::string not_the_players(const std::string& folder);
+
 }  // namespace command

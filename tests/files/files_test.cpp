@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "folder.h"
 #include "host/files.h"
@@ -236,15 +237,45 @@ TEST_F(GameFolder, OneLaunchAtATimeHoldsTheFolder)
     EXPECT_FALSE(busy);
 }
 
-TEST_F(GameFolder, ALinkUnderTheLockFilesNameIsNeitherFollowedNorAnObstacle)
+// Anything planted under the lock file's name refuses the launch with a line naming it, and
+// nothing is written through it; a lock file of the player's own left by a launch that was
+// killed is taken.
+TEST_F(GameFolder, AnythingButTheGamesOwnLockFileRefusesTheLaunch)
 {
+    const std::string lock_name = user_path(".run.lock");
     write_file(elsewhere.file("mine"), "precious");
-    ASSERT_EQ(symlink(elsewhere.file("mine").c_str(), user_path(".run.lock").c_str()), 0);
-    bool busy = true;
-    const host::files::Lock lock = host::files::try_lock_launch(busy);
-    EXPECT_FALSE(lock.held());
-    EXPECT_FALSE(busy);
-    EXPECT_EQ(read_file(elsewhere.file("mine")), "precious");
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        const char* says;  // empty: the lock is taken
+    };
+    const Case cases[] = {
+        {"a link",
+         [&] { ASSERT_EQ(symlink(elsewhere.file("mine").c_str(), lock_name.c_str()), 0); },
+         ".run.lock: a link, not the game's own lock file; the launch is refused"},
+        {"a folder", [&] { ASSERT_EQ(mkdir(lock_name.c_str(), 0700), 0); },
+         ".run.lock: a folder, not the game's own lock file; the launch is refused"},
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(lock_name.c_str(), 0600), 0); },
+         ".run.lock: not a regular file, not the game's own lock file; the launch is refused"},
+        {"another name of a file",
+         [&] { ASSERT_EQ(link(elsewhere.file("mine").c_str(), lock_name.c_str()), 0); },
+         ".run.lock: a file with other names, not the game's own lock file; the launch is refused"},
+        {"a leftover of the player's own", [&] { write_file(lock_name, ""); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.plant();
+        bool busy = true;
+        std::string refused;
+        {
+            const host::files::Lock lock = host::files::try_lock_launch(busy, refused);
+            EXPECT_EQ(lock.held(), *c.says == '\0');
+            EXPECT_FALSE(busy);
+            EXPECT_EQ(refused, c.says);
+        }
+        EXPECT_EQ(read_file(elsewhere.file("mine")), "precious");
+        std::filesystem::remove(lock_name);
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -126,7 +127,36 @@ TEST(TwoUsers, ALinkPlantedInASharedFolderIsNeverWrittenThrough)
         EXPECT_TRUE(owned_file(game + "/" + w.name, player));
         const std::string text = read_file(game + "/" + w.name);
         EXPECT_EQ(w.whole ? text : text.substr(0, w.text.size()), w.text);
+        // Nor was the player's file read through the planted link into the shared table.
+        std::string lower = text;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_EQ(lower.find("the pla"), std::string::npos) << text;
     }
+}
+
+// Reads in a shared folder follow a link only when it is the player's own (or the folder
+// owner's): a table the player linked there from their own folder is read, and its entries
+// stay in the table the game writes.
+TEST(TwoUsers, APlayersOwnLinkInASharedFolderIsStillRead)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
+    TempDir base;
+    ASSERT_EQ(chmod(base.path().c_str(), 0755), 0);
+    const std::string game = base / "game", mine = base / "mine";
+    ASSERT_EQ(mkdir(game.c_str(), 02775), 0);
+    ASSERT_EQ(chmod(game.c_str(), 02775), 0);
+    ASSERT_EQ(chown(game.c_str(), planter, group), 0);
+    ASSERT_EQ(mkdir(mine.c_str(), 0755), 0);
+    ASSERT_EQ(chown(mine.c_str(), player, group), 0);
+    const std::string table = mine + "/table";
+    write_file(table, "BOB      \r\n0009999\r\n");
+    ASSERT_EQ(chown(table.c_str(), player, group), 0);
+    ASSERT_EQ(
+        as_user(player, game, [&] { return symlink(table.c_str(), "hiscores.dat") == 0 ? 0 : 1; }),
+        0);
+    EXPECT_EQ(as_user(player, game, enter_ace), 0);
+    const std::string written = read_file(game + "/hiscores.dat");
+    EXPECT_EQ(written.substr(0, 40), std::string("BOB      \r\n0009999\r\n") + ace_entry);
 }
 
 // A table shared the other way: a folder the players may not write, and a hiscores.dat that

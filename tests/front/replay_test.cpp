@@ -2,6 +2,7 @@
 // and recordings that cannot be played refused before anything runs.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +23,21 @@ namespace {
 
 using scancode::down, scancode::enter, scancode::esc, scancode::space, scancode::up;
 constexpr int screen_change_ms = 700;
+
+// The text with its check line made again for what is before it: a file changed on purpose.
+std::string resealed(const std::string& text)
+{
+    const std::size_t check = text.rfind("\ncheck ") + 1;
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (std::size_t i = 0; i < check; ++i) {
+        hash ^= static_cast<unsigned char>(text[i]);
+        hash *= 0x100000001b3ull;
+    }
+    const std::size_t count_end = text.find(' ', check + 6);
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return text.substr(0, count_end + 1) + hex + "\n";
+}
 
 class ReplayTest : public testing::Test {
 protected:
@@ -131,7 +147,7 @@ TEST_F(ReplayTest, ReplayGivesTheSameTraceTerminalAndHallOfFame)
 }
 
 // A program that is stopped keeps what it saw: a recording cut at a frame replays to that
-// point, and the trace so far is the start of the whole one.
+// point, the trace so far is the start of the whole one, and the replay says it is damaged.
 TEST_F(ReplayTest, RecordingCutShortReplaysUpToItsEnd)
 {
     ASSERT_EQ(record(keys_match_script(), runtime.file("whole.trace")).code, 0);
@@ -140,8 +156,13 @@ TEST_F(ReplayTest, RecordingCutShortReplaysUpToItsEnd)
     const std::size_t cut = whole.find("\n300 ") + 1;
     fronttest::write_file(runtime.file("cut.rec"), whole.substr(0, cut));
     const Outcome run = replay(runtime.file("cut.rec"), runtime.file("cut.trace"));
-    EXPECT_EQ(run.code, 0) << run.err;
-    EXPECT_NE(run.err.find("cut short"), std::string::npos) << run.err;
+    EXPECT_EQ(run.code, 2) << run.err;
+    EXPECT_EQ(run.err.rfind(runtime.file("cut.rec") +
+                                ": damaged (it has no end line): replayed as far as line ",
+                            0),
+              0u)
+        << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     const std::string part = fronttest::read_file(runtime.file("cut.trace"));
     const std::string full = fronttest::read_file(runtime.file("whole.trace"));
     ASSERT_GT(part.size(), 1000u);
@@ -159,7 +180,7 @@ TEST_F(ReplayTest, ReplayTakesTheRecordedSettings)
         {{"RUCKON_RECORD", recording()}, {"RUCKON_HEAP", "1000"}, {"RUCKON_MOUSE", "none"}});
     ASSERT_EQ(first.code, 203) << first.err;
     const std::string header = fronttest::read_file(recording());
-    EXPECT_NE(header.find("\nsetting RUCKON_HEAP 1000\nsetting RUCKON_MOUSE none\nbegin\n"),
+    EXPECT_NE(header.find("\nsetting RUCKON_MOUSE none\nsetting RUCKON_HEAP 1000\nbegin\n"),
               std::string::npos)
         << header;
     const Outcome again = replay(recording(), runtime.file("again.trace"));
@@ -185,8 +206,8 @@ TEST_F(ReplayTest, UnplayableRecordingsAreRefusedBeforeAnythingRuns)
     };
     const Case cases[] = {
         {"not a recording", "hello\n", ": not a recording"},
-        {"another format", replace("ruckon-recording 1", "ruckon-recording 7"),
-         ": a recording of format 7; this build reads format 1"},
+        {"another format", replace("ruckon-recording 2", "ruckon-recording 7"),
+         ": a recording of format 7; this build reads format 2"},
         {"another program", replace("program ruckon", "program intro"),
          ": a recording of intro, not of ruckon"},
         {"another build", replace("build ", "build 0.9-"), ": recorded by build 0.9-"},
@@ -204,8 +225,11 @@ TEST_F(ReplayTest, UnplayableRecordingsAreRefusedBeforeAnythingRuns)
         {"again of one", header + "0 0 kbhit 0\n0 0 again 1 x3\n", ":6: an again line must be"},
         {"time backwards", header + "3 900 kbhit 0\n2 800 kbhit 0\n",
          ":6: the time runs backwards"},
-        {"after the end", good + "9 9 kbhit 0\n",
+        {"after the check line", good + "9 9 kbhit 0\n",
          ":" + std::to_string(std::count(good.begin(), good.end(), '\n') + 1) +
+             ": nothing may follow the check line"},
+        {"after the end line", replace("\ncheck ", "\n9 9 kbhit 0\ncheck "),
+         ":" + std::to_string(std::count(good.begin(), good.end(), '\n')) +
              ": readings after the end line"},
     };
     for (const Case& c : cases) {
@@ -251,7 +275,7 @@ TEST(Recording, AWholeLaunchInOneFileReplaysWhole)
                                 {"SDL_AUDIODRIVER", "dummy"}});
     ASSERT_EQ(first.code, 0) << first.err;
     const std::string text = fronttest::read_file(file);
-    EXPECT_EQ(text.rfind("ruckon-recording 1\nprogram run\n", 0), 0u);
+    EXPECT_EQ(text.rfind("ruckon-recording 2\nprogram run\n", 0), 0u);
     for (const char* started : {" exec intro\n", " exec mixstow\n", " exec ruckon\n",
                                 " exec mixback\n", " voice 544 255\n", " voice 544 0\n"})
         EXPECT_NE(text.find(started), std::string::npos) << started;
@@ -275,6 +299,106 @@ TEST(Recording, AWholeLaunchInOneFileReplaysWhole)
     EXPECT_EQ(again.err, "") << "a replay opens no device";
 }
 
+// What a hostile sender or a careless copy makes of a recording: each is refused before anything
+// runs, or replayed as far as it goes and reported damaged; never a success, and one line.
+TEST_F(ReplayTest, HostileAndDamagedRecordingsEndWithCodeTwo)
+{
+    ASSERT_EQ(record(keys_match_script(), runtime.file("made.trace")).code, 0);
+    const std::string good = fronttest::read_file(recording());
+    const std::string header = good.substr(0, good.find("begin\n") + 6);
+    const std::size_t end_line = good.rfind("\nend ") + 1;
+    const std::size_t check_line = good.rfind("\ncheck ") + 1;
+    auto version = [&](const std::string& v) { return "ruckon-recording " + v + good.substr(18); };
+    std::string nul = good;
+    const std::size_t nul_at = nul.find(" kbhit 0\n");
+    nul.replace(nul_at, 9, std::string(" kbhit 0\0\n", 10));
+    const auto nul_line =
+        std::count(nul.begin(), nul.begin() + static_cast<long>(nul_at), '\n') + 1;
+    std::string crlf;
+    for (char c : good) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    std::size_t half = good.size() / 2;
+    while (good[half - 1] == '\n' || good[half] == '\n') ++half;
+    std::string changed = good;
+    const std::size_t mouse = changed.find(" mouse ") + 7;
+    changed[mouse] = changed[mouse] == '1' ? '2' : '1';
+    std::string totals = header;
+    for (int i = 0; i < 1200; ++i)
+        totals += "0 0 kbhit " + std::to_string(i % 2) + " x1000000000000\n";
+    const std::string fifo = runtime.file("fifo.rec");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string huge = runtime.file("huge.rec");
+    fronttest::write_file(huge, good);
+    ASSERT_EQ(truncate(huge.c_str(), 100 << 20), 0);
+    const std::string not_a_recording =
+        ": not a recording (its first line is not 'ruckon-recording 2')";
+    struct Case {
+        const char* what;
+        std::string text;  // written into the file, unless `path` is given
+        std::string message;
+        bool runs = false;  // replayed as far as it goes
+    };
+    const Case cases[] = {
+        {"an again count past 64 bits",
+         header + "0 0 kbhit 0\n0 0 mouse 1 2 3\n0 0 again 2 x9223372036854775807\n",
+         ":7: an again line must be 'FRAME NS again C xN'"},
+        {"repeats that overflow the total",
+         header + "0 0 kbhit 0 x9000000000000000000\n0 0 kbhit 1 x9000000000000000000\n",
+         ":5: a repeat must be xN with N from 2 to 1000000000000"},
+        {"repeats that add up past the cap", totals, ":1130: more than 1125899906842624 readings"},
+        {"a port past its range", header + "0 0 port 99999999999 0\n",
+         ":5: '99999999999' is out of range: a port's number is from 0 to 65535"},
+        {"a key below zero", header + "0 0 key -9223372036854775808 0\n",
+         ":5: '-9223372036854775808' is out of range: a key's character is from 0 to 255"},
+        {"a mouse value past 32 bits", header + "0 0 mouse 4294967296 0 0\n",
+         ":5: '4294967296' is out of range: a mouse's x is from -32768 to 32767"},
+        {"a time past 64 bits", header + "0 9223372036854775808 kbhit 0\n", ":5: not a reading"},
+        {"a version past 32 bits", version("4294967297"), not_a_recording},
+        {"a version with a fraction", version("1.9"), not_a_recording},
+        {"a version and more", version("2 extra"), not_a_recording},
+        {"a version with a leading zero", version("02"), not_a_recording},
+        {"a version with a plus", version("+2"), not_a_recording},
+        {"the format before the check line", version("1"),
+         ": a recording of format 1; this build reads format 2"},
+        {"a NUL after a number", nul,
+         ":" + std::to_string(nul_line) + ": a byte that is not text (0x00)"},
+        {"CR LF line ends", crlf, ":1: the line ends in CR LF; a recording has LF line ends only"},
+        {"a line too long", header + std::string(300, '7') + "\n",
+         ":5: a line longer than 200 bytes"},
+        {"one value changed", changed,
+         ":" + std::to_string(std::count(good.begin(), good.end(), '\n')) +
+             ": damaged: the check line does not match the lines before it"},
+        {"cut in half", good.substr(0, half),
+         ": damaged (it is cut short in a line, and has no end line): replayed as far as line ",
+         true},
+        {"never ended", good.substr(0, end_line), ": damaged (it has no end line)", true},
+        {"without its check line", good.substr(0, check_line),
+         ": damaged (it ends without its check line)", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = runtime.file("bad.rec");
+        fronttest::write_file(file, c.text);
+        const std::string trace = runtime.file("bad.trace");
+        std::remove(trace.c_str());
+        const Outcome run = replay(file, trace);
+        EXPECT_EQ(run.code, 2);
+        EXPECT_EQ(run.err.rfind(file + c.message, 0), 0u) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(fronttest::exists(trace), c.runs);
+    }
+    // What is not a regular file, or too large, is refused before a byte of it is read.
+    const std::pair<std::string, std::string> files[] = {
+        {fifo, ": not a regular file"},
+        {"/dev/zero", ": not a regular file"},
+        {huge, ": larger than 32 MiB, the most a recording may be"}};
+    for (const auto& [file, message] : files) {
+        SCOPED_TRACE(file);
+        const Outcome run = replay(file, runtime.file("bad.trace"));
+        EXPECT_EQ(run.code, 2);
+        EXPECT_EQ(run.err, file + message + "\n");
+    }
+}
+
 // %p in the name stands for the program's: a launch on the no-sound path records the
 // launcher, the intro and the game each into a file of its own, and the game's replays.
 TEST(Recording, EachProgramOfALaunchItsOwnWithPercentP)
@@ -293,7 +417,7 @@ TEST(Recording, EachProgramOfALaunchItsOwnWithPercentP)
     ASSERT_EQ(run.code, 0) << run.err;
     for (const char* program : {"run", "intro", "ruckon"}) {
         const std::string text = fronttest::read_file(records.file(std::string(program) + ".rec"));
-        EXPECT_EQ(text.rfind("ruckon-recording 1\nprogram " + std::string(program) + "\n", 0), 0u)
+        EXPECT_EQ(text.rfind("ruckon-recording 2\nprogram " + std::string(program) + "\n", 0), 0u)
             << program;
     }
     const Outcome replay = fronttest::run_program(
@@ -325,7 +449,7 @@ TEST_F(ReplayTest, ReplayThatGoesItsOwnWayIsStopped)
     const std::size_t at = text.find(" mouse ");
     const std::size_t line = std::count(text.begin(), text.begin() + at, '\n') + 1;
     text.replace(at, text.find('\n', at) - at, " kbhit 0");
-    fronttest::write_file(recording(), text);
+    fronttest::write_file(recording(), resealed(text));
     const Outcome run = replay(recording(), runtime.file("own.trace"));
     EXPECT_EQ(run.code, 2);
     EXPECT_EQ(run.err, recording() + ":" + std::to_string(line) +
@@ -401,6 +525,76 @@ TEST_F(ReplayTest, ReplayAsAGif)
     ASSERT_TRUE(testing_support::read_png(game.file("paused.png"), w, h, expected));
     ASSERT_EQ(shown.size(), expected.size());
     EXPECT_TRUE(shown == expected) << "the paused match in the GIF differs from the shot";
+}
+
+// The first frame of a GIF: its width, its height and its colours, row by row.
+bool first_frame(const std::string& path, int& w, int& h, std::vector<std::uint32_t>& rgb)
+{
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    if (!gif || DGifSlurp(gif) != GIF_OK || gif->ImageCount == 0) return false;
+    w = gif->SWidth;
+    h = gif->SHeight;
+    const SavedImage& im = gif->SavedImages[0];
+    const ColorMapObject* map = im.ImageDesc.ColorMap ? im.ImageDesc.ColorMap : gif->SColorMap;
+    rgb.assign(static_cast<std::size_t>(w * h), 0);
+    for (int i = 0; i < w * h && i < im.ImageDesc.Width * im.ImageDesc.Height; ++i) {
+        const GifColorType c = map->Colors[im.RasterBits[i]];
+        rgb[static_cast<std::size_t>(i)] =
+            0xFF000000u | std::uint32_t(c.Red) << 16 | std::uint32_t(c.Green) << 8 | c.Blue;
+    }
+    DGifCloseFile(gif, &error);
+    return true;
+}
+
+// A span of a replay as a GIF (RUCKON_GIF_SPAN): it lasts the span and begins with the picture
+// shown at its start; in 4:3 the same picture with every fifth row twice.
+TEST_F(ReplayTest, AGifOfASpanOfTheRunIn43)
+{
+    const std::string script = keys_match_script();
+    ASSERT_EQ(record(script, runtime.file("made.trace")).code, 0);
+    const std::size_t shot = script.find(" shot paused");
+    const long shot_ms = std::stol(script.substr(script.rfind('\n', shot) + 1));
+    // The match stands still, paused, from before the shot to after this span.
+    const std::string span = std::to_string(shot_ms / 1000) + "." + [&] {
+        char ms[8];
+        std::snprintf(ms, sizeof ms, "%03ld", shot_ms % 1000);
+        return std::string(ms);
+    }() + "-" + std::to_string(shot_ms / 1000 + 3);
+    auto gif_of = [&](const std::string& name, const std::string& aspect) {
+        const std::string gif = runtime.file(name);
+        const Outcome run = fronttest::run_program(RUCKON_PROGRAM, {"Rk97"}, game.path().string(),
+                                                   "", runtime.path(),
+                                                   {{"RUCKON_REPLAY", recording()},
+                                                    {"RUCKON_SCRIPT", ""},
+                                                    {"RUCKON_GIF", gif},
+                                                    {"RUCKON_GIF_SPAN", span},
+                                                    {"RUCKON_GIF_ASPECT", aspect}});
+        EXPECT_EQ(run.code, 0) << run.err;
+        return gif;
+    };
+    const std::string part = gif_of("part.gif", "square"), tall = gif_of("tall.gif", "4:3");
+    const testing_support::RunResult id =
+        testing_support::run_program({"/usr/bin/identify", "-format", "%T\n", part});
+    ASSERT_EQ(id.code, 0) << id.err;
+    long total_cs = 0;
+    for (const std::string& d : fronttest::lines_of(id.out)) total_cs += std::stol(d);
+    const long span_cs = (shot_ms / 1000 + 3) * 100 - shot_ms / 10;
+    EXPECT_LE(std::labs(total_cs - span_cs), 1) << total_cs << " cs for a span of " << span_cs;
+
+    int w = 0, h = 0, tw = 0, th = 0;
+    std::vector<std::uint32_t> first, tall_first, paused;
+    ASSERT_TRUE(first_frame(part, w, h, first));
+    ASSERT_TRUE(testing_support::read_png(game.file("paused.png"), w, h, paused));
+    EXPECT_TRUE(first == paused) << "the span's first picture is not the one shown at its start";
+    ASSERT_TRUE(first_frame(tall, tw, th, tall_first));
+    ASSERT_EQ(tw, 320);
+    ASSERT_EQ(th, 240);
+    for (int y = 0; y < 200; ++y)
+        for (int copy = 0; copy < (y % 5 == 4 ? 2 : 1); ++copy)
+            ASSERT_TRUE(std::equal(first.begin() + y * 320, first.begin() + (y + 1) * 320,
+                                   tall_first.begin() + (y + y / 5 + copy) * 320))
+                << "row " << y << " copy " << copy;
 }
 
 }  // namespace

@@ -347,7 +347,20 @@ TEST_F(Command, UserFoldersItCannotUse)
         {"the installed folder's parent", (tree / "usr/lib").string(), "lies in the installed"},
         {"inside the installed folder", installed.string(), "lies in the installed"},
         {"a link to the installed folder", (home / "linked").string(), "lies in the installed"},
+        {"the installed documents", (tree / "usr/share/doc").string(),
+         "lies in the installed game's tree"},
+        {"the prefix's share", (tree / "usr/share").string(), "lies in the installed game's tree"},
+        {"the prefix's desktop entries", (tree / "usr/share/applications").string(),
+         "lies in the installed game's tree"},
+        {"the folder of the command", games.string(), "lies in the installed game's tree"},
     };
+    if (geteuid() == 0) {
+        // Another user's folder, there already: the player's files would be theirs to read.
+        fs::create_directories(home / "theirs/ruckon97");
+        ASSERT_EQ(chown((home / "theirs/ruckon97").c_str(), 61003, 61003), 0);
+        cases.push_back({"another user's folder", (home / "theirs").string(),
+                         "is not the player's own: it belongs to another user"});
+    }
     fs::create_directories(home / "linked");
     fs::create_directory_symlink(installed, home / "linked/ruckon97");
     if (geteuid() != 0) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "host/gif.h"
@@ -56,7 +57,8 @@ TEST(GifWriter, FramesOnlyWhereTheShownColoursChange)
     testing_support::TempDir dir;
     const std::string path = dir / "clip.gif";
     host::GifWriter gif;
-    ASSERT_TRUE(gif.open(path));
+    std::string why;
+    ASSERT_TRUE(gif.open(path, why)) << why;
     Screen s;
     s.dac[1][0] = 63;  // index 1 red
     s.dac[9][2] = 63;  // index 9 blue, on no pixel
@@ -69,7 +71,7 @@ TEST(GifWriter, FramesOnlyWhereTheShownColoursChange)
     gif.frame(s.pixels.data(), s.dac, 3);
     s.dac[1][1] = 63;  // red to yellow: only the two pixels change colour
     gif.frame(s.pixels.data(), s.dac, 5);
-    ASSERT_TRUE(gif.close(10));
+    ASSERT_TRUE(gif.close(10, why)) << why;
 
     std::vector<std::vector<GifByteType>> rasters;
     const std::vector<Frame> frames = read_back(path, &rasters);
@@ -103,7 +105,8 @@ TEST(GifWriter, DelaysKeepTheRetraceRate)
     testing_support::TempDir dir;
     const std::string path = dir / "run.gif";
     host::GifWriter gif;
-    ASSERT_TRUE(gif.open(path));
+    std::string why;
+    ASSERT_TRUE(gif.open(path, why)) << why;
     Screen s;
     s.dac[1][0] = 63;
     constexpr int frames_written = 701;
@@ -111,7 +114,7 @@ TEST(GifWriter, DelaysKeepTheRetraceRate)
         s.pixels[k] = 1;
         gif.frame(s.pixels.data(), s.dac, k);
     }
-    ASSERT_TRUE(gif.close(frames_written));
+    ASSERT_TRUE(gif.close(frames_written, why)) << why;
     const std::vector<Frame> frames = read_back(path);
     ASSERT_EQ(frames.size(), std::size_t(frames_written));
     long total = 0;
@@ -126,15 +129,23 @@ TEST(GifWriter, DelaysKeepTheRetraceRate)
 TEST(GifWriter, NoFileThroughALinkAndNoneWithoutAFrame)
 {
     testing_support::TempDir dir;
+    std::string why;
     const std::string target = dir / "target";
     testing_support::write_file(target, "keep");
     ASSERT_EQ(symlink(target.c_str(), (dir / "link.gif").c_str()), 0);
     host::GifWriter through_link;
-    EXPECT_FALSE(through_link.open(dir / "link.gif"));
+    EXPECT_FALSE(through_link.open(dir / "link.gif", why));
+    EXPECT_EQ(why, "it is a link, which is not followed");
     EXPECT_EQ(testing_support::read_file(target), "keep");
     host::GifWriter empty;
-    ASSERT_TRUE(empty.open(dir / "empty.gif"));
-    EXPECT_FALSE(empty.close(5));
+    ASSERT_TRUE(empty.open(dir / "empty.gif", why));
+    EXPECT_FALSE(empty.close(5, why));
+    EXPECT_TRUE(empty.nothing_shown());
+    EXPECT_FALSE(testing_support::exists(dir / "empty.gif"));
+    // Nothing but the GIF was left in the folder: no temporary.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              2);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
 #include "music.h"
 #include "options.h"
@@ -271,6 +272,31 @@ TEST_F(DmpProgram, WithoutASoundDeviceOrAModuleTheChildStillRuns)
                 EXPECT_EQ(text.rfind("     ", 0), 0u) << c.what << ": " << text;
             }
         }
+    }
+    // A module that is no regular file, or one past the cap, is not read: a FIFO would hold the
+    // launch up, and a link to /dev/zero would read without end.
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+    } planted[] = {
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(box.path(module_name).c_str(), 0600), 0); }},
+        {"a link to /dev/zero",
+         [&] { ASSERT_EQ(symlink("/dev/zero", box.path(module_name).c_str()), 0); }},
+        {"past the cap",
+         [&] {
+             write_file(box.path(module_name), "");
+             ASSERT_EQ(truncate(box.path(module_name).c_str(), (16 << 20) + 1), 0);
+         }},
+    };
+    for (const auto& c : planted) {
+        std::filesystem::remove(box.path(module_name));
+        c.plant();
+        const Result r = dmp(words({"MUSIC.S3M", "-p220", "-w ruckon Rk97  -p220"}));
+        EXPECT_EQ(r.out, "<Rk97><-p220>") << c.what;
+        EXPECT_EQ(r.code, 7) << c.what;
+        // One message, wrapped at 80 columns.
+        EXPECT_EQ(r.err.rfind("DMP: ", 0), 0u) << c.what << ": " << r.err;
+        EXPECT_EQ(r.err.find("DMP: ", 1), std::string::npos) << c.what << ": " << r.err;
     }
 }
 

@@ -93,10 +93,13 @@ program_pid=""
 frames=$(tail -n 1 "$work/killed.rec" | cut -d' ' -f1)
 [ "$frames" -gt 200 ] || fail "killed: the recording stops at frame $frames"
 grep -q '^end ' "$work/killed.rec" && fail "killed: the recording has an end line"
+# It is damaged (no end line): the replay goes as far as it goes, says so, and ends with code 2.
+code=0
 (cd "$work/game" && RUCKON_REPLAY="$work/killed.rec" RUCKON_TRACE="$work/killed.replay" \
-    "$game_dir/ruckon" Rk97) >"$work/killed.replay.log" 2>&1 ||
-    fail "killed: the replay failed: $(cat "$work/killed.replay.log")"
-grep -q 'cut short' "$work/killed.replay.log" || fail "killed: the replay did not say it was cut short"
+    "$game_dir/ruckon" Rk97) >"$work/killed.replay.log" 2>&1 || code=$?
+[ "$code" -eq 2 ] || fail "killed: the replay ended with $code: $(cat "$work/killed.replay.log")"
+grep -q 'damaged (it .*has no end line): replayed as far as line ' "$work/killed.replay.log" ||
+    fail "killed: the replay did not say it was damaged: $(cat "$work/killed.replay.log")"
 grep -q '^pass n=100 ' "$work/killed.replay" || fail "killed: the replay did not reach the match"
 echo "killed: $frames frames kept, replayed up to there"
 

@@ -60,6 +60,21 @@ int replace(const std::string& dos_name, const std::string& contents);
 enum class Output { truncate, append };
 int create_output(const std::string& path, Output mode);
 
+// A file the host writes at a path it is given that appears whole or not at all (a picture, a
+// GIF, a WAV file): written into a hidden temporary in the path's folder, which finish_output()
+// puts in the path's place. A link, a FIFO, a device or a folder at the path is refused at once,
+// and a program that ends without finishing (a failed write, a run-time error) leaves no
+// temporary behind. Returns a descriptor, or -1 with `why` saying what is wrong.
+int begin_output(const std::string& path, std::string& why);
+// Flushes the file to the disk and renames it over the path; on failure the temporary is
+// removed, the path is left as it was, and `why` says what failed.
+bool finish_output(int fd, std::string& why);
+// Throws the temporary away; the path is left as it was.
+void discard_output(int fd);
+// From a handler of a signal that ends the program: the temporaries of every output not yet
+// finished are taken away (async-signal-safe).
+void discard_outputs_from_signal();
+
 // An advisory lock (flock) held while the value lives; released when it is destroyed or the
 // process ends, however it ends.
 class Lock {
@@ -87,7 +102,11 @@ Lock lock_for_change();
 
 // The lock that one launch holds in its game folder from start to end. Not held when another
 // program holds it (`busy` is then true); also not held, with `busy` false, when the folder
-// cannot hold a lock file (read-only, or a link planted under its name).
+// cannot hold a lock file (read-only). Anything but a lock file of the player's own under its
+// name (a link, a folder, a FIFO, another user's file, a file with other names) is not held
+// either, with `refused` the line that names it; the launch must not go on.
+Lock try_lock_launch(bool& busy, std::string& refused);
+// The same, with a refused name counted as busy.
 Lock try_lock_launch(bool& busy);
 
 }  // namespace host::files

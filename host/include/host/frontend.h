@@ -25,6 +25,9 @@ public:
     // (the headless script's events and time limit) follows it.
     virtual void program_started() {}
     virtual void program_ended() {}
+    // After shutdown(): false when a file the front end writes (a GIF) could not be written
+    // whole, and the program must end with a failure.
+    virtual bool outputs_written() { return true; }
 };
 
 Frontend& frontend();

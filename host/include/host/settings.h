@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace host::settings {
@@ -41,6 +42,9 @@ struct Values {
     std::string shots;                     // RUCKON_SHOTS
     std::int64_t timeout_s = 0;            // RUCKON_TIMEOUT
     std::string gif;                       // RUCKON_GIF: empty for none
+    std::int64_t gif_from_ms = 0;          // RUCKON_GIF_SPAN: the milliseconds of virtual time the
+    std::int64_t gif_to_ms = 0;            //   GIF shows, from and to; 0 to 0 for the whole run
+    bool gif_four_by_three = false;        // RUCKON_GIF_ASPECT
     // RUCKON_KEYS: for each host key, by the set-1 code of its place, the code it sends
     // instead; 0 for itself, unbound_key for nothing.
     std::array<std::uint8_t, 128> key_binding{};
@@ -59,6 +63,9 @@ struct Setting {
     bool headless_only;  // only the headless host uses it (every program checks it all the same)
     // Takes `text` into `v`; false when it does not have the setting's form.
     bool (*parse)(const std::string& text, Values& v);
+    // It changes what a program does with the same readings: a recording writes it down as it
+    // was given, and a replay runs with the recording's value instead of the environment's.
+    bool travels = false;
 };
 
 // Where a setting's value came from.
@@ -105,6 +112,11 @@ const Values& values();
 // The text the environment gave the setting `name` when it was read, empty when it was unset
 // or empty (a recording writes down the settings as they were given).
 std::string given(const char* name);
+
+// A replay's settings: every setting that travels with a recording takes the recording's value
+// (name, value as given), or its default when the recording has none, whatever the environment
+// says. Returns the refusal of a value out of its form (nothing is changed then), else "".
+std::string take_recorded(const std::vector<std::pair<std::string, std::string>>& recorded);
 
 // The setting's value in `text`, or the reason it is refused ("NAME must be FORM, not 'TEXT'");
 // empty when it is taken. For tests and fuzzing: it neither ends the program nor keeps the value.

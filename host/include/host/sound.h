@@ -27,6 +27,8 @@ public:
     // Stops the sound; the source is not called again once this returns. Closing twice is
     // harmless, and the destructor closes.
     virtual void close() = 0;
+    // After close(): what could not be written (a file output on a full disk), or "".
+    virtual std::string failure() const { return {}; }
 };
 
 // The speakers, fed in buffers of at most 12 ms; null with `error` set when there is no device

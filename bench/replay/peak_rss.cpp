@@ -1,0 +1,27 @@
+// Runs a command and prints its peak resident memory: `peak_rss COMMAND ARGS...` prints
+// "PEAK_KB" on standard error after the command's own output, and exits with its code.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: peak_rss COMMAND [ARGS...]\n");
+        return 2;
+    }
+    const pid_t child = fork();
+    if (child < 0) return 2;
+    if (child == 0) {
+        execvp(argv[1], argv + 1);
+        std::perror(argv[1]);
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) < 0) return 2;
+    std::fprintf(stderr, "%ld\n", usage.ru_maxrss);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}

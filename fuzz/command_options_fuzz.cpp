@@ -1,0 +1,25 @@
+// ruckon97's options: any command line is either taken as one action with what it needs, or
+// refused with a reason; a refused one never has an action of its own beyond the default.
+#include <cstdint>
+#include <cstdlib>
+
+#include "fuzz_args.h"
+#include "options.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    fuzzing::Args args("ruckon97", data, size);
+    const command::Options o = command::parse(args.argc(), args.argv.data());
+    const int argc = args.argc();
+    if (argc == 1 && (o.action != command::Action::play || !o.error.empty())) std::abort();
+    if (o.error.empty()) {
+        const int most = o.action == command::Action::setup ? 3 : 2;
+        if (argc > most) std::abort();
+        if (o.action == command::Action::setup && o.setup_chars.has_value() != (argc == 3))
+            std::abort();
+        if (o.action != command::Action::setup && o.setup_chars) std::abort();
+    } else if (o.error.find('\'') == std::string::npos) {
+        std::abort();  // the refusal quotes what it does not take
+    }
+    return 0;
+}

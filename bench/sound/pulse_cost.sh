@@ -4,10 +4,12 @@
 # each buffer size of RUCKON_AUDIO_MS given (in turn, ROUNDS times), while the sink's monitor is
 # recorded to show that the music reached it. Prints, per buffer size, the CPU of the sound
 # server and of DMP (percent of one core, from /proc over the same window) and the RMS of what
-# was recorded. Usage: bench/sound/pulse_cost.sh BUILD [SECONDS] [ROUNDS] [MS ...]
+# was recorded. Usage: [RATE=32] bench/sound/pulse_cost.sh BUILD [SECONDS] [ROUNDS] [MS ...]
+# (RATE is DMP's -s, in kHz.)
 set -eu
 build=$(cd "${1:-build}" && pwd)
 seconds=${2:-10}
+rate=${RATE:-32}
 rounds=${3:-3}
 shift 3 2>/dev/null || shift $#
 sizes=${*:-8 20 40}
@@ -33,14 +35,14 @@ pactl set-default-sink bench
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 hz=$(getconf CLK_TCK)
 
-echo "pulseaudio on a null sink; DMP at 32 kHz for $seconds s a run, $rounds rounds; $(nproc) cores," \
+echo "pulseaudio on a null sink; DMP at $rate kHz for $seconds s a run, $rounds rounds; $(nproc) cores," \
      "$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1), load $(cut -d' ' -f1-3 /proc/loadavg)"
 : >"$work/results"
 for round in $(seq "$rounds"); do
     for ms in $sizes; do
         parecord -d bench.monitor --file-format=wav "$work/monitor.wav" &
         recorder=$!
-        (cd "$game" && RUCKON_AUDIO_MS=$ms exec ./DMP MUSIC.S3M -p220 -s32 "-w sleep $((seconds + 2))") \
+        (cd "$game" && RUCKON_AUDIO_MS=$ms exec ./DMP MUSIC.S3M -p220 -s$rate "-w sleep $((seconds + 2))") \
             >"$work/dmp.log" 2>&1 &
         dmp=$!
         sleep 1.5

@@ -85,9 +85,9 @@ void Match::showball()
     restore(obx, static_cast<integer>(oby - 3), 7, 7);
     checkwall();
     for (int c = 0; c < 7; ++c)
-        for (int j = mask_first[c]; j <= mask_last[c]; ++j)
-            Put_Pixel(static_cast<integer>(rbx + c), static_cast<integer>(rby + j - 3),
-                      ball[c * 7 + j]);
+        Put_Column(static_cast<integer>(rbx + c), static_cast<integer>(rby + mask_first[c] - 3),
+                   ball + c * 7 + mask_first[c],
+                   static_cast<integer>(mask_last[c] - mask_first[c] + 1));
 }
 
 // Each component turns at most once a frame, however many probes see its colour; off the

@@ -131,9 +131,11 @@ void Match::restore(integer x, integer y, integer w, integer h)
     if (x0 < 0) x0 = 0;
     if (x1 > 320) x1 = 320;
     if (x0 >= x1) return;
-    byte* screen = Scr_Mem();
-    for (int row = y < 0 ? 0 : y; row < y + h && row < 200; ++row)
-        F_Move(bg + row * 320 + x0, screen + row * 320 + x0, static_cast<word>(x1 - x0));
+    const int first = y < 0 ? 0 : y;
+    const int end = y + h < 200 ? y + h : 200;
+    if (first >= end) return;
+    F_MoveRows(bg + first * 320 + x0, Scr_Mem() + first * 320 + x0, static_cast<word>(x1 - x0),
+               static_cast<word>(end - first));
 }
 
 // The message area as the field picture had it, before anything was drawn on it.

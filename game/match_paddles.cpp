@@ -22,10 +22,7 @@ void close_in(integer row, integer target, integer sp, double& exact, double& sp
 // Rows y-20 .. y+19 of a paddle sprite in columns x0 .. x0+5.
 void draw_paddle(const byte* sprite, integer x0, integer y)
 {
-    for (int x = 0; x < 6; ++x)
-        for (int r = 0; r < 40; ++r)
-            Put_Pixel(static_cast<integer>(x0 + x), static_cast<integer>(y - 20 + r),
-                      sprite[x * 40 + r]);
+    Put_Columns(x0, static_cast<integer>(y - 20), sprite, 6, 40);
 }
 
 integer clamp_target(integer m)

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -25,21 +26,47 @@ constexpr int height = screen_height;
 struct Picture {
     std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(screen_bytes);
     std::uint8_t palette[256][3]{};  // 8-bit
-
-    std::uint32_t colour(int i) const
-    {
-        const std::uint8_t* c = palette[pixels[i]];
-        return std::uint32_t(c[0]) << 16 | std::uint32_t(c[1]) << 8 | c[2];
-    }
 };
 
-// What the viewer sees is the colour of each pixel, however it is made.
-bool looks_the_same(const Picture& a, const Picture& b)
+// Each index's colour as one number, for comparing what two pictures show.
+using Colours = std::array<std::uint32_t, 256>;
+
+Colours colours_of(const std::uint8_t (*palette)[3])
 {
-    for (int i = 0; i < screen_bytes; ++i)
-        if (a.colour(i) != b.colour(i)) return false;
-    return true;
+    Colours c{};
+    for (int i = 0; i < 256; ++i)
+        c[i] =
+            std::uint32_t(palette[i][0]) << 16 | std::uint32_t(palette[i][1]) << 8 | palette[i][2];
+    return c;
 }
+
+// The pixels of rows [y0, y1] whose colours differ, given by the rectangle they span; the
+// pixels of equal indices under equal palettes are stepped over eight at a time. False if none.
+bool changed_rectangle(const std::uint8_t* a, const Colours& ca, const std::uint8_t* b,
+                       const Colours& cb, bool same_palette, int& x0, int& y0, int& x1, int& y1)
+{
+    x0 = width, y0 = height, x1 = -1, y1 = -1;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* ra = a + y * width;
+        const std::uint8_t* rb = b + y * width;
+        for (int x = 0; x < width; x += 8) {
+            if (same_palette) {
+                std::uint64_t wa, wb;
+                std::memcpy(&wa, ra + x, 8);
+                std::memcpy(&wb, rb + x, 8);
+                if (wa == wb) continue;
+            }
+            for (int k = x; k < x + 8; ++k)
+                if (ca[ra[k]] != cb[rb[k]]) {
+                    x0 = std::min(x0, k), x1 = std::max(x1, k);
+                    y0 = std::min(y0, y), y1 = std::max(y1, y);
+                }
+        }
+    }
+    return x1 >= 0;
+}
+
+static_assert(width % 8 == 0);
 
 }  // namespace
 
@@ -55,6 +82,8 @@ struct GifWriter::State {
     ColorMapObject* global = nullptr;
     Picture shown;   // the last frame's picture, written or pending
     Picture before;  // the picture under the pending frame
+    Colours shown_colours{};
+    Colours before_colours{};
     bool have_before = false;
     bool pending = false;
     std::int64_t pending_retrace = 0;
@@ -119,16 +148,11 @@ void write_pending(GifWriter::State& s, std::int64_t retrace)
     // The rectangle whose colours changed; the whole screen for the first frame. The frames
     // are not disposed, so what lies outside it stays as the frames before left it.
     int x0 = 0, y0 = 0, x1 = width - 1, y1 = height - 1;
-    if (s.have_before) {
-        x0 = width, y0 = height, x1 = -1, y1 = -1;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                if (p.colour(y * width + x) != s.before.colour(y * width + x)) {
-                    x0 = std::min(x0, x), x1 = std::max(x1, x);
-                    y0 = std::min(y0, y), y1 = std::max(y1, y);
-                }
-        if (x1 < 0) x0 = y0 = x1 = y1 = 0;
-    }
+    if (s.have_before &&
+        !changed_rectangle(
+            p.pixels.data(), s.shown_colours, s.before.pixels.data(), s.before_colours,
+            std::memcmp(p.palette, s.before.palette, sizeof p.palette) == 0, x0, y0, x1, y1))
+        x0 = y0 = x1 = y1 = 0;
     if (!s.started) {
         s.started = true;
         s.global = colour_map(p);
@@ -173,7 +197,9 @@ void write_pending(GifWriter::State& s, std::int64_t retrace)
         s.ok = EGifPutLine(s.gif, row.data(), w) == GIF_OK;
         if (twice(y) && s.ok) s.ok = EGifPutLine(s.gif, row.data(), w) == GIF_OK;
     }
-    s.before = p;
+    // The shown picture is replaced by the next frame's after this.
+    std::swap(s.before, s.shown);
+    s.before_colours = s.shown_colours;
     s.have_before = true;
 }
 
@@ -184,13 +210,15 @@ void GifWriter::frame(const std::uint8_t* pixels, const std::uint8_t (*dac)[3],
 {
     if (!s_) return;
     State& s = *s_;
-    Picture now;
-    std::memcpy(now.pixels.data(), pixels, screen_bytes);
+    std::uint8_t palette[256][3];
     for (int i = 0; i < 256; ++i)
-        for (int c = 0; c < 3; ++c) now.palette[i][c] = dac_to_8bit(dac[i][c]);
+        for (int c = 0; c < 3; ++c) palette[i][c] = dac_to_8bit(dac[i][c]);
+    const Colours colours = colours_of(palette);
     // Before the span, only the picture that will be showing at its start is kept.
     if (retrace <= s.from) {
-        s.shown = std::move(now);
+        std::memcpy(s.shown.pixels.data(), pixels, screen_bytes);
+        std::memcpy(s.shown.palette, palette, sizeof palette);
+        s.shown_colours = colours;
         s.held = true;
         return;
     }
@@ -200,9 +228,17 @@ void GifWriter::frame(const std::uint8_t* pixels, const std::uint8_t (*dac)[3],
         s.pending = true;
         s.pending_retrace = s.from;
     }
-    if ((s.pending || s.have_before) && looks_the_same(now, s.shown)) return;
+    if (s.pending || s.have_before) {
+        int x0, y0, x1, y1;
+        const bool same_palette = std::memcmp(palette, s.shown.palette, sizeof palette) == 0;
+        if (!changed_rectangle(pixels, colours, s.shown.pixels.data(), s.shown_colours,
+                               same_palette, x0, y0, x1, y1))
+            return;
+    }
     write_pending(s, retrace);
-    s.shown = std::move(now);
+    std::memcpy(s.shown.pixels.data(), pixels, screen_bytes);
+    std::memcpy(s.shown.palette, palette, sizeof palette);
+    s.shown_colours = colours;
     s.pending = true;
     s.pending_retrace = retrace;
 }

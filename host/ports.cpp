@@ -44,6 +44,16 @@ void outb(std::uint16_t port, std::uint8_t value)
     if (is_mixer_port(port)) mixer_out(port, value);
 }
 
+void out_dac_entry(std::uint8_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue)
+{
+    Dac& d = dac();
+    d.rgb[index][0] = red & 0x3F;
+    d.rgb[index][1] = green & 0x3F;
+    d.rgb[index][2] = blue & 0x3F;
+    d.write_index = static_cast<std::uint8_t>(index + 1);
+    d.write_component = 0;
+}
+
 std::uint8_t inb(std::uint16_t port)
 {
     switch (port) {

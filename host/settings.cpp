@@ -285,6 +285,14 @@ bool parse_wav(const std::string& text, Values& v)
     return true;
 }
 
+bool parse_audio_ms(const std::string& text, Values& v)
+{
+    std::uint64_t ms = 0;
+    if (!parse_whole(text, 100, ms) || ms < 5) return false;
+    v.audio_ms = static_cast<int>(ms);
+    return true;
+}
+
 bool parse_record(const std::string& text, Values& v)
 {
     v.record = text;
@@ -444,6 +452,10 @@ const std::vector<Setting> settings_table = {
     {"RUCKON_WAV", "", "a file name",
      "DMP writes what would go to the speakers into this WAV file instead, at the real pace", false,
      parse_wav},
+    {"RUCKON_AUDIO_MS", "20", "a whole number of milliseconds from 5 to 100",
+     "how much sound DMP hands the speakers at a time; a change of the voice volume is heard "
+     "within two of these",
+     false, parse_audio_ms},
     {"RUCKON_INSTALLED", "", "a folder",
      "the installed, read-only game files, seen under the user's own game folder", false,
      parse_installed},

@@ -34,10 +34,8 @@ void RGB(integer attr, integer red, integer green, integer blue)
     p.cur_red[entry] = red;
     p.cur_green[entry] = green;
     p.cur_blue[entry] = blue;
-    host::outb(host::dac_write_index_port, entry);
-    host::outb(host::dac_data_port, static_cast<byte>(red));
-    host::outb(host::dac_data_port, static_cast<byte>(green));
-    host::outb(host::dac_data_port, static_cast<byte>(blue));
+    host::out_dac_entry(entry, static_cast<byte>(red), static_cast<byte>(green),
+                        static_cast<byte>(blue));
 }
 
 void RGB_All(integer ared, integer agreen, integer ablue)

@@ -60,6 +60,28 @@ inline void Put_Pixel(integer px, integer py, byte pc)
     if (px < 0 || px >= 320 || py < 0 || py >= 200) return;
     host::write_screen_pixel(px, py, pc);
 }
+// `count` pixels down column px from row py, pixels[0] at the top, as that many Put_Pixel calls
+// would write them (those outside the screen are ignored), with the rows marked once for the run.
+inline void Put_Column(integer px, integer py, const byte* pixels, integer count)
+{
+    if (px < 0 || px >= 320) return;
+    const int first = py < 0 ? -py : 0;
+    const int last = py + count > 200 ? 200 - py : count;
+    if (first >= last) return;
+    host::write_screen_column(px, py + first, pixels + first, last - first);
+}
+// `columns` such columns side by side from px, each `count` pixels from pixels + k * count, as a
+// sprite stored column by column is drawn; the pixels lie outside the screen's memory.
+inline void Put_Columns(integer px, integer py, const byte* pixels, integer columns, integer count)
+{
+    const int left = px < 0 ? -px : 0;
+    const int right = px + columns > 320 ? 320 - px : columns;
+    const int first = py < 0 ? -py : 0;
+    const int last = py + count > 200 ? 200 - py : count;
+    if (left >= right || first >= last) return;
+    host::write_screen_columns(px + left, py + first, pixels + left * count + first, right - left,
+                               last - first, count);
+}
 inline byte Get_Pixel(integer gx, integer gy)
 {
     if (gx < 0 || gx >= 320 || gy < 0 || gy >= 200) return 0;
@@ -74,6 +96,16 @@ inline void F_Move(const void* source, void* dest, word numToMove)
     if (numToMove == 0) return;
     std::memmove(dest, source, numToMove);
     host::mark_screen_bytes_changed(dest, numToMove);
+}
+// `rows` rows of `width` bytes, each 320 bytes past the one before in source and in dest, the top
+// row first, each moved as F_Move moves it; the screen's rows are marked once for the block.
+inline void F_MoveRows(const void* source, void* dest, word width, word rows)
+{
+    if (width == 0 || rows == 0) return;
+    const auto* from = static_cast<const byte*>(source);
+    auto* to = static_cast<byte*>(dest);
+    for (int r = 0; r < rows; ++r) host::move_short_row(from + r * 320, to + r * 320, width);
+    host::mark_screen_bytes_changed(dest, static_cast<std::size_t>(rows - 1) * 320 + width);
 }
 void VRetrace();
 void Delay(word ms);

@@ -2,8 +2,15 @@
 # The game's window beside the emulator peer, on one X server (Xvfb 1280x1024x24), in one run:
 # DOSBox showing the peer's mode-19 loop, ruckon at the menu, ruckon in a demo match, and the
 # whole launcher path (run, intro, mixstow, DMP on the dummy audio driver, ruckon at the menu),
-# the game's three on both render paths. Each round runs every subject once, one after another;
-# a subject is measured for SECONDS after WARMUP seconds from the moment its window appears.
+# the game's three on both render paths; then, through a real sound server, the launch with its
+# music (the launcher path with SDL's own choice of audio driver) beside DOSBox with its sound on.
+# Each round runs every subject once, one after another; a subject is measured for SECONDS after
+# WARMUP seconds from the moment its window appears.
+#
+# The sound server is pulseaudio from Debian, started here in the bench's private runtime folder
+# with a null sink and nothing else; what reaches the sink is recorded from its monitor during each
+# sound subject, and its RMS printed, to show that the sound is there. The server's CPU is counted
+# beside the process tree and the X server for every subject (idle, it costs next to nothing).
 #
 # Figures: CPU of the subject's process tree and of the X server apart (% of one core, from
 # /proc), peak RSS (VmHWM; for the launcher path summed over the programs alive at the end),
@@ -11,7 +18,7 @@
 # a ratio to DOSBox's of the same round set.
 #
 # Usage: side_by_side.sh [BUILD] [ROUNDS] [SECONDS] [WARMUP]   (defaults: build 3 10 3)
-# Installs the Debian package dosbox when it is missing.
+# Installs the Debian packages dosbox, pulseaudio and pulseaudio-utils when they are missing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -31,13 +38,20 @@ if ! command -v dosbox >/dev/null; then
     if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends dosbox
 fi
+if ! command -v pulseaudio >/dev/null || ! command -v parecord >/dev/null; then
+    if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+        pulseaudio pulseaudio-utils
+fi
 
 work=$(mktemp -d)
 xvfb_pid=""
 subject_pid=""
+pulse_pid=""
 cleanup() {
     [ -n "$subject_pid" ] && kill -- "-$subject_pid" 2>/dev/null || true
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -52,7 +66,19 @@ export DISPLAY=$display
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset RUCKON_HOST RUCKON_SCRIPT RUCKON_VERBOSE SDL_VIDEODRIVER
+unset RUCKON_HOST RUCKON_SCRIPT RUCKON_VERBOSE RUCKON_AUDIO_MS SDL_VIDEODRIVER SDL_AUDIODRIVER \
+    PULSE_SERVER
+
+# The sound server, private to the bench: its socket and cookie in the bench's folders.
+mkdir -m 700 "$work/home"
+export HOME=$work/home PULSE_RUNTIME_PATH=$XDG_RUNTIME_DIR/pulse
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disallow-exit \
+    -L "module-null-sink sink_name=bench" -L module-native-protocol-unix \
+    --log-target=file:"$work/pulse.log" >/dev/null 2>&1 &
+pulse_pid=$!
+for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+pactl info >/dev/null 2>&1 || { echo "side_by_side: pulseaudio did not start" >&2; exit 1; }
+pactl set-default-sink bench
 
 # A game directory of its own, with a sound card configured for the launcher path.
 cp -r "$build/ruckon" "$work/game"
@@ -110,31 +136,44 @@ measure() {
     sleep "$warmup"
     local pids
     pids=$(tree "$subject_pid")
-    local c0 x0 c1 x1 t0 t1
+    local c0 x0 s0 c1 x1 s1 t0 t1 recorder=""
+    if [ -n "${record_sound:-}" ]; then
+        parecord -d bench.monitor --file-format=wav "$work/$name.wav" &
+        recorder=$!
+    fi
     t0=$(date +%s.%N)
     c0=$(ticks $pids)
     x0=$(ticks "$xvfb_pid")
+    s0=$(ticks "$pulse_pid")
     local counted
     counted=$("$counter" "$window" "$seconds")
     c1=$(ticks $pids)
     x1=$(ticks "$xvfb_pid")
+    s1=$(ticks "$pulse_pid")
     t1=$(date +%s.%N)
+    local rms=-
+    if [ -n "$recorder" ]; then
+        kill "$recorder" 2>/dev/null || true
+        wait "$recorder" 2>/dev/null || true
+        rms=$(sox "$work/$name.wav" -n stats 2>&1 | awk '/^RMS lev dB/ { print $4 }')
+        rm -f "$work/$name.wav"
+    fi
     local rss
     rss=$(peak_kb $pids)
     kill -- "-$subject_pid" 2>/dev/null || true
     wait "$subject_pid" 2>/dev/null || true
     subject_pid=""
     awk -v n="$name" -v c=$((c1 - c0)) -v x=$((x1 - x0)) -v hz="$hz" -v t0="$t0" -v t1="$t1" \
-        -v r="$rss" -v u="$counted" 'BEGIN {
+        -v r="$rss" -v u="$counted" -v s=$((s1 - s0)) -v rms="$rms" 'BEGIN {
             split(u, f, " "); wall = t1 - t0
-            printf "%s %.2f %.2f %d %.1f\n", n, 100 * c / hz / wall, 100 * x / hz / wall, r, f[1] / f[2]
+            printf "%s %.2f %.2f %d %.1f %.2f %s\n", n, 100 * c / hz / wall, 100 * x / hz / wall, r, f[1] / f[2], 100 * s / hz / wall, rms
         }' | tee -a "$work/results"
     sleep 0.5
 }
 
 echo "Xvfb $display 1280x1024x24; $rounds rounds of $seconds s after $warmup s; $(nproc) cores," \
      "load $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "subject cpu% x-server% peak-rss-kB updates/s"
+echo "subject cpu% x-server% peak-rss-kB updates/s sound-server% monitor-RMS-dB"
 for round in $(seq "$rounds"); do
     echo "-- round $round"
     measure dosbox '^DOSBox' "$peer" dosbox -conf dosbox-peer-b.conf
@@ -145,6 +184,10 @@ for round in $(seq "$rounds"); do
         measure "launcher-$path" '^ruckon$' "$work/game" env RUCKON_RENDER=$path \
             SDL_AUDIODRIVER=dummy ./run
     done
+    record_sound=1
+    measure dosbox-sound '^DOSBox' "$peer" dosbox -conf dosbox-peer-sound.conf
+    measure launch-music '^ruckon$' "$work/game" ./run
+    record_sound=""
 done
 
 echo
@@ -164,3 +207,22 @@ awk '
             printf "%-18s %8.2f %8.2f %10.1f %9.1f %9.3fx %9.3fx %s\n", s, c, xs[s] / n[s], r / 1024, ups[s] / n[s], c / pc, r / pr, target
         }
     }' "$work/results"
+
+echo
+echo "Through the sound server (means over $rounds rounds; the whole is the process tree, the X"
+echo "server and the sound server; target: the launch with music at most 0.3x DOSBox with sound):"
+awk '
+    $1 == "dosbox-sound" || $1 == "launch-music" {
+        n[$1]++; cpu[$1] += $2; xs[$1] += $3; ss[$1] += $6; rms[$1] = rms[$1] " " $7
+    }
+    END {
+        printf "%-14s %8s %8s %14s %8s %8s  %s\n", "subject", "tree %", "X %", "sound server %", "whole %", "ratio", "monitor RMS dB by round"
+        d = (cpu["dosbox-sound"] + xs["dosbox-sound"] + ss["dosbox-sound"]) / n["dosbox-sound"]
+        split("dosbox-sound launch-music", order, " ")
+        for (i = 1; i <= 2; i++) {
+            s = order[i]; w = (cpu[s] + xs[s] + ss[s]) / n[s]
+            target = s == "launch-music" ? (w <= 0.3 * d ? "met" : "NOT met") : ""
+            printf "%-14s %8.2f %8.2f %14.2f %8.2f %7.3fx %s %s\n", s, cpu[s] / n[s], xs[s] / n[s], ss[s] / n[s], w, w / d, rms[s], target
+        }
+    }' "$work/results"
+

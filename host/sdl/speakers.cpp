@@ -1,25 +1,27 @@
-// The speakers: SDL's audio device, fed from its callback with a buffer of about 10 ms, so a
-// change in the source is heard within two buffers.
+// The speakers: SDL's audio device, fed from its callback with a buffer of RUCKON_AUDIO_MS
+// (20 ms unless set), so a change in the source is heard within two buffers. A sound server
+// wakes once a buffer to take it: 20 ms costs it a fraction of what 8 ms did.
 #include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <utility>
 
+#include "host/settings.h"
 #include "host/sound.h"
 
 namespace host {
 
 namespace {
 
-// The largest power of two of frames that lasts at most 12 ms at `rate_hz`.
-Uint16 buffer_frames(int rate_hz)
+// The frames that last `ms` at `rate_hz`, at least 16.
+Uint16 buffer_frames(int rate_hz, int ms)
 {
-    Uint16 frames = 64;
-    while (frames * 2 * 1000 <= rate_hz * 12) frames = static_cast<Uint16>(frames * 2);
-    return frames;
+    const long frames = static_cast<long>(rate_hz) * ms / 1000;
+    return static_cast<Uint16>(std::clamp(frames, 16L, 65535L));
 }
 
 // Drivers that take the sound and play it nowhere.
@@ -80,7 +82,7 @@ public:
         want.freq = format_.rate_hz;
         want.format = AUDIO_S16SYS;
         want.channels = static_cast<Uint8>(format_.channels);
-        want.samples = buffer_frames(format_.rate_hz);
+        want.samples = buffer_frames(format_.rate_hz, host::settings::values().audio_ms);
         want.callback = &Speakers::fill;
         want.userdata = this;
         device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <vector>
 
 #include "host/dac.h"
@@ -33,6 +34,31 @@ std::string make_picture(std::size_t length = 64768)
     for (int i = 0; i < 64000; ++i) data[768 + i] = static_cast<char>(i % 251);
     data.resize(length);
     return data;
+}
+
+// RGB sets an entry in one call; the DAC must end exactly as the four port writes leave it, from
+// a half-written entry and at the last entry, where the index wraps to 0.
+TEST(PaletteTest, AnEntrySetAtOnceLeavesTheDacAsItsFourPortWrites)
+{
+    for (int entry : {0, 7, 255}) {
+        const auto half_written = [] {
+            host::outb(host::dac_write_index_port, 3);
+            host::outb(host::dac_data_port, 9);
+        };
+        half_written();
+        host::outb(host::dac_write_index_port, static_cast<byte>(entry));
+        for (int v : {70, 2, 3}) host::outb(host::dac_data_port, static_cast<byte>(v));
+        host::outb(host::dac_data_port, 40);
+        const host::Dac by_ports = host::dac();
+        half_written();
+        RGB(static_cast<integer>(entry), 70, 2, 3);
+        host::outb(host::dac_data_port, 40);
+        const host::Dac& at_once = host::dac();
+        EXPECT_EQ(std::memcmp(at_once.rgb, by_ports.rgb, sizeof by_ports.rgb), 0) << entry;
+        EXPECT_EQ(at_once.write_index, by_ports.write_index) << entry;
+        EXPECT_EQ(at_once.write_component, by_ports.write_component) << entry;
+        EXPECT_EQ(at_once.rgb[(entry + 1) % 256][0], 40) << entry;
+    }
 }
 
 TEST(PaletteTest, TheDacKeepsSixBitsAndMovesOnAfterBlue)

@@ -96,6 +96,69 @@ TEST_F(ScreenTest, FMoveCopiesOverlappingRangesAsThroughABuffer)
     }
 }
 
+// The writers of a run leave the screen and its changed rows exactly as their pixel-by-pixel and
+// row-by-row forms do, clipped at every edge, and mark no row they did not write.
+TEST_F(ScreenTest, RunsOfPixelsAndRowsEndAsTheirSingleWritesAndMarkTheSameRows)
+{
+    struct Case {
+        integer x, y, columns, count;
+    };
+    const Case cases[] = {{5, 20, 6, 40},   {309, 160, 6, 40}, {-3, 10, 7, 7},  {316, -4, 7, 7},
+                          {100, 195, 3, 9}, {-7, 50, 7, 7},    {320, 50, 2, 3}, {10, 200, 2, 3},
+                          {0, -40, 6, 40},  {0, 0, 1, 1}};
+    std::vector<byte> sprite(6 * 40 > 7 * 7 ? 6 * 40 : 7 * 7);
+    for (std::size_t i = 0; i < sprite.size(); ++i) sprite[i] = static_cast<byte>(1 + i % 250);
+    using Rows = std::array<std::uint8_t, 200>;
+    const auto draw = [&](const Case& c, int how) {
+        Clr_Scr();
+        host::screen_rows_changed.fill(0);
+        for (int k = 0; k < c.columns; ++k) {
+            const auto x = static_cast<integer>(c.x + k);
+            const byte* column = sprite.data() + k * c.count;
+            if (how == 0)
+                for (int r = 0; r < c.count; ++r)
+                    Put_Pixel(x, static_cast<integer>(c.y + r), column[r]);
+            if (how == 1) Put_Column(x, c.y, column, c.count);
+        }
+        if (how == 2) Put_Columns(c.x, c.y, sprite.data(), c.columns, c.count);
+        return std::pair{snapshot(), Rows(host::screen_rows_changed)};
+    };
+    for (const Case& c : cases) {
+        const auto by_pixel = draw(c, 0);
+        for (int how : {1, 2}) {
+            const auto by_run = draw(c, how);
+            EXPECT_EQ(by_run.first, by_pixel.first) << how << " at " << c.x << "," << c.y;
+            EXPECT_EQ(by_run.second, by_pixel.second) << how << " at " << c.x << "," << c.y;
+        }
+    }
+    // A block of rows moves as its rows do one F_Move each, overlapping or not, at every width
+    // the short moves take apart.
+    std::vector<byte> picture(64000);
+    for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<byte>(i * 7 % 251);
+    for (int w : {1, 2, 3, 4, 7, 8, 9, 16, 17, 45}) {
+        const auto width = static_cast<word>(w);
+        for (int shift : {0, 1, -1, 320, -320}) {
+            const auto move = [&](bool as_block) {
+                std::memcpy(Scr_Mem(), picture.data(), 64000);
+                host::screen_rows_changed.fill(0);
+                byte* from = Scr_Mem() + 60 * 320 + 30;
+                const void* source = shift == 0 ? static_cast<const void*>(picture.data() + 40)
+                                                : static_cast<const void*>(from + shift);
+                if (as_block)
+                    F_MoveRows(source, from, width, 13);
+                else
+                    for (int r = 0; r < 13; ++r)
+                        F_Move(static_cast<const byte*>(source) + r * 320, from + r * 320, width);
+                return std::pair{snapshot(), Rows(host::screen_rows_changed)};
+            };
+            const auto by_rows = move(false);
+            const auto as_block = move(true);
+            EXPECT_EQ(as_block.first, by_rows.first) << width << " shifted " << shift;
+            EXPECT_EQ(as_block.second, by_rows.second) << width << " shifted " << shift;
+        }
+    }
+}
+
 TEST_F(ScreenTest, WriteTxtRewritesExactlyItsCells)
 {
     for (int i = 0; i < 64000; ++i) Scr_Mem()[i] = 3;

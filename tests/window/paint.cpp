@@ -1,8 +1,9 @@
 // A picture painted in steps that each change only part of the screen: whole rows, single
 // pixels, a palette entry that only some rows show, block moves, text, the pointer moved
-// away from where it was, within the first second. Then it stands still until a key is pressed (or
-// 30 s pass), so the window's picture can be compared with the headless one, which is the same at
-// any moment after the steps.
+// away from where it was, within the first second, and says "painted" on standard output. Then it
+// stands still until a key is pressed (or 30 s pass), so the window's picture can be compared with
+// the headless one, which is the same at any moment after the steps.
+#include <cstdio>
 #include <vector>
 
 #include "tarvo.h"
@@ -46,6 +47,9 @@ int main()
     frames(3);
     Set_Mouse(400, 150);
     frames(3);
+    // The test waits for this line instead of a fixed time.
+    std::printf("painted\n");
+    std::fflush(stdout);
     for (int i = 0; i < 30 * 70 && !Key_Pressed(); ++i) VRetrace();
     Halt(0);
 }

@@ -16,8 +16,19 @@ start_display 24
 convert "$work/headless.png" -depth 8 rgb:"$work/headless.rgb"
 
 # The window's picture (at W x H, scaled to the largest multiple of 320x240 that fits, centred)
-# matches the headless shot and the bars around it are black.
+# matches the headless shot and the bars around it are black. The window may still be taking a
+# change in (a resize, a toggle, the focus): it is looked at again for up to 5 s before a
+# difference counts.
 expect_picture() {
+    for _ in $(seq 50); do
+        if (picture_matches "$@") 2>"$work/mismatch"; then return 0; fi
+        sleep 0.1
+    done
+    cat "$work/mismatch" >&2
+    exit 1
+}
+
+picture_matches() {
     local window=$1 w=$2 h=$3 what=$4 fuzz=${5:-0}
     local shot="$work/window.png"
     import -window "$window" "$shot" || fail "$what: no screenshot of the window"
@@ -42,17 +53,26 @@ expect_picture() {
     fi
 }
 
+# Waits until the program has painted every step and shown it.
+wait_painted() {
+    for _ in $(seq 200); do
+        grep -q '^painted$' "$work/paint.out" 2>/dev/null && return 0
+        kill -0 "$program_pid" 2>/dev/null || fail "$1: the program ended before it painted"
+        sleep 0.05
+    done
+    fail "$1: not painted within 10 s"
+}
+
 for render in software gpu; do
-    (exec env RUCKON_RENDER=$render RUCKON_VERBOSE=1 "$paint") >"$work/paint.log" 2>&1 &
+    (exec env RUCKON_RENDER=$render RUCKON_VERBOSE=1 "$paint") >"$work/paint.out" 2>"$work/paint.log" &
     program_pid=$!
     window=$(timeout 10 xdotool search --sync --name '^paint$' | head -n 1) ||
         fail "$render: no window"
-    sleep 1.6
+    wait_painted "$render"
     grep -q "on the $render path" "$work/paint.log" || fail "$render: $(cat "$work/paint.log")"
     expect_picture "$window" 960 720 "$render, first size"
 
     xdotool windowsize --sync "$window" 700 600
-    sleep 0.5
     expect_picture "$window" 700 600 "$render, resized"
 
     xdotool windowfocus --sync "$window" 2>/dev/null || true
@@ -86,10 +106,11 @@ done
 # A 16-bit display has no surface for the software path: one line says so, and the GPU path
 # shows the picture (in that display's fewer colours).
 start_display 16
-(exec "$paint") >"$work/paint.log" 2>&1 &
+rm -f "$work/paint.out"
+(exec "$paint") >"$work/paint.out" 2>"$work/paint.log" &
 program_pid=$!
 window=$(timeout 10 xdotool search --sync --name '^paint$' | head -n 1) || fail "16 bits: no window"
-sleep 1.6
+wait_painted "16 bits"
 expect_picture "$window" 960 720 "16 bits" 4
 xdotool key --clearmodifiers space
 wait "$program_pid" && code=0 || code=$?

@@ -2,8 +2,11 @@
 # Matches played in the window (a real X server, Xvfb, driven with xdotool) and recorded, then
 # replayed on the headless host: the two traces are the same byte for byte, for a match on the
 # keys and one on the mouse; and a game killed in a match keeps its recording up to there.
+# The second argument picks one of them (keys, mouse or killed), so that each can run in an X
+# server of its own beside the others.
 set -euo pipefail
 game_dir=$1
+part=$2
 . "$(dirname "$0")/xvfb.sh"
 start_display 24
 mkdir "$work/game"
@@ -16,10 +19,48 @@ press() {
     done
 }
 
+# The game's menu polls the mouse at each frame, and nothing before it does: once the recording
+# has a mouse reading the menu is up and takes keys.
+wait_for_menu() {
+    local rec=$1
+    for _ in $(seq 200); do
+        grep -q '^[0-9]* [0-9]* mouse ' "$rec" 2>/dev/null && return 0
+        kill -0 "$program_pid" 2>/dev/null || fail "$rec: the game ended before its menu"
+        sleep 0.05
+    done
+    fail "$rec: the menu did not come up within 10 s"
+}
+
+# A match reads the time of day once as it starts, and polls its input from the end of its fade
+# in: once the recording has a reading after that clock line, the match takes input. Prints the
+# frame of that reading.
+wait_for_match() {
+    local rec=$1 frame
+    for _ in $(seq 200); do
+        frame=$(sed -n '/^[0-9]* [0-9]* clock /{n;p;q}' "$rec" 2>/dev/null | cut -d' ' -f1)
+        [ -n "$frame" ] && { echo "$frame"; return 0; }
+        kill -0 "$program_pid" 2>/dev/null || fail "$rec: the game ended before its match"
+        sleep 0.05
+    done
+    fail "$rec: the match did not start within 10 s"
+}
+
+# Waits until the recording has reached frame $2.
+wait_for_frame() {
+    local rec=$1 until=$2 frame
+    for _ in $(seq 400); do
+        frame=$(tail -n 1 "$rec" | cut -d' ' -f1)
+        [ "$frame" -ge "$until" ] 2>/dev/null && return 0
+        sleep 0.05
+    done
+    fail "$rec: frame $until did not come within 20 s"
+}
+
 # Plays `name`: the window opens, `play` drives it, and the game is left through the hall of
 # fame and the menu; then the recording is replayed headless.
 session() {
     local name=$1 play=$2
+    rec=$work/$name.rec
     rm -f "$work/game/hiscores.dat"
     (cd "$work/game" && RUCKON_RECORD="$work/$name.rec" RUCKON_TRACE="$work/$name.window" \
         exec "$game_dir/ruckon" Rk97) >"$work/$name.log" 2>&1 &
@@ -27,7 +68,7 @@ session() {
     window=$(timeout 10 xdotool search --sync --name '^ruckon$' | head -n 1) ||
         fail "$name: the game opened no window"
     xdotool windowfocus --sync "$window" 2>/dev/null || true
-    sleep 1.2
+    wait_for_menu "$work/$name.rec"
     "$play"
     press Escape
     sleep 1.5
@@ -55,7 +96,7 @@ session() {
 
 keys_match() {
     press Down Down Return Up Up Return   # P1 KEYBOARD, START
-    sleep 1.5
+    wait_for_match "$rec" >/dev/null
     for k in Up Down Up Up Down; do
         xdotool keydown "$k"; sleep 0.4; xdotool keyup "$k"; sleep 0.1
     done
@@ -67,7 +108,7 @@ keys_match() {
 
 mouse_match() {
     press Return                          # START, P1 on the mouse
-    sleep 1.5
+    wait_for_match "$rec" >/dev/null
     for _ in $(seq 6); do
         for _ in $(seq 10); do xdotool mousemove_relative -- 0 6; sleep 0.02; done
         for _ in $(seq 10); do xdotool mousemove_relative -- 0 -6; sleep 0.02; done
@@ -75,8 +116,19 @@ mouse_match() {
     sleep 0.5
 }
 
-session keys keys_match
-session mouse mouse_match
+# The keys and the pointer moved paddle 1: its target is not the same in every pass.
+moved_paddle() {
+    local name=$1 targets
+    targets=$(grep '^pass' "$work/$name.window" | sed 's/.* m1y=\([0-9-]*\) .*/\1/' | sort -u | wc -l)
+    [ "$targets" -gt 3 ] || fail "$name: the input did not reach paddle 1"
+}
+
+case $part in
+    keys) session keys keys_match; moved_paddle keys; exit 0 ;;
+    mouse) session mouse mouse_match; moved_paddle mouse; exit 0 ;;
+    killed) ;;
+    *) fail "no part $part: keys, mouse or killed" ;;
+esac
 # A game killed in the middle of a match keeps what it read up to its last frame, and that
 # replays up to where it stopped.
 (cd "$work/game" && RUCKON_RECORD="$work/killed.rec" exec "$game_dir/ruckon" Rk97) \
@@ -84,9 +136,11 @@ session mouse mouse_match
 program_pid=$!
 window=$(timeout 10 xdotool search --sync --name '^ruckon$' | head -n 1) || fail "killed: no window"
 xdotool windowfocus --sync "$window" 2>/dev/null || true
-sleep 1.2
+wait_for_menu "$work/killed.rec"
 press Return
-sleep 3
+# Some 100 passes into the match, with room to spare.
+started=$(wait_for_match "$work/killed.rec")
+wait_for_frame "$work/killed.rec" $((started + 160))
 kill -KILL "$program_pid"
 wait "$program_pid" 2>/dev/null || true
 program_pid=""
@@ -103,8 +157,3 @@ grep -q 'damaged (it .*has no end line): replayed as far as line ' "$work/killed
 grep -q '^pass n=100 ' "$work/killed.replay" || fail "killed: the replay did not reach the match"
 echo "killed: $frames frames kept, replayed up to there"
 
-# The keys and the pointer moved paddle 1: its target is not the same in every pass.
-for name in keys mouse; do
-    targets=$(grep '^pass' "$work/$name.window" | sed 's/.* m1y=\([0-9-]*\) .*/\1/' | sort -u | wc -l)
-    [ "$targets" -gt 3 ] || fail "$name: the input did not reach paddle 1"
-done

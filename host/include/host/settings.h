@@ -31,6 +31,7 @@ struct Values {
     std::uint32_t heap_bytes = 0;          // RUCKON_HEAP
     std::string trace;                     // RUCKON_TRACE: empty for none
     std::string wav;                       // RUCKON_WAV: empty for the speakers
+    int audio_ms = 0;                      // RUCKON_AUDIO_MS
     std::string installed;                 // RUCKON_INSTALLED: empty for none
     bool verbose = false;                  // RUCKON_VERBOSE
     Render render = Render::automatic;     // RUCKON_RENDER

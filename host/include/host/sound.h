@@ -31,7 +31,7 @@ public:
     virtual std::string failure() const { return {}; }
 };
 
-// The speakers, fed in buffers of at most 12 ms; null with `error` set when there is no device
+// The speakers, fed in buffers of RUCKON_AUDIO_MS; null with `error` set when there is no device
 // that plays anywhere.
 std::unique_ptr<SoundOutput> open_speakers(const SoundFormat& format, SoundSource source,
                                            std::string& error);

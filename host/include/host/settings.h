@@ -13,6 +13,7 @@
 namespace host::settings {
 
 enum class Render { automatic, software, gpu };
+enum class Text { automatic, terminal, window };
 
 // What the table's parsers make of the settings; read() fills every member, from the variable or
 // from the default.
@@ -25,6 +26,7 @@ struct Values {
     std::string installed;              // RUCKON_INSTALLED: empty for none
     bool verbose = false;               // RUCKON_VERBOSE
     Render render = Render::automatic;  // RUCKON_RENDER
+    Text text = Text::automatic;        // RUCKON_TEXT
     std::string record;                 // RUCKON_RECORD: empty for none
     std::string replay;                 // RUCKON_REPLAY: empty for none
     double clock_s = 0;                 // RUCKON_CLOCK, seconds since midnight

@@ -59,6 +59,8 @@ Video& video();
 
 // The code page 437 glyphs of the VGA's 8x8 character set; bit 7 of a row is its left pixel.
 extern const std::uint8_t vga_font_8x8[256][8];
+// The code page 437 glyphs of the VGA's 8x16 character set, the one its text mode draws.
+extern const std::uint8_t vga_font_8x16[256][16];
 
 namespace bios {
 

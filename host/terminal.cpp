@@ -126,14 +126,15 @@ void mode_set(std::uint8_t mode)
 
 void present()
 {
-    if (video().mode != 3 || !video().text_written || !shown_here()) return;
+    if (video().mode != 3 || !video().text_written || video().text_on_stdout || !shown_here())
+        return;
     draw_colour_page();
 }
 
 void finish()
 {
     const Video& v = video();
-    if (v.mode != 3 || !v.text_written) return;
+    if (v.mode != 3 || !v.text_written || v.text_on_stdout) return;
     if (!is_tty()) {
         // Plain lines without trailing blanks, so that logs and tests read them as text.
         std::string out;

@@ -87,6 +87,7 @@ void set_mode(std::uint8_t mode)
     v.mark_all_rows_changed();
     v.text.fill(TextCell{});
     v.text_written = false;
+    v.text_on_stdout = false;
     v.cursor_column = 0;
     v.cursor_row = 0;
     v.cursor_start = 6;

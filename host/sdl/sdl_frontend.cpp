@@ -182,8 +182,16 @@ public:
     // the window once something is written on it.
     void present() override
     {
-        if (!window_ && text_in_window_ && video().mode != 19 && video().text_written)
-            open_window();
+        if (text_in_window_ && video().mode != 19) {
+            if (!window_ && video().text_written) {
+                open_window();
+                opened_for_text_ = true;
+            } else if (window_ && opened_for_text_ && !video().text_written) {
+                // A text screen cleared before another program takes the display.
+                close_window();
+                return;
+            }
+        }
         if (!window_ || !presenter_.collect()) return;
         show(false);
     }
@@ -191,13 +199,15 @@ public:
     // The window stays from mode 19 to the text screen when the text is shown there.
     void mode_changed(std::uint8_t mode) override
     {
-        if (mode == 19)
+        if (mode == 19) {
             open_window();
-        else if (!text_in_window_)
+            opened_for_text_ = false;
+        } else if (!text_in_window_)
             close_window();
     }
 
     bool has_pointer_display() override { return display_; }
+    bool shows_text() override { return text_in_window_; }
 
     double time_of_day_s() override
     {
@@ -211,6 +221,7 @@ public:
 
     void shutdown() override
     {
+        if (window_ && opened_for_text_ && video().mode != 19 && video().text_written) linger();
         close_window();
         gamepads_.stop();
         if (video_ready_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -284,6 +295,23 @@ private:
             exit_program(1);
         }
         x_connection_ = x_connection(window_);
+    }
+
+    // A program that showed only the text screen ends with its last page left in the window, as
+    // it stays on a PC's screen, until a key is typed or the window is closed.
+    void linger()
+    {
+        if (presenter_.collect()) show(false);
+        for (SDL_Event e; SDL_WaitEvent(&e);) {
+            if (e.type == SDL_QUIT || e.type == SDL_KEYDOWN) return;
+            if (e.type != SDL_WINDOWEVENT) continue;
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) return;
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                real_window_size(window_, real_w_, real_h_);
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                e.window.event == SDL_WINDOWEVENT_EXPOSED)
+                redraw();
+        }
     }
 
     // A window that had one path's resources is made anew for the other, of the same size.
@@ -687,6 +715,8 @@ private:
     // The picture shown, its changed rows and its layout.
     Presenter presenter_;
     bool text_in_window_ = false;
+    // The window was opened by the text screen, not by mode 19.
+    bool opened_for_text_ = false;
     std::uint8_t last_key_ = 0;
     Gamepads gamepads_;
     bool text_expected_ = false;

@@ -208,7 +208,7 @@ protected:
 TEST_F(ScreenPictureTest, OnlyTheRowsThatChangedAreMarked)
 {
     host::Presenter p;
-    for (int x = 0; x < 320; ++x) Put_Pixel(x, 60, 77);
+    for (integer x = 0; x < 320; ++x) Put_Pixel(x, 60, 77);
     p.collect();
     EXPECT_FALSE(p.text());
     EXPECT_EQ(changed_rows(p).size(), 200u);
@@ -288,7 +288,7 @@ TEST(PictureDrawingTest, ChangedRowsDrawnAloneGiveTheWholePictureInEveryMode)
         std::vector<host::Presenter::LineSpan> spans;
         p.collect();
         p.draw(reinterpret_cast<std::uint8_t*>(out.data()), s.w * 4, true, spans);
-        for (int y = 0; y < 200; y += 3) Put_Pixel(y, y, 40);
+        for (integer y = 0; y < 200; y += 3) Put_Pixel(y, y, 40);
         expect_drawn_as_whole(p, out, s.w, s.h, "pixels");
         RGB(40, 63, 0, 0);
         expect_drawn_as_whole(p, out, s.w, s.h, "a palette entry");

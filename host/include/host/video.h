@@ -31,6 +31,9 @@ struct Video {
     std::array<TextCell, text_columns * text_rows> text{};
     // Something was written to the text screen since the last mode set.
     bool text_written = false;
+    // What is written went to standard output as it was written (console.h), so the end of the
+    // program does not write the screen there again.
+    bool text_on_stdout = false;
     // BIOS cursor of page 0, counted from 0.
     int cursor_column = 0;
     int cursor_row = 0;

@@ -82,6 +82,11 @@ void clear(std::uint8_t attr)
     state().wrap_pending = false;
 }
 
+void show()
+{
+    frontend().present();
+}
+
 std::uint8_t wait_key()
 {
     // The screen is shown while a key is awaited, even with nothing written on it.

@@ -68,6 +68,7 @@ void clear()
 {
     if (host::terminal::is_tty()) write_out("\x1b[2J\x1b[H");
     host::console::clear(attribute());
+    host::console::show();
 }
 
 void cursor(int start_line, int end_line)

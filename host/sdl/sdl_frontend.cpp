@@ -221,7 +221,11 @@ public:
 
     void shutdown() override
     {
-        if (window_ && opened_for_text_ && video().mode != 19 && video().text_written) linger();
+        if (text_in_window_ && video().mode != 19 && video().text_written &&
+            (opened_for_text_ || !window_)) {
+            if (!window_) open_window();
+            linger();
+        }
         close_window();
         gamepads_.stop();
         if (video_ready_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -297,8 +301,9 @@ private:
         x_connection_ = x_connection(window_);
     }
 
-    // A program that showed only the text screen ends with its last page left in the window, as
-    // it stays on a PC's screen, until a key is typed or the window is closed.
+    // A program that showed only the text screen (or wrote it and ended before a frame showed it)
+    // ends with its last page left in the window, as it stays on a PC's screen, until a key is
+    // typed or the window is closed.
     void linger()
     {
         if (presenter_.collect()) show(false);

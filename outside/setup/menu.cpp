@@ -106,8 +106,7 @@ void draw(const std::string& item, std::size_t page, std::size_t cursor)
 {
     std::string out = attr(text_attr) + "\x1b[2J\x1b[H";
     const Page shown = page_of(item, page, cursor);
-    for (const Part& p : shown.parts())
-        out += p.is_attr ? attr(p.attr) : p.text;
+    for (const Part& p : shown.parts()) out += p.is_attr ? attr(p.attr) : p.text;
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
 }

@@ -18,6 +18,9 @@ bool in_window();
 void write(std::string_view chars, std::uint8_t attr);
 // The screen blank in `attr`, the cursor in the top left corner; nothing is written on it.
 void clear(std::uint8_t attr);
+// Shows the screen now: a window opened for the text screen goes when nothing is written on it,
+// as before another program takes the display.
+void show();
 // Shows the screen now, and waits for the next keystroke typed into the window: its scan code.
 std::uint8_t wait_key();
 // Throws away the keystrokes already typed.

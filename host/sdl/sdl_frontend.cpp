@@ -33,6 +33,7 @@
 #include "host/presenter.h"
 #include "host/settings.h"
 #include "host/terminal.h"
+#include "host/timing.h"
 #include "host/video.h"
 #include "keymap.h"
 
@@ -46,6 +47,7 @@ constexpr int initial_scale = 3;
 // How long one sleep lasts at most, so that input keeps flowing during long waits.
 constexpr std::int64_t max_sleep_ns = 4'000'000;
 constexpr std::int64_t idle_poll_sleep_ns = 1'000'000;
+constexpr auto frame_ns = static_cast<std::int64_t>(1e9 / retrace_rate_hz);
 
 enum class RenderPath { software, gpu };
 
@@ -172,9 +174,12 @@ public:
         }
     }
 
+    // A program that polls between its frames (the mouse, a key) takes the events once a
+    // frame: the waits take them as they arrive. One that polls on and on waits for input and
+    // takes them at every poll.
     void pump(bool idle) override
     {
-        handle_events();
+        if (idle || now_ns() - events_taken_ns_ >= frame_ns) handle_events();
         if (idle) sleep_until_monotonic(to_timespec(now_ns() + idle_poll_sleep_ns));
     }
 
@@ -658,6 +663,7 @@ private:
 
     void handle_events()
     {
+        events_taken_ns_ = now_ns();
         if (!video_ready_) return;
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
@@ -720,6 +726,8 @@ private:
     // The picture shown, its changed rows and its layout.
     Presenter presenter_;
     bool text_in_window_ = false;
+    // When the events were last taken.
+    std::int64_t events_taken_ns_ = -frame_ns;
     // The window was opened by the text screen, not by mode 19.
     bool opened_for_text_ = false;
     std::uint8_t last_key_ = 0;

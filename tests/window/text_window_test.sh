@@ -47,15 +47,17 @@ for render in software gpu; do
     window=$(timeout 10 xdotool search --sync --name '^textpaint$' | head -n 1) ||
         fail "$render: no window for the text screen"
     await_picture "$window" text1 "$render, the first text page"
-    xdotool key --window "$window" space
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    sleep 0.3
+    xdotool key space
     await_picture "$window" picture "$render, mode 19"
     [ "$(xdotool search --name '^textpaint$' | head -n 1)" = "$window" ] ||
         fail "$render: mode 19 came in another window"
-    xdotool key --window "$window" space
+    xdotool key space
     await_picture "$window" text2 "$render, the second text page"
     [ "$(xdotool search --name '^textpaint$' | head -n 1)" = "$window" ] ||
         fail "$render: the text came back in another window"
-    xdotool key --window "$window" space
+    xdotool key space
     for _ in $(seq 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.05; done
     wait "$program_pid" && code=0 || code=$?
     program_pid=""

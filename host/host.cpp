@@ -12,7 +12,6 @@
 #include "frontend.h"
 #include "keyboard.h"
 #include "mouse.h"
-#include "pointer.h"
 #include "program_frame.h"
 #include "record.h"
 #include "settings.h"
@@ -239,39 +238,6 @@ void serve_quit_request()
 void warn(const std::string& message)
 {
     std::fprintf(stderr, "%s: %s\n", program_name().c_str(), message.c_str());
-}
-
-void dac_colours(std::uint32_t* colour)
-{
-    const Dac& d = dac();
-    for (int i = 0; i < 256; ++i)
-        colour[i] = 0xFF000000u | std::uint32_t(dac_to_8bit(d.rgb[i][0])) << 16 |
-                    std::uint32_t(dac_to_8bit(d.rgb[i][1])) << 8 | dac_to_8bit(d.rgb[i][2]);
-}
-
-void compose_row(int y, const std::uint32_t* colour, std::uint32_t black, std::uint32_t white,
-                 std::uint32_t* out)
-{
-    const std::uint8_t* row = video().mem + y * screen_width;
-    for (int x = 0; x < screen_width; ++x) out[x] = colour[row[x]];
-    if (!pointer_shown()) return;
-    const int py = pointer_pixel_y();
-    if (y < py || y >= py + pointer_height) return;
-    const int px = pointer_pixel_x();
-    const char* shape = pointer_shape[y - py];
-    for (int x = 0; x < pointer_width; ++x) {
-        const int sx = px + x;
-        if (shape[x] == ' ' || sx < 0 || sx >= screen_width) continue;
-        out[sx] = shape[x] == '#' ? black : white;
-    }
-}
-
-void compose_rgb(std::uint32_t* out)
-{
-    std::uint32_t colour[256];
-    dac_colours(colour);
-    for (int y = 0; y < screen_height; ++y)
-        compose_row(y, colour, 0xFF000000u, 0xFFFFFFFFu, out + y * screen_width);
 }
 
 }  // namespace host

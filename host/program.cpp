@@ -109,8 +109,11 @@ int run_program(const Program& program, const std::string& word,
     }
     ps.last_signal = ended.by_signal;
     // What the parent wrote is no longer what the screen shows once the child has drawn on it.
+    // The first program's screen stays as it left it, for the PC's end (a page left in the window).
     const bool drawn_over = v.text_written || v.mode_sets != ended.parent_mode_sets;
-    v.text_written = drawn_over ? false : ended.parent_text;
+    if (ps.frames.size() > 2) v.text_written = drawn_over ? false : ended.parent_text;
+    // The PC's end is still the first program's: its name stays for the last messages.
+    if (ps.frames.size() == 2) ps.frames.front()->name = ended.name;
     terminal::leave_program(ended.parent_shape);
     ps.frames.pop_back();
     return code & 0xFF;

@@ -339,6 +339,19 @@ bool parse_render(const std::string& text, Values& v)
     return true;
 }
 
+bool parse_text(const std::string& text, Values& v)
+{
+    if (text == "auto")
+        v.text = Text::automatic;
+    else if (text == "terminal")
+        v.text = Text::terminal;
+    else if (text == "window")
+        v.text = Text::window;
+    else
+        return false;
+    return true;
+}
+
 // The whole script, from a regular file of a bounded size. Opened without waiting, so that a
 // FIFO under the name cannot hold the program up.
 bool parse_script(const std::string& text, Values& v)
@@ -466,6 +479,11 @@ const std::vector<Setting> settings_table = {
      "software: the changed rows into the window's shared-memory surface; gpu: SDL's renderer; "
      "auto: the renderer only on a GPU",
      false, parse_render},
+    {"RUCKON_TEXT", "auto", "auto, terminal or window",
+     "where the text screen shows: terminal; window: in the window, drawn as the adapter draws "
+     "it; auto: the terminal when standard output is one, otherwise the window on a display "
+     "(without a terminal the plain lines still go to standard output)",
+     false, parse_text},
     {"RUCKON_RECORD", "", "a file name",
      "the program writes every reading it takes of the keyboard, the mouse, the card and the "
      "clock into this file as it runs",

@@ -11,15 +11,20 @@
 #include "cp437.h"
 #include "dac.h"
 #include "keyboard.h"
+#include "presenter.h"
+#include "settings.h"
 #include "video.h"
 
 namespace host::terminal {
 
 namespace {
 
-// The DAC entries that show the 16 text colours.
-constexpr std::uint8_t text_colour_entry[16] = {0,  1,  2,  3,  4,  5,  20, 7,
-                                                56, 57, 58, 59, 60, 61, 62, 63};
+// The terminal shows the text screen: it is one, and the window was not asked for instead.
+bool shown_here()
+{
+    const settings::Values& v = settings::values();
+    return is_tty() && (v.headless || v.text != settings::Text::window);
+}
 // ANSI colour numbers of the 16 text colours (ANSI counts red as 1, the PC blue as 1).
 constexpr int ansi_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -116,19 +121,20 @@ std::string ansi_attribute(std::uint8_t attr)
 void mode_set(std::uint8_t mode)
 {
     state().drawn = false;
-    if (mode == 3 && is_tty()) write_out("\x1b[0m\x1b[2J\x1b[H");
+    if (mode == 3 && shown_here()) write_out("\x1b[0m\x1b[2J\x1b[H");
 }
 
 void present()
 {
-    if (video().mode != 3 || !video().text_written || !is_tty()) return;
+    if (video().mode != 3 || !video().text_written || video().text_on_stdout || !shown_here())
+        return;
     draw_colour_page();
 }
 
 void finish()
 {
     const Video& v = video();
-    if (v.mode != 3 || !v.text_written) return;
+    if (v.mode != 3 || !v.text_written || v.text_on_stdout) return;
     if (!is_tty()) {
         // Plain lines without trailing blanks, so that logs and tests read them as text.
         std::string out;
@@ -142,6 +148,7 @@ void finish()
         write_out(out);
         return;
     }
+    if (!shown_here()) return;
     draw_colour_page();
     char buf[32];
     std::snprintf(buf, sizeof buf, "\x1b[%d;%dH", v.cursor_row + 1, v.cursor_column + 1);

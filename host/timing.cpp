@@ -39,10 +39,8 @@ void present_crossed(std::int64_t t0_ns, std::int64_t t1_ns)
     if (next_retrace_after_ns(t0_ns) > t1_ns) return;
     run_retrace_hooks();
     recording::frame();
-    if (video().mode == 3)
-        terminal::present();
-    else
-        frontend().present();
+    if (video().mode == 3) terminal::present();
+    frontend().present();
     clock_state().last_present_ns = frontend().now_ns();
 }
 

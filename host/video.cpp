@@ -99,6 +99,7 @@ void set_mode(std::uint8_t mode)
     v.text.fill(TextCell{});
     v.text_written = false;
     ++v.mode_sets;
+    v.text_on_stdout = false;
     v.cursor_column = 0;
     v.cursor_row = 0;
     v.cursor_start = 6;

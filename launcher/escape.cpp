@@ -1,8 +1,11 @@
-// The closing wait of the no-sound path: the game's page stays in the terminal until Esc.
+// The closing wait of the no-sound path: the game's page stays in the terminal, or the window,
+// until Esc.
 #include <algorithm>
 
+#include "host/console.h"
 #include "host/tty_keys.h"
 #include "launcher.h"
+#include "scancodes.h"
 
 namespace launcher {
 
@@ -11,6 +14,11 @@ namespace launcher {
 void wait_for_escape()
 {
     using host::tty_keys::Key;
+    if (host::console::in_window()) {
+        host::console::drop_keys();
+        while (host::console::wait_key() != scancode::esc) {}
+        return;
+    }
     host::tty_keys::enter_raw();
     host::tty_keys::drop_pending();
     for (;;) {

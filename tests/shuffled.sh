@@ -12,7 +12,7 @@ echo "shuffled suite: GTEST_RANDOM_SEED=$seed"
 
 # Settings a user may well have exported; the tests must not see them.
 export RUCKON_HEAP=1000 RUCKON_MOUSE=none RUCKON_TRACE=/nonexistent/t RUCKON_HOST=headless
-export RUCKON_SCRIPT=/nonexistent/script RUCKON_CLOCK=bogus RUCKON_TIMEOUT=1
+export RUCKON_SCRIPT=/nonexistent/script RUCKON_CLOCK=bogus RUCKON_TIMEOUT=1 RUCKON_TEXT=window
 export DISPLAY=:99 SDL_AUDIODRIVER=bogus SDL_VIDEODRIVER=bogus COLORTERM=truecolor
 export GTEST_SHUFFLE=1 GTEST_RANDOM_SEED=$seed
 # And a settings file of their own with a bad line, which no test may read.

@@ -2,13 +2,16 @@
 // a whole present, from the changed rows through the DAC, scaled and sent to the display
 // (software path), or the whole picture composed and drawn by the renderer (GPU path), for a
 // picture that changes everywhere, a pulse (one palette entry that ten rows show, as on the
-// menu), a 7x7 block that moves, and a still picture. Without a display: the compose alone.
+// menu), a 7x7 block that moves, and a still picture. Without a display: the compose alone, and
+// the presenter drawing a picture that changes everywhere scaled into outputs of two sizes, in
+// mode 19 and on the text screen.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <vector>
 
 #include "host/frontend.h"
+#include "host/presenter.h"
 #include "host/video.h"
 #include "tarvo.h"
 
@@ -77,6 +80,36 @@ void BM_ComposeFrame(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * host::screen_bytes);
 }
 
+// Every row drawn anew each time, scaled into an output of the range's size (the rows' compose
+// and the take of what changed included).
+void BM_DrawScaled(benchmark::State& state)
+{
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    const bool text = state.range(2) != 0;
+    Screen(text ? 3 : 19);
+    if (text)
+        for (int i = 0; i < host::text_columns * host::text_rows; ++i)
+            host::video().text[std::size_t(i)] = host::TextCell{
+                static_cast<std::uint8_t>(32 + i % 200), static_cast<std::uint8_t>(i)};
+    else
+        paint_pattern();
+    host::Presenter p;
+    p.lay_out(w, h);
+    p.collect();
+    std::vector<std::uint32_t> out(std::size_t(w) * std::size_t(h));
+    std::vector<host::Presenter::LineSpan> spans;
+    p.draw(reinterpret_cast<std::uint8_t*>(out.data()), w * 4, true, spans);
+    for (auto _ : state) {
+        // Every row changed, as the window draws them: the bars are not filled again.
+        p.forget();
+        p.collect();
+        p.draw(reinterpret_cast<std::uint8_t*>(out.data()), w * 4, false, spans);
+        benchmark::DoNotOptimize(out.data());
+    }
+    Screen(19);
+    paint_pattern();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -98,6 +131,12 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("BM_PresentStill" + path).c_str(), BM_PresentStill);
     } else {
         benchmark::RegisterBenchmark("BM_ComposeFrame", BM_ComposeFrame);
+        for (const int text : {0, 1})
+            for (const auto& [w, h] : {std::pair{960, 720}, std::pair{3840, 2160}})
+                benchmark::RegisterBenchmark(text ? "BM_DrawScaled/text" : "BM_DrawScaled/mode19",
+                                             BM_DrawScaled)
+                    ->Args({w, h, text})
+                    ->Unit(benchmark::kMicrosecond);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -19,6 +19,7 @@
 #include "host/keyboard.h"
 #include "host/mouse.h"
 #include "host/png.h"
+#include "host/presenter.h"
 #include "host/settings.h"
 #include "host/terminal.h"
 #include "host/timing.h"
@@ -120,7 +121,8 @@ public:
 
     void present() override
     {
-        if (!gif_path_.empty()) gif_.frame(video().mem, dac().rgb, retrace_index());
+        if (!gif_path_.empty() && video().mode == 19)
+            gif_.frame(video().mem, dac().rgb, retrace_index());
     }
     void mode_changed(std::uint8_t) override {}
     bool has_pointer_display() override { return true; }
@@ -267,7 +269,11 @@ private:
                     text += cp437_to_utf8(v.text[row * text_columns + col].chr);
                 text += '\n';
             }
-            ok = write_output(base + ".txt", text);
+            // The text, and the picture of it that the window shows.
+            std::vector<std::uint32_t> rgb(std::size_t(text_dots_wide) * text_dots_high);
+            compose_text_rgb(rgb.data());
+            ok = write_output(base + ".txt", text) &&
+                 write_png(base + ".png", rgb.data(), text_dots_wide, text_dots_high);
         }
         if (!ok)
             fail(script_path_ + ":" + std::to_string(ev.line) + ": cannot write the shot " + base);

@@ -1,6 +1,6 @@
-// The SDL2 front end: a window while the program is in mode 19, the keyboard and mouse, and
-// real time. 320x200 is shown at 4:3 (each pixel 1.2 high), at the largest integer scale that
-// fits, letterboxed.
+// The SDL2 front end: a window while the program is in mode 19, and for the text screen when it
+// is shown there (RUCKON_TEXT), the keyboard and mouse, and real time. The picture (presenter.h)
+// is shown at 4:3, at the largest integer scale that fits, letterboxed.
 //
 // Two ways to show the picture: the software path scales the rows that changed since the last
 // present into the window's own surface (shared memory with the X server) and sends only
@@ -22,7 +22,6 @@
 #include <string>
 #include <vector>
 
-#include "../pointer.h"
 #include "display_probe.h"
 #include "gamepad.h"
 #include "host/cp437.h"
@@ -31,7 +30,10 @@
 #include "host/host.h"
 #include "host/keyboard.h"
 #include "host/mouse.h"
+#include "host/presenter.h"
 #include "host/settings.h"
+#include "host/terminal.h"
+#include "host/timing.h"
 #include "host/video.h"
 #include "keymap.h"
 
@@ -39,12 +41,13 @@ namespace host {
 
 namespace {
 
-constexpr int logical_width = 320;
-constexpr int logical_height = 240;
+constexpr int logical_width = frame_width;
+constexpr int logical_height = frame_height;
 constexpr int initial_scale = 3;
 // How long one sleep lasts at most, so that input keeps flowing during long waits.
 constexpr std::int64_t max_sleep_ns = 4'000'000;
 constexpr std::int64_t idle_poll_sleep_ns = 1'000'000;
+constexpr auto frame_ns = static_cast<std::int64_t>(1e9 / retrace_rate_hz);
 
 enum class RenderPath { software, gpu };
 
@@ -95,24 +98,6 @@ bool is_software_rasteriser(SDL_Renderer* renderer, const std::string& descripti
     return false;
 }
 
-// The largest integer multiple of 320x240 that fits in w x h, centred; smaller sizes get a fit.
-SDL_Rect picture_rect(int w, int h)
-{
-    const int scale = std::min(w / logical_width, h / logical_height);
-    SDL_Rect r{};
-    if (scale >= 1) {
-        r.w = logical_width * scale;
-        r.h = logical_height * scale;
-    } else {
-        const double fit = std::min(double(w) / logical_width, double(h) / logical_height);
-        r.w = std::max(1, static_cast<int>(logical_width * fit));
-        r.h = std::max(1, static_cast<int>(logical_height * fit));
-    }
-    r.x = (w - r.w) / 2;
-    r.y = (h - r.h) / 2;
-    return r;
-}
-
 // The window's size as the display server has it. Without a window manager, SDL takes a window
 // switched to full screen for the size of the screen while the server keeps it as it was.
 // The file descriptor of the X display's connection, or -1 for another kind of display.
@@ -156,6 +141,10 @@ public:
     {
         clock_gettime(CLOCK_MONOTONIC, &start_);
         display_ = display_reachable();
+        const settings::Text text = settings::values().text;
+        text_in_window_ = text == settings::Text::window ||
+                          (text == settings::Text::automatic && !terminal::is_tty() && display_);
+        presenter_.set_colour_map(map_colour, this);
     }
 
     std::int64_t now_ns() override
@@ -185,28 +174,45 @@ public:
         }
     }
 
+    // A program that polls between its frames (the mouse, a key) takes the events once a
+    // frame: the waits take them as they arrive. One that polls on and on waits for input and
+    // takes them at every poll.
     void pump(bool idle) override
     {
-        handle_events();
+        if (idle || now_ns() - events_taken_ns_ >= frame_ns) handle_events();
         if (idle) sleep_until_monotonic(to_timespec(now_ns() + idle_poll_sleep_ns));
     }
 
-    // Only what changed is drawn: a still screen costs next to nothing.
+    // Only what changed is drawn: a still screen costs next to nothing. The text screen opens
+    // the window once something is written on it.
     void present() override
     {
-        if (!window_ || !collect_changes()) return;
+        if (text_in_window_ && video().mode != 19) {
+            if (!window_ && video().text_written) {
+                open_window();
+                opened_for_text_ = true;
+            } else if (window_ && opened_for_text_ && !video().text_written) {
+                // A text screen cleared before another program takes the display.
+                close_window();
+                return;
+            }
+        }
+        if (!window_ || !presenter_.collect()) return;
         show(false);
     }
 
+    // The window stays from mode 19 to the text screen when the text is shown there.
     void mode_changed(std::uint8_t mode) override
     {
-        if (mode == 19)
+        if (mode == 19) {
             open_window();
-        else
+            opened_for_text_ = false;
+        } else if (!text_in_window_)
             close_window();
     }
 
     bool has_pointer_display() override { return display_; }
+    bool shows_text() override { return text_in_window_; }
 
     double time_of_day_s() override
     {
@@ -220,6 +226,11 @@ public:
 
     void shutdown() override
     {
+        if (text_in_window_ && video().mode != 19 && video().text_written &&
+            (opened_for_text_ || !window_)) {
+            if (!window_) open_window();
+            linger();
+        }
         close_window();
         gamepads_.stop();
         if (video_ready_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -277,9 +288,9 @@ private:
         SDL_ShowCursor(SDL_DISABLE);
         SDL_StartTextInput();
         gamepads_.start();
-        have_shown_ = false;
+        presenter_.forget();
         real_window_size(window_, real_w_, real_h_);
-        collect_changes();
+        presenter_.collect();
         show(true);
     }
 
@@ -293,6 +304,24 @@ private:
             exit_program(1);
         }
         x_connection_ = x_connection(window_);
+    }
+
+    // A program that showed only the text screen (or wrote it and ended before a frame showed it)
+    // ends with its last page left in the window, as it stays on a PC's screen, until a key is
+    // typed or the window is closed.
+    void linger()
+    {
+        if (presenter_.collect()) show(false);
+        for (SDL_Event e; SDL_WaitEvent(&e);) {
+            if (e.type == SDL_QUIT || e.type == SDL_KEYDOWN) return;
+            if (e.type != SDL_WINDOWEVENT) continue;
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) return;
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                real_window_size(window_, real_w_, real_h_);
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                e.window.event == SDL_WINDOWEVENT_EXPOSED)
+                redraw();
+        }
     }
 
     // A window that had one path's resources is made anew for the other, of the same size.
@@ -371,16 +400,24 @@ private:
     {
         path_ = RenderPath::gpu;
         renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        if (renderer_)
-            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                         SDL_TEXTUREACCESS_STREAMING, screen_width, screen_height);
-        if (!texture_) {
+        if (!renderer_ || !make_texture()) {
             stop_path();
             return false;
         }
-        frame_.assign(screen_bytes, 0xFF000000u);
         path_ready_ = true;
         return true;
+    }
+
+    // A texture of the picture's size: 320x200, or 720x400 for the text screen.
+    bool make_texture()
+    {
+        if (texture_) SDL_DestroyTexture(texture_);
+        texture_w_ = presenter_.width();
+        texture_h_ = presenter_.height();
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                     SDL_TEXTUREACCESS_STREAMING, texture_w_, texture_h_);
+        frame_.assign(std::size_t(texture_w_) * std::size_t(texture_h_), 0xFF000000u);
+        return texture_ != nullptr;
     }
 
     bool start_software()
@@ -421,74 +458,6 @@ private:
         SDL_PumpEvents();
     }
 
-    // The rows to draw anew: those written with other pixels than they showed, those that show
-    // a palette entry that changed, and those under the pointer where it was and where it is.
-    // False when nothing changed.
-    bool collect_changes()
-    {
-        Video& v = video();
-        bool any = false;
-        for (int y = 0; y < screen_height; ++y) {
-            // A row written back as it was (a sprite erased and drawn again) is not sent.
-            const std::uint8_t* row = v.mem + y * screen_width;
-            std::uint8_t* shown = shown_mem_.data() + y * screen_width;
-            dirty_[y] =
-                !have_shown_ || (v.row_changed[y] && std::memcmp(shown, row, screen_width) != 0);
-            if (dirty_[y]) {
-                std::memcpy(shown, row, screen_width);
-                row_uses_valid_[y] = false;
-            }
-            any = any || dirty_[y];
-        }
-        v.row_changed.fill(0);
-        if (!have_shown_) std::memcpy(shown_dac_, dac().rgb, sizeof shown_dac_);
-        have_shown_ = true;
-        any = collect_palette_changes() || any;
-        any = collect_pointer_changes() || any;
-        return any;
-    }
-
-    bool collect_palette_changes()
-    {
-        const Dac& d = dac();
-        if (std::memcmp(shown_dac_, d.rgb, sizeof shown_dac_) == 0) return false;
-        std::uint64_t changed[4]{};
-        for (int i = 0; i < 256; ++i)
-            if (std::memcmp(shown_dac_[i], d.rgb[i], 3) != 0) changed[i >> 6] |= 1ull << (i & 63);
-        std::memcpy(shown_dac_, d.rgb, sizeof shown_dac_);
-        const std::uint8_t* mem = video().mem;
-        for (int y = 0; y < screen_height; ++y) {
-            if (dirty_[y]) continue;
-            auto& uses = row_uses_[y];
-            if (!row_uses_valid_[y]) {
-                uses = {};
-                for (int x = 0; x < screen_width; ++x) {
-                    const std::uint8_t c = mem[y * screen_width + x];
-                    uses[c >> 6] |= 1ull << (c & 63);
-                }
-                row_uses_valid_[y] = true;
-            }
-            dirty_[y] = (uses[0] & changed[0]) | (uses[1] & changed[1]) | (uses[2] & changed[2]) |
-                        (uses[3] & changed[3]);
-        }
-        return true;
-    }
-
-    bool collect_pointer_changes()
-    {
-        const ShownPointer now{pointer_shown(), pointer_pixel_x(), pointer_pixel_y()};
-        if (now.shown == shown_pointer_.shown &&
-            (!now.shown || (now.x == shown_pointer_.x && now.y == shown_pointer_.y)))
-            return false;
-        for (const ShownPointer& p : {shown_pointer_, now}) {
-            if (!p.shown) continue;
-            for (int y = std::max(0, p.y); y < std::min(screen_height, p.y + pointer_height); ++y)
-                dirty_[y] = true;
-        }
-        shown_pointer_ = now;
-        return true;
-    }
-
     // Draws the changed rows (everything with `all`) on the path in use.
     void show(bool all)
     {
@@ -500,8 +469,12 @@ private:
 
     void show_gpu()
     {
-        compose_rgb(frame_.data());
-        if (SDL_UpdateTexture(texture_, nullptr, frame_.data(), screen_width * 4) != 0 ||
+        const bool sized =
+            (texture_w_ == presenter_.width() && texture_h_ == presenter_.height()) ||
+            make_texture();
+        for (int y = 0; sized && y < texture_h_; ++y)
+            presenter_.compose(y, frame_.data() + std::size_t(y) * std::size_t(texture_w_));
+        if (!sized || SDL_UpdateTexture(texture_, nullptr, frame_.data(), texture_w_ * 4) != 0 ||
             !draw_gpu()) {
             fall_back(RenderPath::gpu, SDL_GetError());
             show(true);
@@ -523,7 +496,8 @@ private:
         const bool from_bottom = info.name && std::strncmp(info.name, "opengl", 6) == 0;
         const SDL_Rect view{0, from_bottom ? h - real_h : 0, real_w, real_h};
         if (real_w != w || real_h != h) SDL_RenderSetViewport(renderer_, &view);
-        const SDL_Rect r = picture_rect(real_w, real_h);
+        const PictureRect p = picture_rect(real_w, real_h);
+        const SDL_Rect r{p.x, p.y, p.w, p.h};
         if (SDL_RenderCopy(renderer_, texture_, nullptr, &r) != 0) return false;
         SDL_RenderPresent(renderer_);
         return true;
@@ -541,25 +515,24 @@ private:
             return;
         }
         if (s != surface_ || s->w != surface_w_ || s->h != surface_h_ || real_w_ != laid_out_w_ ||
-            real_h_ != laid_out_h_) {
-            lay_out(s);
+            real_h_ != laid_out_h_ || colour_format_ != s->format->format) {
+            surface_ = s;
+            surface_w_ = s->w;
+            surface_h_ = s->h;
+            laid_out_w_ = real_w_;
+            laid_out_h_ = real_h_;
+            set_format(s->format);
+            presenter_.lay_out(std::min(s->w, real_w_), std::min(s->h, real_h_));
             all = true;
         }
-        map_colours(s->format);
         if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
         if (all) SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
-        rects_.clear();
-        for (int y = 0; y < screen_height; ++y) {
-            if (!all && !dirty_[y]) continue;
-            draw_row(s, y);
-            const int top = picture_.y + first_line_[y];
-            const int lines = first_line_[y + 1] - first_line_[y];
-            if (!rects_.empty() && rects_.back().y + rects_.back().h == top)
-                rects_.back().h += lines;
-            else
-                rects_.push_back(SDL_Rect{picture_.x, top, picture_.w, lines});
-        }
+        presenter_.draw(static_cast<std::uint8_t*>(s->pixels), s->pitch, all, spans_);
         if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+        rects_.clear();
+        const PictureRect& p = presenter_.rect();
+        for (const Presenter::LineSpan& span : spans_)
+            rects_.push_back(SDL_Rect{p.x, span.first, p.w, span.count});
         const int sent = all ? SDL_UpdateWindowSurface(window_)
                              : SDL_UpdateWindowSurfaceRects(window_, rects_.data(),
                                                             static_cast<int>(rects_.size()));
@@ -569,56 +542,21 @@ private:
         }
     }
 
-    // Which screen column each picture column shows and the picture lines of each screen row,
-    // as nearest-neighbour sampling at the pixels' centres gives them.
-    void lay_out(SDL_Surface* s)
+    // The surface's pixel format, for the presenter's colours: XRGB as it comes, others mapped.
+    void set_format(const SDL_PixelFormat* format)
     {
-        surface_ = s;
-        surface_w_ = s->w;
-        surface_h_ = s->h;
-        laid_out_w_ = real_w_;
-        laid_out_h_ = real_h_;
-        picture_ = picture_rect(std::min(s->w, real_w_), std::min(s->h, real_h_));
-        column_of_.resize(static_cast<std::size_t>(picture_.w));
-        for (int x = 0; x < picture_.w; ++x)
-            column_of_[x] = static_cast<int>((2LL * x + 1) * screen_width / (2LL * picture_.w));
-        int row = 0;
-        first_line_[0] = 0;
-        for (int line = 0; line < picture_.h; ++line) {
-            const int shows =
-                static_cast<int>((2LL * line + 1) * screen_height / (2LL * picture_.h));
-            while (row < shows) first_line_[++row] = line;
-        }
-        while (row < screen_height) first_line_[++row] = picture_.h;
+        colour_format_ = format->format;
+        format_ = format;
+        xrgb_ = format->Rmask == 0xFF0000 && format->Gmask == 0xFF00 && format->Bmask == 0xFF;
+        presenter_.forget();
+        presenter_.collect();
     }
 
-    // The DAC's colours and the pointer's in the surface's pixel format.
-    void map_colours(const SDL_PixelFormat* format)
+    static std::uint32_t map_colour(std::uint32_t argb, void* context)
     {
-        dac_colours(colour_);
-        const bool xrgb =
-            format->Rmask == 0xFF0000 && format->Gmask == 0xFF00 && format->Bmask == 0xFF;
-        if (!xrgb)
-            for (std::uint32_t& c : colour_)
-                c = SDL_MapRGB(format, (c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
-        black_ = SDL_MapRGB(format, 0, 0, 0);
-        white_ = SDL_MapRGB(format, 255, 255, 255);
-    }
-
-    void draw_row(SDL_Surface* s, int y)
-    {
-        const int lines = first_line_[y + 1] - first_line_[y];
-        if (lines == 0) return;
-        compose_row(y, colour_, black_, white_, row_rgb_.data());
-        auto* pixels = static_cast<std::uint8_t*>(s->pixels);
-        auto line_at = [&](int line) {
-            return reinterpret_cast<std::uint32_t*>(pixels + (picture_.y + line) * s->pitch) +
-                   picture_.x;
-        };
-        std::uint32_t* first = line_at(first_line_[y]);
-        for (int x = 0; x < picture_.w; ++x) first[x] = row_rgb_[column_of_[x]];
-        for (int k = 1; k < lines; ++k)
-            std::memcpy(line_at(first_line_[y] + k), first, std::size_t(picture_.w) * 4);
+        const auto* self = static_cast<const SdlFrontend*>(context);
+        if (self->xrgb_ || !self->format_ || self->path_ == RenderPath::gpu) return argb;
+        return SDL_MapRGB(self->format_, (argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
     }
 
     // Redraws everything, for an exposed or resized window.
@@ -641,7 +579,7 @@ private:
         int win_w = 0, win_h = 0, out_w = 0, out_h = 0;
         SDL_GetWindowSize(window_, &win_w, &win_h);
         SDL_GetWindowSizeInPixels(window_, &out_w, &out_h);
-        const SDL_Rect r = picture_rect(std::min(out_w, real_w_), std::min(out_h, real_h_));
+        const PictureRect r = picture_rect(std::min(out_w, real_w_), std::min(out_h, real_h_));
         const double per_window_x = win_w > 0 ? double(out_w) / win_w : 1.0;
         const double per_window_y = win_h > 0 ? double(out_h) / win_h : 1.0;
         mouse_motion(xrel * per_window_x * screen_width / r.w,
@@ -656,7 +594,7 @@ private:
         int win_w = 0, win_h = 0, out_w = 0, out_h = 0;
         SDL_GetWindowSize(window_, &win_w, &win_h);
         SDL_GetWindowSizeInPixels(window_, &out_w, &out_h);
-        const SDL_Rect r = picture_rect(std::min(out_w, real_w_), std::min(out_h, real_h_));
+        const PictureRect r = picture_rect(std::min(out_w, real_w_), std::min(out_h, real_h_));
         if (r.w <= 0 || r.h <= 0) return;
         const double px = win_w > 0 ? double(x) * out_w / win_w : x;
         const double py = win_h > 0 ? double(y) * out_h / win_h : y;
@@ -764,6 +702,7 @@ private:
 
     void handle_events()
     {
+        events_taken_ns_ = now_ns();
         if (!video_ready_) return;
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
@@ -797,11 +736,6 @@ private:
         }
     }
 
-    struct ShownPointer {
-        bool shown = false;
-        int x = 0, y = 0;
-    };
-
     timespec start_{};
     bool video_ready_ = false;
     bool display_ = false;
@@ -821,27 +755,23 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     std::vector<std::uint32_t> frame_;
-    // The software path: the surface laid out for, where the picture sits in it, which screen
-    // column each of its columns shows and its first line of each screen row (and its height).
+    int texture_w_ = 0, texture_h_ = 0;
+    // The software path: the surface laid out for, and its pixel format.
     SDL_Surface* surface_ = nullptr;
     int surface_w_ = 0, surface_h_ = 0;
     int laid_out_w_ = 0, laid_out_h_ = 0;
-    SDL_Rect picture_{};
-    std::vector<int> column_of_;
-    std::array<int, screen_height + 1> first_line_{};
-    std::uint32_t colour_[256]{};
-    std::uint32_t black_ = 0, white_ = 0;
-    std::array<std::uint32_t, screen_width> row_rgb_{};
+    Uint32 colour_format_ = 0;
+    const SDL_PixelFormat* format_ = nullptr;
+    bool xrgb_ = true;
+    std::vector<Presenter::LineSpan> spans_;
     std::vector<SDL_Rect> rects_;
-    // What was shown: the DAC, the pointer, and for each row the palette entries it uses
-    // (worked out again only when a palette change asks and the row was written since).
-    std::array<bool, screen_height> dirty_{};
-    bool have_shown_ = false;
-    std::array<std::uint8_t, screen_bytes> shown_mem_{};
-    std::uint8_t shown_dac_[256][3]{};
-    ShownPointer shown_pointer_;
-    std::array<std::array<std::uint64_t, 4>, screen_height> row_uses_{};
-    std::array<bool, screen_height> row_uses_valid_{};
+    // The picture shown, its changed rows and its layout.
+    Presenter presenter_;
+    bool text_in_window_ = false;
+    // When the events were last taken.
+    std::int64_t events_taken_ns_ = -frame_ns;
+    // The window was opened by the text screen, not by mode 19.
+    bool opened_for_text_ = false;
     std::uint8_t last_key_ = 0;
     Gamepads gamepads_;
     bool text_expected_ = false;

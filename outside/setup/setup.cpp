@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "host/console.h"
+#include "host/host.h"
 #include "host/settings.h"
 #include "host/terminal.h"
 #include "host/tty_keys.h"
@@ -37,16 +39,29 @@ int from_parameter(const std::string& item)
     return save(item);
 }
 
+// The host is started only here, for its window: SETUP's other ways need none of it.
+bool window_possible()
+{
+    const host::settings::Values& v = host::settings::values();
+    if (v.headless || v.text == host::settings::Text::terminal) return false;
+    host::boot("setup");
+    return host::console::in_window();
+}
+
 int in_terminal()
 {
-    if (!host::tty_keys::stdin_is_tty() || !host::terminal::is_tty()) {
+    const bool in_terminal = host::tty_keys::stdin_is_tty() && host::terminal::is_tty() &&
+                             host::settings::values().text != host::settings::Text::window;
+    // Without a terminal the pages go to the window, where there is a display for one.
+    const bool in_window = !in_terminal && window_possible();
+    if (!in_terminal && !in_window) {
         std::fprintf(stderr,
                      "setup: no terminal to choose the settings in; give them as one parameter\n%s",
                      setup::usage().c_str());
         return exit_refused;
     }
     std::string item = setup::current_or_usual();
-    if (!setup::choose_settings(item)) {
+    if (!setup::choose_settings(item, in_window)) {
         std::printf("Nothing saved.\n");
         return exit_left;
     }

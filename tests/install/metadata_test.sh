@@ -13,7 +13,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 id=org.ruckon97.ruckon97
 cp "$source/packaging/ruckon97.desktop" "$work/$id.desktop"
 desktop-file-validate "$work/$id.desktop" || fail "desktop-file-validate"
-grep -qx 'Terminal=true' "$work/$id.desktop" || fail "the entry does not open a terminal"
+grep -qx 'Terminal=false' "$work/$id.desktop" || fail "the entry opens a terminal: SETUP and the report show in the window"
 appstreamcli validate --no-net --explain "$build/packaging/$id.metainfo.xml" || fail "appstreamcli validate"
 
 page=$build/packaging/ruckon97.6

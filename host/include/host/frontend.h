@@ -17,6 +17,8 @@ public:
     // A retrace start passed: show the screen through the DAC, as the display scans it out.
     virtual void present() = 0;
     virtual void mode_changed(std::uint8_t mode) = 0;
+    // The text screen is shown by this front end (in its window) instead of the terminal.
+    virtual bool shows_text() { return false; }
     // A real display with a pointing device, for the mouse driver's presence.
     virtual bool has_pointer_display() = 0;
     virtual double time_of_day_s() = 0;

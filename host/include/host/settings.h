@@ -22,6 +22,8 @@ inline constexpr int pad_button_count = 15;
 // A binding to no key at all: the host key or button does nothing.
 inline constexpr std::uint8_t unbound_key = 0xFF;
 
+enum class Text { automatic, terminal, window };
+
 // What the table's parsers make of the settings; read() fills every member, from the variable or
 // from the default.
 struct Values {
@@ -35,6 +37,7 @@ struct Values {
     std::string installed;                 // RUCKON_INSTALLED: empty for none
     bool verbose = false;                  // RUCKON_VERBOSE
     Render render = Render::automatic;     // RUCKON_RENDER
+    Text text = Text::automatic;           // RUCKON_TEXT
     std::string record;                    // RUCKON_RECORD: empty for none
     std::string replay;                    // RUCKON_REPLAY: empty for none
     double clock_s = 0;                    // RUCKON_CLOCK, seconds since midnight

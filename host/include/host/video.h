@@ -33,6 +33,9 @@ struct Video {
     bool text_written = false;
     // Mode sets since power-on: a program that set a mode has drawn over what its parent showed.
     unsigned mode_sets = 0;
+    // What is written went to standard output as it was written (console.h), so the end of the
+    // program does not write the screen there again.
+    bool text_on_stdout = false;
     // BIOS cursor of page 0, counted from 0.
     int cursor_column = 0;
     int cursor_row = 0;
@@ -61,6 +64,8 @@ Video& video();
 
 // The code page 437 glyphs of the VGA's 8x8 character set; bit 7 of a row is its left pixel.
 extern const std::uint8_t vga_font_8x8[256][8];
+// The code page 437 glyphs of the VGA's 8x16 character set, the one its text mode draws.
+extern const std::uint8_t vga_font_8x16[256][16];
 
 namespace bios {
 

@@ -1,0 +1,129 @@
+// The picture a display shows of the PC's screen, worked out without any window system: mode 19
+// through the DAC with the mouse pointer over it, or the text screen drawn with the VGA's 8x16
+// character set in 9-dot cells through the DAC with the BIOS cursor; which rows changed since the
+// last picture; and where the picture sits, at 4:3, in an output of any size, scaled into it.
+// The SDL window and the headless host's pictures both come from here.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "video.h"
+
+namespace host {
+
+inline constexpr int text_cell_width = 9;
+inline constexpr int text_cell_height = 16;
+inline constexpr int text_dots_wide = text_columns * text_cell_width;  // 720
+inline constexpr int text_dots_high = text_rows * text_cell_height;    // 400
+inline constexpr int picture_max_height = text_dots_high;
+
+// The DAC entries that show the 16 text colours (the attribute controller's default palette).
+inline constexpr std::uint8_t text_colour_entry[16] = {0,  1,  2,  3,  4,  5,  20, 7,
+                                                       56, 57, 58, 59, 60, 61, 62, 63};
+
+// The 4:3 frame both pictures are shown in: 320x240 at the largest integer scale that fits the
+// output, centred, or a fit where even one does not.
+inline constexpr int frame_width = 320;
+inline constexpr int frame_height = 240;
+
+struct PictureRect {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const PictureRect&) const = default;
+};
+PictureRect picture_rect(int output_w, int output_h);
+
+// The cursor's scan lines in the 16-line cell as the adapter shows them, from the BIOS shape: a
+// start past the cell, or after the end, shows none (false). A shape within the first 8 lines is
+// a CGA shape that the VGA BIOS's cursor emulation moves to the 16-line cell (6,7 is 13,14).
+bool cursor_lines(int start_line, int end_line, int& first, int& last);
+
+// Row y (0..399) of the text screen as the adapter draws it: 720 dots in `colour` (the 16 text
+// colours), the cursor in its cell's foreground colour.
+void compose_text_row(int y, const std::uint32_t* colour, std::uint32_t* out);
+// The whole text screen, 720x400, 0xAARRGGBB.
+void compose_text_rgb(std::uint32_t* out);
+// The 16 text colours as the DAC shows them now, 0xAARRGGBB.
+void text_colours(std::uint32_t* colour);
+
+class Presenter {
+public:
+    // A colour of the output from 0xAARRGGBB; the identity unless set.
+    using MapColour = std::uint32_t (*)(std::uint32_t argb, void* context);
+    void set_colour_map(MapColour map, void* context);
+
+    // Takes what the PC shows now and marks the rows that differ from the last picture taken:
+    // rows written with other bytes or characters, rows that show a DAC entry that changed, rows
+    // under the pointer or the cursor where it was and where it is. False when none changed.
+    bool collect();
+    // The next collect() marks every row (the output was lost or laid out anew).
+    void forget() { have_shown_ = false; }
+
+    // The picture taken: 320x200 in mode 19, 720x400 for the text screen.
+    bool text() const { return text_; }
+    int width() const { return text_ ? text_dots_wide : screen_width; }
+    int height() const { return text_ ? text_dots_high : screen_height; }
+    bool row_changed(int y) const { return dirty_[static_cast<std::size_t>(y)] != 0; }
+
+    // Row y of the picture taken, width() pixels in the output's colours.
+    void compose(int y, std::uint32_t* out) const;
+
+    // Places the picture in an output of w x h; draw() then scales into it.
+    void lay_out(int output_w, int output_h);
+    const PictureRect& rect() const { return rect_; }
+    int laid_out_w() const { return output_w_; }
+    int laid_out_h() const { return output_h_; }
+
+    struct LineSpan {
+        int first = 0, count = 0;
+    };
+    // Draws the changed rows (every row with `all`, and the bars around the picture black) into
+    // 32-bit pixels of the laid-out output, `pitch` bytes a line, nearest-neighbour at the dots'
+    // centres: each row composed once, scaled once, and copied whole to the other lines it spans.
+    // The output lines written, in runs, go to `spans`.
+    void draw(std::uint8_t* pixels, int pitch, bool all, std::vector<LineSpan>& spans);
+
+private:
+    void lay_out_picture();
+    bool collect_screen();
+    bool collect_text();
+    bool collect_pointer();
+    void map_colours();
+
+    MapColour map_ = nullptr;
+    void* map_context_ = nullptr;
+    bool have_shown_ = false;
+    bool text_ = false;
+    std::array<std::uint8_t, picture_max_height> dirty_{};
+    // Mode 19: the bytes and DAC shown, the palette entries each row uses (worked out again only
+    // when a palette change asks and the row was written since), the pointer shown.
+    std::array<std::uint8_t, screen_bytes> shown_mem_{};
+    std::uint8_t shown_dac_[256][3]{};
+    std::array<std::array<std::uint64_t, 4>, screen_height> row_uses_{};
+    std::array<bool, screen_height> row_uses_valid_{};
+    struct ShownPointer {
+        bool shown = false;
+        int x = 0, y = 0;
+    } shown_pointer_;
+    // The text screen: its cells, the text colours and the cursor shown.
+    std::array<TextCell, text_columns * text_rows> shown_text_{};
+    struct ShownCursor {
+        bool shown = false;
+        int column = 0, row = 0, first = 0, last = 0;
+        bool operator==(const ShownCursor&) const = default;
+    } shown_cursor_;
+    // The colours of the picture taken, in the output's form.
+    std::uint32_t colour_[256]{};
+    std::uint32_t text_colour_[16]{};
+    std::uint32_t black_ = 0, white_ = 0;
+    // The layout: the output's size, the picture in it, which picture column each output column
+    // shows, and each picture row's first output line (and, from the next, its height).
+    int output_w_ = 0, output_h_ = 0;
+    PictureRect rect_{};
+    std::vector<int> column_of_;
+    std::array<int, picture_max_height + 1> first_line_{};
+    std::vector<std::uint32_t> row_;
+};
+
+}  // namespace host

@@ -1,0 +1,336 @@
+// The shown picture of the PC's screen, its changed rows and its place in an output.
+#include "presenter.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "dac.h"
+#include "frontend.h"
+#include "mouse.h"
+#include "pointer.h"
+
+namespace host {
+
+namespace {
+
+std::uint32_t argb_of(const std::uint8_t* rgb)
+{
+    return 0xFF000000u | std::uint32_t(dac_to_8bit(rgb[0])) << 16 |
+           std::uint32_t(dac_to_8bit(rgb[1])) << 8 | dac_to_8bit(rgb[2]);
+}
+
+// The line-graphics characters, whose ninth dot repeats the eighth so that lines join.
+bool joins_ninth_dot(std::uint8_t chr)
+{
+    return chr >= 0xC0 && chr <= 0xDF;
+}
+
+}  // namespace
+
+void dac_colours(std::uint32_t* colour)
+{
+    const Dac& d = dac();
+    for (int i = 0; i < 256; ++i) colour[i] = argb_of(d.rgb[i]);
+}
+
+void text_colours(std::uint32_t* colour)
+{
+    const Dac& d = dac();
+    for (int i = 0; i < 16; ++i) colour[i] = argb_of(d.rgb[text_colour_entry[i]]);
+}
+
+void compose_row(int y, const std::uint32_t* colour, std::uint32_t black, std::uint32_t white,
+                 std::uint32_t* out)
+{
+    const std::uint8_t* row = video().mem + y * screen_width;
+    for (int x = 0; x < screen_width; ++x) out[x] = colour[row[x]];
+    if (!pointer_shown()) return;
+    const int py = pointer_pixel_y();
+    if (y < py || y >= py + pointer_height) return;
+    const int px = pointer_pixel_x();
+    const char* shape = pointer_shape[y - py];
+    for (int x = 0; x < pointer_width; ++x) {
+        const int sx = px + x;
+        if (shape[x] == ' ' || sx < 0 || sx >= screen_width) continue;
+        out[sx] = shape[x] == '#' ? black : white;
+    }
+}
+
+void compose_rgb(std::uint32_t* out)
+{
+    std::uint32_t colour[256];
+    dac_colours(colour);
+    for (int y = 0; y < screen_height; ++y)
+        compose_row(y, colour, 0xFF000000u, 0xFFFFFFFFu, out + y * screen_width);
+}
+
+bool cursor_lines(int start_line, int end_line, int& first, int& last)
+{
+    if (start_line < 0 || end_line < 0 || start_line > 15 || start_line > end_line) return false;
+    first = start_line;
+    last = std::min(end_line, 15);
+    if (end_line <= 7) {
+        // Cursor emulation: the CGA's 8-line shape in the 16-line cell, an underline staying
+        // two lines at the bottom and a taller shape growing to the same bottom line.
+        last = end_line * 2;
+        first = start_line == end_line - 1 ? last - 1 : start_line * 2;
+    }
+    return true;
+}
+
+void compose_text_row(int y, const std::uint32_t* colour, std::uint32_t* out)
+{
+    const Video& v = video();
+    const int row = y / text_cell_height;
+    const int line = y % text_cell_height;
+    int first = 0, last = -1;
+    const bool cursor_here =
+        row == v.cursor_row && v.cursor_column >= 0 && v.cursor_column < text_columns &&
+        cursor_lines(v.cursor_start, v.cursor_end, first, last) && line >= first && line <= last;
+    for (int column = 0; column < text_columns; ++column) {
+        const TextCell& cell = v.text[row * text_columns + column];
+        const std::uint32_t fg = colour[cell.attr & 15];
+        const std::uint32_t bg = colour[(cell.attr >> 4) & 7];
+        std::uint32_t* dot = out + column * text_cell_width;
+        if (cursor_here && column == v.cursor_column) {
+            std::fill(dot, dot + text_cell_width, fg);
+            continue;
+        }
+        const unsigned bits = vga_font_8x16[cell.chr][line];
+        for (int x = 0; x < 8; ++x) dot[x] = (bits & (0x80u >> x)) ? fg : bg;
+        dot[8] = joins_ninth_dot(cell.chr) && (bits & 1) ? fg : bg;
+    }
+}
+
+void compose_text_rgb(std::uint32_t* out)
+{
+    std::uint32_t colour[16];
+    text_colours(colour);
+    for (int y = 0; y < text_dots_high; ++y) compose_text_row(y, colour, out + y * text_dots_wide);
+}
+
+PictureRect picture_rect(int output_w, int output_h)
+{
+    const int scale = std::min(output_w / frame_width, output_h / frame_height);
+    PictureRect r{};
+    if (scale >= 1) {
+        r.w = frame_width * scale;
+        r.h = frame_height * scale;
+    } else {
+        const double fit =
+            std::min(double(output_w) / frame_width, double(output_h) / frame_height);
+        r.w = std::max(1, static_cast<int>(frame_width * fit));
+        r.h = std::max(1, static_cast<int>(frame_height * fit));
+    }
+    r.x = (output_w - r.w) / 2;
+    r.y = (output_h - r.h) / 2;
+    return r;
+}
+
+void Presenter::set_colour_map(MapColour map, void* context)
+{
+    map_ = map;
+    map_context_ = context;
+}
+
+bool Presenter::collect()
+{
+    const bool text_now = video().mode != 19;
+    if (text_now != text_) {
+        text_ = text_now;
+        have_shown_ = false;
+        if (output_w_ > 0) lay_out_picture();
+    }
+    const bool any = text_ ? collect_text() : collect_screen();
+    map_colours();
+    return any;
+}
+
+bool Presenter::collect_screen()
+{
+    Video& v = video();
+    const bool all = !have_shown_;
+    bool any = all;
+    for (int y = 0; y < screen_height; ++y) {
+        // A row written back as it was (a sprite erased and drawn again) is not drawn.
+        const std::uint8_t* row = v.mem + y * screen_width;
+        std::uint8_t* shown = shown_mem_.data() + y * screen_width;
+        const bool changed =
+            all || (v.row_changed[y] && std::memcmp(shown, row, screen_width) != 0);
+        dirty_[y] = changed;
+        if (changed) {
+            std::memcpy(shown, row, screen_width);
+            row_uses_valid_[y] = false;
+        }
+        any = any || changed;
+    }
+    v.row_changed.fill(0);
+    const Dac& d = dac();
+    if (all) {
+        std::memcpy(shown_dac_, d.rgb, sizeof shown_dac_);
+    } else if (std::memcmp(shown_dac_, d.rgb, sizeof shown_dac_) != 0) {
+        any = true;
+        std::uint64_t changed[4]{};
+        for (int i = 0; i < 256; ++i)
+            if (std::memcmp(shown_dac_[i], d.rgb[i], 3) != 0) changed[i >> 6] |= 1ull << (i & 63);
+        std::memcpy(shown_dac_, d.rgb, sizeof shown_dac_);
+        for (int y = 0; y < screen_height; ++y) {
+            if (dirty_[y]) continue;
+            auto& uses = row_uses_[y];
+            if (!row_uses_valid_[y]) {
+                uses = {};
+                for (int x = 0; x < screen_width; ++x) {
+                    const std::uint8_t c = shown_mem_[std::size_t(y * screen_width + x)];
+                    uses[c >> 6] |= 1ull << (c & 63);
+                }
+                row_uses_valid_[y] = true;
+            }
+            dirty_[y] = ((uses[0] & changed[0]) | (uses[1] & changed[1]) | (uses[2] & changed[2]) |
+                         (uses[3] & changed[3])) != 0;
+        }
+    }
+    have_shown_ = true;
+    return collect_pointer() || any;
+}
+
+bool Presenter::collect_pointer()
+{
+    const ShownPointer now{pointer_shown(), pointer_pixel_x(), pointer_pixel_y()};
+    const bool was_drawn = shown_pointer_.shown;
+    if (now.shown == was_drawn &&
+        (!now.shown || (now.x == shown_pointer_.x && now.y == shown_pointer_.y)))
+        return false;
+    for (const ShownPointer& p : {shown_pointer_, now}) {
+        if (!p.shown) continue;
+        for (int y = std::max(0, p.y); y < std::min(screen_height, p.y + pointer_height); ++y)
+            dirty_[y] = 1;
+    }
+    shown_pointer_ = now;
+    return true;
+}
+
+bool Presenter::collect_text()
+{
+    const Video& v = video();
+    const Dac& d = dac();
+    const bool all = !have_shown_;
+    // The text colours whose DAC entries changed, as a mask of the 16.
+    unsigned changed_colours = 0;
+    for (int i = 0; i < 16; ++i) {
+        const std::uint8_t e = text_colour_entry[i];
+        if (std::memcmp(shown_dac_[e], d.rgb[e], 3) != 0) changed_colours |= 1u << i;
+    }
+    std::memcpy(shown_dac_, d.rgb, sizeof shown_dac_);
+    ShownCursor cursor{};
+    cursor.shown = v.cursor_row >= 0 && v.cursor_row < text_rows && v.cursor_column >= 0 &&
+                   v.cursor_column < text_columns &&
+                   cursor_lines(v.cursor_start, v.cursor_end, cursor.first, cursor.last);
+    if (cursor.shown) {
+        cursor.column = v.cursor_column;
+        cursor.row = v.cursor_row;
+    }
+    bool any = all;
+    for (int row = 0; row < text_rows; ++row) {
+        const TextCell* cells = &v.text[std::size_t(row * text_columns)];
+        TextCell* shown = &shown_text_[std::size_t(row * text_columns)];
+        bool changed = all;
+        unsigned uses = 0;
+        for (int column = 0; column < text_columns; ++column) {
+            if (cells[column].chr != shown[column].chr || cells[column].attr != shown[column].attr)
+                changed = true;
+            uses |= 1u << (cells[column].attr & 15) | 1u << ((cells[column].attr >> 4) & 7);
+        }
+        if (uses & changed_colours) changed = true;
+        if (cursor != shown_cursor_ && ((cursor.shown && cursor.row == row) ||
+                                        (shown_cursor_.shown && shown_cursor_.row == row)))
+            changed = true;
+        if (changed) std::copy(cells, cells + text_columns, shown);
+        std::fill_n(dirty_.begin() + row * text_cell_height, text_cell_height,
+                    static_cast<std::uint8_t>(changed));
+        any = any || changed;
+    }
+    shown_cursor_ = cursor;
+    have_shown_ = true;
+    return any;
+}
+
+void Presenter::map_colours()
+{
+    if (text_) {
+        text_colours(text_colour_);
+        if (map_)
+            for (std::uint32_t& c : text_colour_) c = map_(c, map_context_);
+        return;
+    }
+    dac_colours(colour_);
+    black_ = 0xFF000000u;
+    white_ = 0xFFFFFFFFu;
+    if (!map_) return;
+    for (std::uint32_t& c : colour_) c = map_(c, map_context_);
+    black_ = map_(black_, map_context_);
+    white_ = map_(white_, map_context_);
+}
+
+void Presenter::compose(int y, std::uint32_t* out) const
+{
+    if (text_)
+        compose_text_row(y, text_colour_, out);
+    else
+        compose_row(y, colour_, black_, white_, out);
+}
+
+void Presenter::lay_out(int output_w, int output_h)
+{
+    output_w_ = output_w;
+    output_h_ = output_h;
+    lay_out_picture();
+}
+
+// Nearest-neighbour sampling at the pixels' centres.
+void Presenter::lay_out_picture()
+{
+    rect_ = picture_rect(output_w_, output_h_);
+    const int w = width(), h = height();
+    column_of_.resize(static_cast<std::size_t>(rect_.w));
+    for (int x = 0; x < rect_.w; ++x)
+        column_of_[std::size_t(x)] = static_cast<int>((2LL * x + 1) * w / (2LL * rect_.w));
+    int row = 0;
+    first_line_[0] = 0;
+    for (int line = 0; line < rect_.h; ++line) {
+        const int shows = static_cast<int>((2LL * line + 1) * h / (2LL * rect_.h));
+        while (row < shows) first_line_[std::size_t(++row)] = line;
+    }
+    while (row < h) first_line_[std::size_t(++row)] = rect_.h;
+    row_.resize(std::size_t(text_dots_wide));
+}
+
+void Presenter::draw(std::uint8_t* pixels, int pitch, bool all, std::vector<LineSpan>& spans)
+{
+    spans.clear();
+    auto line_at = [&](int line) {
+        return reinterpret_cast<std::uint32_t*>(pixels + std::ptrdiff_t(line) * pitch);
+    };
+    if (all) {
+        const std::uint32_t black = map_ ? map_(0xFF000000u, map_context_) : 0xFF000000u;
+        for (int line = 0; line < output_h_; ++line) std::fill_n(line_at(line), output_w_, black);
+    }
+    const int h = height();
+    for (int y = 0; y < h; ++y) {
+        if (!all && !dirty_[std::size_t(y)]) continue;
+        const int top = first_line_[std::size_t(y)];
+        const int lines = first_line_[std::size_t(y) + 1] - top;
+        if (lines == 0) continue;
+        compose(y, row_.data());
+        std::uint32_t* first = line_at(rect_.y + top) + rect_.x;
+        for (int x = 0; x < rect_.w; ++x) first[x] = row_[std::size_t(column_of_[std::size_t(x)])];
+        for (int k = 1; k < lines; ++k)
+            std::memcpy(line_at(rect_.y + top + k) + rect_.x, first, std::size_t(rect_.w) * 4);
+        if (!spans.empty() && spans.back().first + spans.back().count == rect_.y + top)
+            spans.back().count += lines;
+        else
+            spans.push_back(LineSpan{rect_.y + top, lines});
+    }
+    if (all) spans.assign(1, LineSpan{0, output_h_});
+}
+
+}  // namespace host

@@ -70,7 +70,12 @@ void boot(const char* program)
     const bool replay = recording::start(program);
     if (replay) settings::read();
     const settings::Values& v = settings::values();
+#ifdef __EMSCRIPTEN__
+    // In the page the browser's front end runs on real time, or on the virtual clock headless.
+    s.frontend = make_web_frontend();
+#else
     s.frontend = v.headless || replay ? make_headless_frontend() : make_sdl_frontend();
+#endif
     mouse().installed = v.mouse && s.frontend->has_pointer_display();
     std::signal(SIGINT, on_interrupt);
     std::signal(SIGTERM, on_signal);

@@ -4,6 +4,7 @@
 // headless host does, so that the page and the headless host show the same pictures.
 #include <emscripten.h>
 #include <emscripten/html5.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -59,6 +60,9 @@ class WebFrontend final : public Frontend {
 public:
     WebFrontend()
     {
+        // The page's C library starts with a mask of 0777, which would leave every file the
+        // program makes unreadable; a PC's files are the user's to read and write.
+        umask(022);
         const settings::Values& v = settings::values();
         virtual_clock_ = v.headless;
         clock_s_ = v.clock_s;

@@ -45,9 +45,25 @@ window.addEventListener('resize', fit);
 fit();
 
 function toTerminal(line) {
-  terminal.hidden = false;
+  if (terminal.hidden) {
+    terminal.hidden = false;
+    fit();
+  }
   terminal.textContent += line + '\n';
   terminal.scrollTop = terminal.scrollHeight;
+}
+
+// Characters of an output stream, gathered into lines.
+function lineWriter(writeLine) {
+  let bytes = [];
+  return (code) => {
+    if (code === null || code === 10) {
+      writeLine(new TextDecoder().decode(new Uint8Array(bytes)));
+      bytes = [];
+    } else {
+      bytes.push(code);
+    }
+  };
 }
 
 // ---- sound ----
@@ -194,9 +210,12 @@ async function start() {
   window.Module = {
     canvas,
     arguments: launch.arguments,
-    print: toTerminal,
-    printErr: (line) => { console.warn(line); toTerminal(line); },
     preRun: [() => {
+      // Standard output and error are plain lines, as a program's output into a pipe.
+      FS.init(null, lineWriter(toTerminal), lineWriter((line) => {
+        console.warn(line);
+        toTerminal(line);
+      }));
       prepareFolders(loaded);
       addRunDependency('stored-files');
       readStoredFiles(() => {

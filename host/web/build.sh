@@ -8,8 +8,12 @@ out=$build/web
 # Emscripten's JavaScript steps need the system's node modules (acorn).
 export NODE_PATH=/usr/share/nodejs
 mkdir -p "$out"
+# libopenmpt from Debian's source package, fetched and built once into BUILD/web-deps.
+sh "$here/sources.sh" "$build/web-deps" libopenmpt
+sh "$here/libopenmpt.sh" "$build/web-deps"
 emcmake cmake -S "$here" -B "$build/web-build" -DCMAKE_BUILD_TYPE=Release \
-    -DRUCKON_NATIVE_BUILD="$build" -DRUCKON_WEB_OUT="$out" >/dev/null
+    -DRUCKON_NATIVE_BUILD="$build" -DRUCKON_WEB_OUT="$out" \
+    -DRUCKON_OPENMPT_PREFIX="$build/web-deps/prefix" >/dev/null 2>&1
 cmake --build "$build/web-build" -j "${JOBS:-6}"
 cp "$here/page/index.html" "$here/page/page.js" "$out/"
 : > "$out/files.txt.new"

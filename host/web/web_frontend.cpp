@@ -26,6 +26,7 @@
 #include "host/video.h"
 #include "scancodes.h"
 #include "web_keys.h"
+#include "web_sound.h"
 
 // The page's side (host/web/page/ruckon.js): the picture, and the shot a script asks for.
 EM_JS(void, web_show_picture, (const std::uint8_t* rgba, int width, int height),
@@ -166,6 +167,7 @@ private:
         emscripten_sleep(static_cast<unsigned>(std::max(0.0, ms)));
         const double slept = emscripten_get_now() - before;
         if (slept > ms + longest_gap_ms) paused_ms_ += slept - ms;
+        feed_web_speakers();
         refresh_text();
     }
 
@@ -202,6 +204,7 @@ private:
             last_yield_ns_ = now_ns_;
             if (video().mode == 3) refresh_text();
             emscripten_sleep(0);
+            feed_web_speakers();
         }
     }
 

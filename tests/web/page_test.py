@@ -78,7 +78,8 @@ def native_run(script, hiscores=None, leave_out=None):
         env = {'PATH': os.environ.get('PATH', '/usr/bin:/bin'), 'XDG_RUNTIME_DIR': runtime,
                'RUCKON_HOST': 'headless', 'RUCKON_CLOCK': '12:00:00',
                'RUCKON_SCRIPT': 'script', 'RUCKON_SHOTS': 'shots'}
-        done = subprocess.run([os.path.join(GAME, 'ruckon'), 'Rk97'], cwd=run, env=env,
+        # As DMP starts it in the page, with the card at 220h.
+        done = subprocess.run([os.path.join(GAME, 'ruckon'), 'Rk97', '-p220'], cwd=run, env=env,
                               stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
         shots = {}
         for name in os.listdir(os.path.join(run, 'shots')):
@@ -242,6 +243,21 @@ class PageTest(unittest.TestCase):
             self.assertIn('HALL.QBM not found', terminal)
         finally:
             server.close()
+
+    def test_the_music_reaches_the_analyser(self):
+        self.load('?fresh&autoplay')
+        wait_for(self.driver, 'ruckon.firstPictureMs !== null', 30)
+        time.sleep(2)
+        state, peak = self.driver.execute_script(
+            'const a = ruckon.analyser, b = new Float32Array(a.fftSize);'
+            'let peak = 0;'
+            'for (let i = 0; i < 20; ++i) {'
+            '  a.getFloatTimeDomainData(b);'
+            '  for (const v of b) peak = Math.max(peak, Math.abs(v));'
+            '}'
+            'return [ruckon.audio.state, peak];')
+        self.assertEqual(state, 'running')
+        self.assertGreater(peak, 0.01)
 
     def test_real_time_keeps_the_retrace_pace(self):
         self.load('?fresh')

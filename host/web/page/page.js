@@ -4,7 +4,10 @@
 'use strict';
 
 // The program the page runs, with its command line.
-const launch = { script: 'ruckon.js', arguments: ['Rk97'] };
+const launch = {
+  script: 'ruckon.js',
+  arguments: ['MUSIC.S3M', '-c5', '-p220', '-i5', '-d1', '-s32', '-m', '-x', '-w ruckon Rk97  -p220'],
+};
 
 const dataFolder = '/data';      // the game's files, as installed: read-only
 const playerFolder = '/player';  // the player's files: ruckon.cfg, hiscores.dat, voice.vol
@@ -91,6 +94,36 @@ window.addEventListener('keydown', startAudio, true);
 window.addEventListener('mousedown', startAudio, true);
 if (params.has('autoplay')) startAudio();
 
+// The program's blocks of sound, queued one after another through the analyser.
+let audioNext = 0;
+const audioSources = new Set();
+function audioAhead() {
+  const audio = ruckon.audio;
+  if (!audio || audio.state !== 'running') return -1;
+  return Math.max(0, audioNext - audio.currentTime);
+}
+function audioQueue(samples, frames, channels, rate) {
+  const audio = ruckon.audio;
+  const buffer = audio.createBuffer(channels, frames, rate);
+  for (let c = 0; c < channels; ++c) {
+    const out = buffer.getChannelData(c);
+    for (let i = 0; i < frames; ++i) out[i] = samples[i * channels + c] / 32768;
+  }
+  const source = audio.createBufferSource();
+  source.buffer = buffer;
+  source.connect(ruckon.analyser);
+  // After a gap (the tab was hidden, the program was busy) the music goes on from now.
+  audioNext = Math.max(audioNext, audio.currentTime + 0.02);
+  source.start(audioNext);
+  audioNext += frames / rate;
+  audioSources.add(source);
+  source.onended = () => audioSources.delete(source);
+}
+function audioStop() {
+  for (const source of audioSources) source.stop();
+  audioSources.clear();
+}
+
 // ---- the player's files ----
 
 let syncing = false, syncAgain = false;
@@ -170,6 +203,10 @@ function prepareFolders(loaded) {
   } else {
     ENV.RUCKON_RECORD = playerFolder + '/' + recordingName;
   }
+  // The sound card's registers, shared by DMP and the game as in a session on the PC.
+  FS.mkdir('/run');
+  FS.mkdir('/run/user', 0o700);
+  ENV.XDG_RUNTIME_DIR = '/run/user';
 }
 
 // Stored files are read before the program starts; `?fresh` forgets them first.
@@ -230,6 +267,7 @@ async function start() {
     },
     onExit: (code) => {
       ruckon.exitCode = code;
+      audioStop();
       persist();
       document.getElementById('note').textContent = 'Press Esc or click to start again.';
       restartOnKey();
@@ -248,6 +286,9 @@ async function start() {
       ruckon.shots[name] = { width: image.width, height: image.height, data: image.data };
     },
     ruckonFirstPicture: () => { ruckon.firstPictureMs = performance.now(); },
+    ruckonAudioAhead: audioAhead,
+    ruckonAudioQueue: audioQueue,
+    ruckonAudioStop: audioStop,
   };
   const script = document.createElement('script');
   script.src = launch.script;

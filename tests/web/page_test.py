@@ -259,6 +259,37 @@ class PageTest(unittest.TestCase):
         self.assertEqual(state, 'running')
         self.assertGreater(peak, 0.01)
 
+    def test_without_webassembly_the_page_says_so(self):
+        added = self.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument',
+                                            {'source': 'delete window.WebAssembly;'})
+        try:
+            self.driver.get(self.server.url + '?fresh')
+            text = wait_for(self.driver, 'document.getElementById("message").hidden ? "" : '
+                            'document.getElementById("message").textContent', 10)
+            self.assertIn('WebAssembly', text)
+            self.assertFalse(self.driver.execute_script('return ruckon.started'))
+        finally:
+            self.driver.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument',
+                                        {'identifier': added['identifier']})
+
+    def test_a_hidden_tab_holds_the_game(self):
+        self.load('?fresh')
+        wait_for(self.driver, 'ruckon.firstPictureMs !== null', 30)
+        hide = ('Object.defineProperty(document, "hidden", {value: arguments[0], configurable: true});'
+                'Object.defineProperty(document, "visibilityState", {value: arguments[0] ? '
+                '"hidden" : "visible", configurable: true});'
+                'document.dispatchEvent(new Event("visibilitychange"));')
+        self.driver.execute_script(hide, True)
+        time.sleep(0.5)
+        before = self.driver.execute_script('return ruckon.frames')
+        time.sleep(2)
+        self.assertEqual(self.driver.execute_script('return ruckon.frames'), before)
+        self.driver.execute_script(hide, False)
+        time.sleep(1)
+        # Shown again, it goes on at its pace.
+        shown = self.driver.execute_script('return ruckon.frames') - before
+        self.assertTrue(55 <= shown <= 80, f'{shown} presents in the second after it was shown')
+
     def test_real_time_keeps_the_retrace_pace(self):
         self.load('?fresh')
         wait_for(self.driver, 'ruckon.firstPictureMs !== null', 30)

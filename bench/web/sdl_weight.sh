@@ -40,7 +40,7 @@ int main(void)
 C
 emcc -Os "$work/html5_probe.c" -o "$work/html5_probe.js"
 size() { printf '%9d bytes, %9d gzip' "$(wc -c < "$1")" "$(gzip -9c "$1" | wc -c)"; }
-echo "a probe of the window's use of SDL2 (SDL2 $(sed -n 's/.*SDL_MAJOR_VERSION *\([0-9]*\).*/\1/p' "$deps/sdl2-prefix/include/SDL2/SDL_version.h" | head -n1).x from Debian's source):"
+echo "a probe of the window's use of SDL2 ($(basename "$(ls "$deps"/libsdl2_*.dsc | head -n 1)" .dsc), Debian's source, built for WebAssembly):"
 echo "  wasm $(size "$work/sdl_probe.wasm")   js $(size "$work/sdl_probe.js")"
 echo "the same on the browser's html5 API, as the page's front end does it:"
 echo "  wasm $(size "$work/html5_probe.wasm")   js $(size "$work/html5_probe.js")"

@@ -210,6 +210,17 @@ class PageTest(unittest.TestCase):
         # Both names went into the table, and it outlives the page, as ruckon.cfg does.
         self.assertIsNotNone(table)
         self.assertIn(b'KEYS', table)
+        # The download button gives the table as it is stored.
+        self.driver.execute_cdp_cmd('Browser.setDownloadBehavior',
+                                    {'behavior': 'allow', 'downloadPath': PROFILE})
+        self.driver.find_element('id', 'get-hiscores').click()
+        saved = os.path.join(PROFILE, 'hiscores.dat')
+        deadline = time.time() + 10
+        while not os.path.exists(saved) and time.time() < deadline:
+            time.sleep(0.1)
+        with open(saved, 'rb') as f:
+            self.assertEqual(f.read(), table)
+        os.unlink(saved)
         cfg = b'52513'
         write_stored(self.driver, 'ruckon.cfg', cfg)
         self.load('')
@@ -223,9 +234,15 @@ class PageTest(unittest.TestCase):
         damaged = b'DAMAGED\r\n\x00\xff' + b'9' * 40 + b'\r\nzz'
         self.server.add('table.script', TABLE_SCRIPT)
         expected, _, _ = native_run(TABLE_SCRIPT, hiscores=damaged)
+        # Put there as a player would: with the page's upload button.
         self.load('?fresh')
-        write_stored(self.driver, 'hiscores.dat', damaged)
+        upload = os.path.join(PROFILE, 'hiscores.dat')
+        with open(upload, 'wb') as f:
+            f.write(damaged)
+        self.driver.find_element('id', 'put-hiscores').send_keys(upload)
+        wait_for(self.driver, 'ruckon.stored && ruckon.stored("hiscores.dat")', 10)
         self.load('?script=table.script')
+        self.assertEqual(read_stored(self.driver, 'hiscores.dat'), damaged)
         wait_for(self.driver, 'ruckon.shots.table', 60)
         got = shot_bytes(self.driver, 'table')
         self.assertTrue(got == expected['table'], first_difference(got, expected['table']))

@@ -126,16 +126,22 @@ function audioStop() {
 
 // ---- the player's files ----
 
-let syncing = false, syncAgain = false;
+let syncing = false, syncAgain = false, uploaded = null;
+const stored = new Set();
 function persist() {
   if (typeof FS === 'undefined') return;
   if (syncing) { syncAgain = true; return; }
   syncing = true;
-  FS.syncfs(false, () => {
+  const upload = uploaded;
+  uploaded = null;
+  FS.syncfs(false, (error) => {
     syncing = false;
+    if (!error && upload) stored.add(upload);
     if (syncAgain) { syncAgain = false; persist(); }
   });
 }
+// Whether an upload has reached the browser's storage.
+ruckon.stored = (name) => stored.has(name);
 setInterval(persist, 1000);
 document.addEventListener('visibilitychange', () => { if (document.hidden) persist(); });
 window.addEventListener('pagehide', persist);
@@ -163,6 +169,7 @@ document.getElementById('put-hiscores').onchange = async (event) => {
   const bytes = new Uint8Array(await file.arrayBuffer());
   FS.writeFile(playerFolder + '/.hiscores.upload', bytes);
   FS.rename(playerFolder + '/.hiscores.upload', playerFolder + '/hiscores.dat');
+  uploaded = 'hiscores.dat';
   persist();
   event.target.value = '';
 };

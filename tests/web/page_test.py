@@ -276,18 +276,29 @@ class PageTest(unittest.TestCase):
         self.assertEqual(state, 'running')
         self.assertGreater(peak, 0.01)
 
-    def test_without_webassembly_the_page_says_so(self):
-        added = self.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument',
-                                            {'source': 'delete window.WebAssembly;'})
-        try:
-            self.driver.get(self.server.url + '?fresh')
-            text = wait_for(self.driver, 'document.getElementById("message").hidden ? "" : '
-                            'document.getElementById("message").textContent', 10)
-            self.assertIn('WebAssembly', text)
-            self.assertFalse(self.driver.execute_script('return ruckon.started'))
-        finally:
-            self.driver.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument',
-                                        {'identifier': added['identifier']})
+    def test_without_webassembly_or_web_audio_the_page_says_so(self):
+        cases = [('delete window.WebAssembly;', 'message', 'WebAssembly', False),
+                 ('delete window.AudioContext; delete window.webkitAudioContext;', 'note',
+                  'Web Audio', True)]
+        for source, element, words, plays in cases:
+            with self.subTest(missing=words):
+                added = self.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument',
+                                                    {'source': source})
+                try:
+                    self.driver.get(self.server.url + '?fresh&autoplay')
+                    shown = f'document.getElementById("{element}")'
+                    text = wait_for(self.driver, f'{shown}.hidden ? "" : '
+                                    f'{shown}.textContent.includes("{words}") && '
+                                    f'{shown}.textContent', 10)
+                    self.assertIn(words, text)
+                    if plays:
+                        wait_for(self.driver, 'ruckon.firstPictureMs !== null', 30)
+                    else:
+                        time.sleep(1)
+                        self.assertFalse(self.driver.execute_script('return ruckon.started'))
+                finally:
+                    self.driver.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument',
+                                                {'identifier': added['identifier']})
 
     def test_a_hidden_tab_holds_the_game(self):
         self.load('?fresh')

@@ -45,6 +45,8 @@ function fit() {
   canvas.style.height = Math.floor(240 * k) + 'px';
 }
 window.addEventListener('resize', fit);
+// The right button is the game's, not the browser's menu.
+canvas.addEventListener('contextmenu', (event) => event.preventDefault());
 fit();
 
 function toTerminal(line) {

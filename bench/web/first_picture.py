@@ -20,6 +20,7 @@ def main():
     finally:
         driver.quit()
         server.close()
+        page_test.shutil.rmtree(page_test.PROFILE, ignore_errors=True)
     print(f'first picture: best {min(times):.0f} ms, median {statistics.median(times):.0f} ms '
           f'after navigation (5 loads, headless Chromium, served on 127.0.0.1)')
 

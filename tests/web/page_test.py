@@ -163,6 +163,22 @@ def first_difference(a, b):
     return f'sizes {len(a)} and {len(b)}'
 
 
+def download(driver, button, name):
+    """Clicks one of the page's download buttons; the bytes of the file it saves."""
+    folder = tempfile.mkdtemp(dir=PROFILE)
+    driver.execute_cdp_cmd('Browser.setDownloadBehavior',
+                           {'behavior': 'allow', 'downloadPath': folder})
+    driver.find_element('id', button).click()
+    saved = os.path.join(folder, name)
+    deadline = time.time() + 10
+    while not os.path.exists(saved) and time.time() < deadline:
+        time.sleep(0.1)
+    with open(saved, 'rb') as f:
+        data = f.read()
+    shutil.rmtree(folder)
+    return data
+
+
 def write_stored(driver, name, data):
     """Puts a file into the page's stored player folder, as if it had been left there."""
     driver.execute_async_script(
@@ -211,16 +227,7 @@ class PageTest(unittest.TestCase):
         self.assertIsNotNone(table)
         self.assertIn(b'KEYS', table)
         # The download button gives the table as it is stored.
-        self.driver.execute_cdp_cmd('Browser.setDownloadBehavior',
-                                    {'behavior': 'allow', 'downloadPath': PROFILE})
-        self.driver.find_element('id', 'get-hiscores').click()
-        saved = os.path.join(PROFILE, 'hiscores.dat')
-        deadline = time.time() + 10
-        while not os.path.exists(saved) and time.time() < deadline:
-            time.sleep(0.1)
-        with open(saved, 'rb') as f:
-            self.assertEqual(f.read(), table)
-        os.unlink(saved)
+        self.assertEqual(download(self.driver, 'get-hiscores', 'hiscores.dat'), table)
         cfg = b'52513'
         write_stored(self.driver, 'ruckon.cfg', cfg)
         self.load('')
@@ -236,7 +243,7 @@ class PageTest(unittest.TestCase):
         expected, _, _ = native_run(TABLE_SCRIPT, hiscores=damaged)
         # Put there as a player would: with the page's upload button.
         self.load('?fresh')
-        upload = os.path.join(PROFILE, 'hiscores.dat')
+        upload = os.path.join(tempfile.mkdtemp(dir=PROFILE), 'hiscores.dat')
         with open(upload, 'wb') as f:
             f.write(damaged)
         self.driver.find_element('id', 'put-hiscores').send_keys(upload)
@@ -260,6 +267,46 @@ class PageTest(unittest.TestCase):
             self.assertIn('HALL.QBM not found', terminal)
         finally:
             server.close()
+
+    def test_keys_reach_the_game_and_its_recording_replays_on_the_native_host(self):
+        from selenium.webdriver.common.action_chains import ActionChains
+        from selenium.webdriver.common.keys import Keys
+        self.load('?fresh')
+        wait_for(self.driver, 'ruckon.firstPictureMs !== null', 30)
+        time.sleep(1)
+        canvas = self.driver.find_element('id', 'screen')
+        canvas.click()
+        # Each key held a tenth of a second, as a finger does: the menu reads the port.
+        for key in [Keys.ARROW_DOWN, Keys.ENTER, Keys.ARROW_UP, Keys.ESCAPE]:
+            ActionChains(self.driver).key_down(key).pause(0.1).key_up(key).perform()
+            time.sleep(0.3)
+        # Esc in the menu ends the game with its closing page.
+        self.assertEqual(wait_for(self.driver, 'ruckon.exitCode !== null && '
+                                  '"code " + ruckon.exitCode', 30), 'code 0')
+        shown = self.driver.execute_script(
+            'return document.getElementById("terminal").textContent')
+        self.assertIn('Press ESC', shown)
+        recording = download(self.driver, 'get-recording', 'last-game.rec')
+        work = tempfile.mkdtemp(prefix='ruckon-web-replay-')
+        try:
+            os.makedirs(os.path.join(work, 'runtime'), mode=0o700)
+            for name in os.listdir(GAME):
+                if name.endswith('.qbm'):
+                    shutil.copy(os.path.join(GAME, name), work)
+            saved = os.path.join(work, 'last-game.rec')
+            with open(saved, 'wb') as f:
+                f.write(recording)
+            env = {'PATH': os.environ.get('PATH', '/usr/bin:/bin'),
+                   'XDG_RUNTIME_DIR': os.path.join(work, 'runtime'), 'RUCKON_REPLAY': saved}
+            done = subprocess.run([os.path.join(GAME, 'ruckon'), 'Rk97', '-p220'], cwd=work,
+                                  env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                                  timeout=60)
+        finally:
+            shutil.rmtree(work)
+        self.assertEqual(done.returncode, 0, done.stderr.decode('utf-8', 'replace'))
+        replayed = done.stdout.decode('utf-8', 'replace')
+        self.assertIn('Press ESC', replayed)
+        self.assertIn(replayed.strip(), shown)
 
     def test_the_music_reaches_the_analyser(self):
         self.load('?fresh&autoplay')
@@ -330,7 +377,7 @@ class PageTest(unittest.TestCase):
         self.assertAlmostEqual(rate, 70.086, delta=1.0)
 
 
-def main():
+def run_tests():
     if not os.path.exists(os.path.join(WEB, 'ruckon.wasm')):
         print(f'SKIPPED: the page is not built ({WEB}/ruckon.wasm); make web builds it')
         return SKIP
@@ -343,11 +390,15 @@ def main():
         print('SKIPPED: python3-selenium is not installed')
         return SKIP
     suite = unittest.defaultTestLoader.loadTestsFromTestCase(PageTest)
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    return 0 if result.wasSuccessful() else 1
+
+
+def main():
     try:
-        result = unittest.TextTestRunner(verbosity=2).run(suite)
+        return run_tests()
     finally:
         shutil.rmtree(PROFILE, ignore_errors=True)
-    return 0 if result.wasSuccessful() else 1
 
 
 if __name__ == '__main__':

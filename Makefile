@@ -84,6 +84,7 @@ deb: installable
 # static web server; web-serve serves it on http://127.0.0.1:8097/ (WEB_PORT).
 WEB_PORT ?= 8097
 web: game
+	@sh tools/setup web
 	@JOBS=$(JOBS) sh host/web/build.sh $(BUILD)
 
 web-serve: web

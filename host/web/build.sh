@@ -22,4 +22,6 @@ for name in ruckon.qbm sprites.qbm credits.qbm hall.qbm MUSIC.S3M; do
     echo "$name" >> "$out/files.txt.new"
 done
 mv "$out/files.txt.new" "$out/files.txt"
+# The page is as new as the game folder it was made beside (its test compares the two).
+touch "$out/ruckon.wasm"
 echo "web: the page is in $out (make web-serve serves it on http://127.0.0.1:8097/)"

@@ -381,6 +381,9 @@ def run_tests():
     if not os.path.exists(os.path.join(WEB, 'ruckon.wasm')):
         print(f'SKIPPED: the page is not built ({WEB}/ruckon.wasm); make web builds it')
         return SKIP
+    if os.path.getmtime(os.path.join(GAME, 'ruckon')) > os.path.getmtime(os.path.join(WEB, 'ruckon.wasm')):
+        print(f'SKIPPED: the page in {WEB} is older than the game in {GAME}; make web rebuilds it')
+        return SKIP
     if not os.path.exists(CHROMEDRIVER):
         print('SKIPPED: chromium-driver is not installed')
         return SKIP

@@ -15,7 +15,7 @@ LEAN = -DCMAKE_TARGET_MESSAGES=OFF -DRUCKON_WERROR=$(WERROR)
 FUZZ_SECONDS ?= 60
 
 .PHONY: all setup configure build game play test sanitize clang fuzz bench installable install \
-	uninstall deb clean
+	uninstall deb web web-serve clean
 
 all: build
 
@@ -79,6 +79,17 @@ uninstall:
 # The Debian package, in $(BUILD)/.
 deb: installable
 	@cd $(BUILD) && cpack -G DEB
+
+# The page: build/web/ holds the page, its program for WebAssembly and the game's files, for any
+# static web server; web-serve serves it on http://127.0.0.1:8097/ (WEB_PORT).
+WEB_PORT ?= 8097
+web: game
+	@sh tools/setup web
+	@JOBS=$(JOBS) sh host/web/build.sh $(BUILD)
+
+web-serve: web
+	@echo "Serving $(BUILD)/web on http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops)"
+	@/usr/bin/python3 -m http.server --bind 127.0.0.1 --directory $(BUILD)/web $(WEB_PORT)
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-clang $(BUILD)-fuzz

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -301,8 +302,16 @@ char* write_trace_real(char* first, char* last, double value)
     std::uint64_t n = 0;
     int exponent = 0;
     if (last - first < 32 || !seventeen_digits(value, n, exponent) || exponent < -4 ||
-        exponent > 16)
+        exponent > 16) {
+#ifdef __EMSCRIPTEN__
+        // The page's C++ library has no floating to_chars; printf writes the same.
+        const int n_written =
+            std::snprintf(first, static_cast<std::size_t>(last - first), "%.17g", value);
+        return n_written < 0 || n_written >= last - first ? first : first + n_written;
+#else
         return std::to_chars(first, last, value, std::chars_format::general, 17).ptr;
+#endif
+    }
     char digit[17];
     write_digits(digit, 9, static_cast<std::uint32_t>(n / 100'000'000));
     write_digits(digit + 9, 8, static_cast<std::uint32_t>(n % 100'000'000));

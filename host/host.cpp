@@ -85,7 +85,12 @@ void boot_pc(const char* program)
     // A replay plays back on the headless host with the settings it was recorded with.
     const bool replay = recording::start(program);
     const settings::Values& v = settings::values();
+#ifdef __EMSCRIPTEN__
+    // In the page the browser's front end runs on real time, or on the virtual clock headless.
+    s.frontend = make_web_frontend();
+#else
     s.frontend = v.headless || replay ? make_headless_frontend() : make_sdl_frontend();
+#endif
     mouse().installed = v.mouse && s.frontend->has_pointer_display();
     if (!in_pc()) {
         std::signal(SIGINT, on_interrupt);

@@ -35,6 +35,8 @@ public:
 Frontend& frontend();
 std::unique_ptr<Frontend> make_headless_frontend();
 std::unique_ptr<Frontend> make_sdl_frontend();
+// The page's front end (host/web), the only one of the WebAssembly build.
+std::unique_ptr<Frontend> make_web_frontend();
 
 // The shown picture: the screen through the DAC with the pointer over it, 0xAARRGGBB.
 void compose_rgb(std::uint32_t* out);

@@ -1,0 +1,27 @@
+#!/bin/sh
+# Builds the page into BUILD/web: the program for WebAssembly (BUILD/web-build), the page, and
+# the game's files from the native build's game folder, listed in files.txt.
+set -eu
+build=$(cd "${1:-build}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+out=$build/web
+# Emscripten's JavaScript steps need the system's node modules (acorn).
+export NODE_PATH=/usr/share/nodejs
+mkdir -p "$out"
+# libopenmpt from Debian's source package, fetched and built once into BUILD/web-deps.
+sh "$here/sources.sh" "$build/web-deps" libopenmpt
+sh "$here/libopenmpt.sh" "$build/web-deps"
+emcmake cmake -S "$here" -B "$build/web-build" -DCMAKE_BUILD_TYPE=Release \
+    -DRUCKON_NATIVE_BUILD="$build" -DRUCKON_WEB_OUT="$out" \
+    -DRUCKON_OPENMPT_PREFIX="$build/web-deps/prefix" >/dev/null 2>&1
+cmake --build "$build/web-build" -j "${JOBS:-6}"
+cp "$here/page/index.html" "$here/page/page.js" "$out/"
+: > "$out/files.txt.new"
+for name in ruckon.qbm sprites.qbm credits.qbm hall.qbm MUSIC.S3M; do
+    cp "$build/ruckon/$name" "$out/$name"
+    echo "$name" >> "$out/files.txt.new"
+done
+mv "$out/files.txt.new" "$out/files.txt"
+# The page is as new as the game folder it was made beside (its test compares the two).
+touch "$out/ruckon.wasm"
+echo "web: the page is in $out (make web-serve serves it on http://127.0.0.1:8097/)"

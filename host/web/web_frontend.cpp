@@ -1,0 +1,454 @@
+// The web front end: the page's canvas, the browser's keyboard, mouse and gamepads, and real time
+// paced to the retrace while the program sleeps in the browser's event loop. Under
+// RUCKON_HOST=headless it runs on the virtual clock with the input script instead, as the
+// headless host does, so that the page and the headless host show the same pictures.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../headless/script.h"
+#include "host/cp437.h"
+#include "host/dac.h"
+#include "host/frontend.h"
+#include "host/host.h"
+#include "host/keyboard.h"
+#include "host/mouse.h"
+#include "host/settings.h"
+#include "host/timing.h"
+#include "host/video.h"
+#include "scancodes.h"
+#include "web_keys.h"
+#include "web_sound.h"
+
+// The page's side (host/web/page/ruckon.js): the picture, and the shot a script asks for.
+EM_JS(void, web_show_picture, (const std::uint8_t* rgba, int width, int height),
+      { Module.ruckonShow(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height); });
+EM_JS(void, web_take_shot, (const char* name), { Module.ruckonShot(UTF8ToString(name)); });
+EM_JS(void, web_first_picture, (), {
+    if (Module.ruckonFirstPicture) Module.ruckonFirstPicture();
+});
+
+namespace host {
+
+namespace {
+
+// A loop that only polls moves the virtual clock on by this much per poll, as headless.
+constexpr std::int64_t poll_step_ns = 1'000'000;
+// A gap in real time longer than this (a throttled or frozen tab) is not made up for.
+constexpr double longest_gap_ms = 250.0;
+// The virtual clock hands the browser its turn after this much virtual time.
+constexpr std::int64_t virtual_slice_ns = 20'000'000;
+
+// The DAC entries that show the 16 text colours.
+constexpr std::uint8_t text_colour_entry[16] = {0,  1,  2,  3,  4,  5,  20, 7,
+                                                56, 57, 58, 59, 60, 61, 62, 63};
+
+// 0xAARRGGBB to the canvas's bytes in memory order, R G B A.
+std::uint32_t to_canvas(std::uint32_t argb)
+{
+    return (argb & 0xFF00FF00u) | (argb >> 16 & 0xFFu) | (argb & 0xFFu) << 16;
+}
+
+class WebFrontend final : public Frontend {
+public:
+    WebFrontend()
+    {
+        // The page's C library starts with a mask of 0777, which would leave every file the
+        // program makes unreadable; a PC's files are the user's to read and write.
+        umask(022);
+        const settings::Values& v = settings::values();
+        virtual_clock_ = v.headless;
+        clock_s_ = v.clock_s;
+        timeout_s_ = v.timeout_s;
+        if (!v.script.empty()) {
+            ScriptResult parsed = parse_script(v.script_text, v.script, program_name());
+            if (!parsed.error.empty()) {
+                std::fprintf(stderr, "%s\n", parsed.error.c_str());
+                exit_program(2);
+            }
+            events_ = std::move(parsed.events);
+        }
+        start_ms_ = emscripten_get_now();
+        pixels_.resize(std::size_t(text_columns) * 8 * text_rows * 8);
+        if (!virtual_clock_) listen();
+    }
+
+    std::int64_t now_ns() override
+    {
+        if (virtual_clock_) return now_ns_;
+        return static_cast<std::int64_t>((emscripten_get_now() - start_ms_ - paused_ms_) * 1e6);
+    }
+
+    void sleep_until_ns(std::int64_t t_ns) override
+    {
+        if (virtual_clock_) {
+            advance_to(t_ns);
+            return;
+        }
+        for (;;) {
+            hold_while_hidden();
+            const double left_ms = static_cast<double>(t_ns - now_ns()) / 1e6;
+            if (left_ms <= 0) break;
+            sleep_ms(left_ms);
+        }
+        take_input();
+    }
+
+    void pump(bool idle) override
+    {
+        if (virtual_clock_) {
+            if (idle)
+                advance_to(now_ns_ + poll_step_ns);
+            else
+                fire_due_events();
+            return;
+        }
+        if (idle) {
+            hold_while_hidden();
+            sleep_ms(1.0);
+        }
+        take_input();
+    }
+
+    void present() override
+    {
+        if (video().mode != 19) return;
+        std::uint32_t colour[256];
+        dac_colours(colour);
+        for (std::uint32_t& c : colour) c = to_canvas(c);
+        for (int y = 0; y < screen_height; ++y)
+            compose_row(y, colour, 0xFF000000u, 0xFFFFFFFFu, pixels_.data() + y * screen_width);
+        show(screen_width, screen_height);
+    }
+
+    void mode_changed(std::uint8_t mode) override
+    {
+        if (mode == 3) show_text();
+    }
+
+    bool has_pointer_display() override { return true; }
+
+    double time_of_day_s() override
+    {
+        double t = clock_s_ + static_cast<double>(now_ns_) / 1e9;
+        // Real time takes the time of day from the browser, as the window takes the machine's.
+        if (!virtual_clock_)
+            t = EM_ASM_DOUBLE({
+                const d = new Date();
+                return d.getHours() * 3600 + d.getMinutes() * 60 + d.getSeconds() +
+                       d.getMilliseconds() / 1000;
+            });
+        while (t >= 86400.0) t -= 86400.0;
+        return t;
+    }
+
+    void shutdown() override
+    {
+        // What the text screen shows last stays on the page.
+        if (video().mode == 3) show_text();
+        emscripten_exit_pointerlock();
+    }
+
+private:
+    // ---- real time ----
+
+    void sleep_ms(double ms)
+    {
+        const double before = emscripten_get_now();
+        // The browser's timers run late rather than early; the loop above takes up the rest.
+        emscripten_sleep(static_cast<unsigned>(std::max(0.0, ms)));
+        const double slept = emscripten_get_now() - before;
+        if (slept > ms + longest_gap_ms) paused_ms_ += slept - ms;
+        feed_web_speakers();
+        refresh_text();
+    }
+
+    // While the tab is hidden, the clock stands still: the program finds no time passed.
+    void hold_while_hidden()
+    {
+        if (!hidden_) return;
+        const double since = emscripten_get_now();
+        while (hidden_) emscripten_sleep(100);
+        paused_ms_ += emscripten_get_now() - since;
+    }
+
+    void take_input()
+    {
+        poll_gamepads();
+        if (video().mode == 3) refresh_text();
+    }
+
+    // ---- the virtual clock ----
+
+    void advance_to(std::int64_t t_ns)
+    {
+        const std::int64_t limit_ns = timeout_s_ * 1'000'000'000;
+        if (t_ns > limit_ns) {
+            now_ns_ = limit_ns;
+            fire_due_events();
+            std::fprintf(stderr, "%s: virtual time limit of %lld s reached (RUCKON_TIMEOUT)\n",
+                         program_name().c_str(), static_cast<long long>(timeout_s_));
+            exit_program(124);
+        }
+        if (t_ns > now_ns_) now_ns_ = t_ns;
+        fire_due_events();
+        if (now_ns_ - last_yield_ns_ >= virtual_slice_ns) {
+            last_yield_ns_ = now_ns_;
+            if (video().mode == 3) refresh_text();
+            emscripten_sleep(0);
+            feed_web_speakers();
+        }
+    }
+
+    void fire_due_events()
+    {
+        while (next_ < events_.size() && events_[next_].time_ms * 1'000'000 <= now_ns_)
+            fire(events_[next_++]);
+    }
+
+    void fire(const ScriptEvent& ev)
+    {
+        switch (ev.kind) {
+            case ScriptEvent::Kind::key:
+                if (ev.down)
+                    press_key(static_cast<std::uint8_t>(ev.code));
+                else
+                    key_up(static_cast<std::uint8_t>(ev.code));
+                break;
+            case ScriptEvent::Kind::type:
+                type_text(ev.text);
+                break;
+            case ScriptEvent::Kind::mouse:
+                mouse_place(ev.code, ev.y);
+                break;
+            case ScriptEvent::Kind::button:
+                mouse_button(ev.code, ev.down);
+                break;
+            case ScriptEvent::Kind::shot:
+                if (video().mode == 19)
+                    present();
+                else
+                    show_text();
+                web_take_shot(ev.text.c_str());
+                break;
+            case ScriptEvent::Kind::close:
+                request_quit();
+                break;
+        }
+    }
+
+    static void type_text(const std::string& text)
+    {
+        std::u32string chars;
+        decode_utf8(text, chars);
+        for (char32_t c : chars) {
+            const std::uint8_t chr = unicode_to_cp437(c);
+            if (chr == 0) continue;
+            bool shifted = false;
+            const std::uint8_t key = key_for_character(chr, shifted);
+            if (key != 0) {
+                key_down(key);
+                key_up(key);
+            }
+            queue_keystroke(chr, key);
+        }
+    }
+
+    // ---- the picture ----
+
+    void show(int width, int height)
+    {
+        web_show_picture(reinterpret_cast<const std::uint8_t*>(pixels_.data()), width, height);
+        if (!shown_once_) {
+            shown_once_ = true;
+            web_first_picture();
+        }
+    }
+
+    // The text screen drawn with the VGA's 8x8 characters, 640x200, through the DAC.
+    void show_text()
+    {
+        const Video& v = video();
+        std::uint32_t colour[256];
+        dac_colours(colour);
+        constexpr int width = text_columns * 8;
+        for (int row = 0; row < text_rows; ++row)
+            for (int col = 0; col < text_columns; ++col) {
+                const TextCell& cell = v.text[row * text_columns + col];
+                const std::uint32_t fg = to_canvas(colour[text_colour_entry[cell.attr & 15]]);
+                const std::uint32_t bg = to_canvas(colour[text_colour_entry[(cell.attr >> 4) & 7]]);
+                for (int line = 0; line < 8; ++line) {
+                    const std::uint8_t bits = vga_font_8x8[cell.chr][line];
+                    std::uint32_t* out = pixels_.data() + (row * 8 + line) * width + col * 8;
+                    for (int x = 0; x < 8; ++x) out[x] = bits & (0x80 >> x) ? fg : bg;
+                }
+            }
+        text_shown_ = v.text;
+        show(width, text_rows * 8);
+    }
+
+    void refresh_text()
+    {
+        if (video().mode == 3 &&
+            std::memcmp(video().text.data(), text_shown_.data(), sizeof text_shown_) != 0)
+            show_text();
+    }
+
+    // ---- the browser's input ----
+
+    void listen()
+    {
+        const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+        emscripten_set_keydown_callback(window, this, true, on_key);
+        emscripten_set_keyup_callback(window, this, true, on_key);
+        emscripten_set_mousemove_callback("#screen", this, true, on_mouse);
+        emscripten_set_mousedown_callback("#screen", this, true, on_mouse);
+        emscripten_set_mouseup_callback("#screen", this, true, on_mouse);
+        emscripten_set_blur_callback(window, this, true, on_blur);
+        emscripten_set_visibilitychange_callback(this, true, on_visibility);
+        EmscriptenVisibilityChangeEvent state{};
+        if (emscripten_get_visibility_status(&state) == EMSCRIPTEN_RESULT_SUCCESS)
+            hidden_ = state.hidden;
+    }
+
+    static EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* e, void* self)
+    {
+        const std::uint8_t code = web_set1_code(e->code);
+        // The browser keeps its own shortcuts.
+        if (e->metaKey || (e->ctrlKey && code != scancode::ctrl)) return false;
+        if (!code) return false;
+        if (type == EMSCRIPTEN_EVENT_KEYUP) {
+            key_up(code);
+            return true;
+        }
+        key_down(code);
+        const WebKeystroke queued = web_bios_keystroke(code, e->key, e->location, e->altKey);
+        if (queued.queued) queue_keystroke(queued.chr, code);
+        static_cast<WebFrontend*>(self)->refresh_text();
+        return true;
+    }
+
+    static EM_BOOL on_mouse(int type, const EmscriptenMouseEvent* e, void* self)
+    {
+        auto* fe = static_cast<WebFrontend*>(self);
+        if (type == EMSCRIPTEN_EVENT_MOUSEDOWN || type == EMSCRIPTEN_EVENT_MOUSEUP) {
+            if (type == EMSCRIPTEN_EVENT_MOUSEDOWN && !fe->pointer_locked())
+                emscripten_request_pointerlock("#screen", true);
+            if (e->button == 0 || e->button == 2)
+                mouse_button(e->button == 0 ? 0 : 1, type == EMSCRIPTEN_EVENT_MOUSEDOWN);
+            return true;
+        }
+        double css_w = 0, css_h = 0;
+        emscripten_get_element_css_size("#screen", &css_w, &css_h);
+        if (css_w <= 0 || css_h <= 0) return false;
+        if (fe->pointer_locked()) {
+            mouse_motion(e->movementX * screen_width / css_w, e->movementY * screen_height / css_h);
+        } else {
+            const MouseDriver& m = mouse();
+            const int x = static_cast<int>(e->targetX * (m.max_x - m.min_x + 1) / css_w) + m.min_x;
+            const int y = static_cast<int>(e->targetY * (m.max_y - m.min_y + 1) / css_h) + m.min_y;
+            mouse_place(x, y);
+        }
+        return true;
+    }
+
+    static EM_BOOL on_blur(int, const EmscriptenFocusEvent*, void*)
+    {
+        release_all_keys();
+        return false;
+    }
+
+    static EM_BOOL on_visibility(int, const EmscriptenVisibilityChangeEvent* e, void* self)
+    {
+        static_cast<WebFrontend*>(self)->hidden_ = e->hidden;
+        if (e->hidden) release_all_keys();
+        return false;
+    }
+
+    bool pointer_locked() const
+    {
+        EmscriptenPointerlockChangeEvent state{};
+        return emscripten_get_pointerlock_status(&state) == EMSCRIPTEN_RESULT_SUCCESS &&
+               state.isActive;
+    }
+
+    // Every pad acts as the keyboard, as in the window.
+    void poll_gamepads()
+    {
+        if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return;
+        const int count = std::min(emscripten_get_num_gamepads(), max_pads);
+        for (int i = 0; i < count; ++i) {
+            EmscriptenGamepadEvent pad{};
+            Pad& held = pads_[i];
+            if (emscripten_get_gamepad_status(i, &pad) != EMSCRIPTEN_RESULT_SUCCESS ||
+                !pad.connected || std::strcmp(pad.mapping, "standard") != 0) {
+                release(held);
+                continue;
+            }
+            for (int b = 0; b < pad_buttons; ++b) {
+                const bool down = b < pad.numButtons && pad.digitalButton[b];
+                if (down == held.down[b]) continue;
+                held.down[b] = down;
+                if (held.button_key[b]) key_up(held.button_key[b]);
+                held.button_key[b] = down ? web_pad_button_key(b, pointer_shown()) : 0;
+                if (held.button_key[b]) press_key(held.button_key[b]);
+            }
+            const std::uint8_t stick = pad.numAxes > 1 ? web_pad_stick_key(pad.axis[1]) : 0;
+            if (stick != held.stick_key) {
+                if (held.stick_key) key_up(held.stick_key);
+                held.stick_key = stick;
+                if (stick) press_key(stick);
+            }
+        }
+    }
+
+    static constexpr int max_pads = 4;
+    static constexpr int pad_buttons = 17;
+    struct Pad {
+        bool down[pad_buttons]{};
+        std::uint8_t button_key[pad_buttons]{};  // the key each held button pressed
+        std::uint8_t stick_key = 0;
+    };
+    static void release(Pad& pad)
+    {
+        for (int b = 0; b < pad_buttons; ++b) {
+            if (pad.button_key[b]) key_up(pad.button_key[b]);
+            pad.button_key[b] = 0;
+            pad.down[b] = false;
+        }
+        if (pad.stick_key) key_up(pad.stick_key);
+        pad.stick_key = 0;
+    }
+
+    bool virtual_clock_ = false;
+    double clock_s_ = 0;
+    std::int64_t timeout_s_ = 0;
+    std::vector<ScriptEvent> events_;
+    std::size_t next_ = 0;
+    std::int64_t now_ns_ = 0;
+    std::int64_t last_yield_ns_ = 0;
+    double start_ms_ = 0;
+    double paused_ms_ = 0;
+    bool hidden_ = false;
+    bool shown_once_ = false;
+    std::vector<std::uint32_t> pixels_;
+    std::array<TextCell, text_columns * text_rows> text_shown_{};
+    Pad pads_[max_pads];
+};
+
+}  // namespace
+
+std::unique_ptr<Frontend> make_web_frontend()
+{
+    return std::make_unique<WebFrontend>();
+}
+
+}  // namespace host

@@ -1,0 +1,408 @@
+#!/usr/bin/python3
+"""The page in a real browser: headless Chromium driven by selenium, the page served on 127.0.0.1.
+
+    page_test.py BUILD     BUILD holds web/ (make web) and ruckon/ (the native game folder)
+
+Ends with 77 (skipped) when the page was not built or the browser is not installed. The page runs
+the script's input on the virtual clock (?script=), so its pictures can be held dot for dot
+against the native headless host given the same script.
+"""
+import functools
+import http.server
+import os
+import re
+import shutil
+import socketserver
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+SKIP = 77
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOP = os.path.dirname(os.path.dirname(HERE))
+BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else 'build')
+WEB = os.path.join(BUILD, 'web')
+GAME = os.path.join(BUILD, 'ruckon')
+CHROMEDRIVER = '/usr/bin/chromedriver'
+PROFILE = tempfile.mkdtemp(prefix='ruckon-web-home-')
+
+# The golden two-player run on the keys, with shots of the menu and of the name entry added to
+# its pause and hall of fame: the menu, a short match, two names entered, the table.
+EXTRA_SHOTS = [(600, 'menu'), (17500, 'name-entry')]
+SHOTS = ['menu', 'pause', 'name-entry', 'hall-of-fame']
+
+# From the menu to the hall of fame's table: Up three times, Enter.
+TABLE_SCRIPT = """800 key 72 down
+840 key 72 up
+950 key 72 down
+990 key 72 up
+1100 key 72 down
+1140 key 72 up
+1250 key 28 down
+1290 key 28 up
+2200 shot table
+"""
+
+
+def session_script():
+    with open(os.path.join(TOP, 'tests/golden/cases/two-players-keys.script')) as f:
+        lines = f.read().splitlines()
+    out, extra = [], list(EXTRA_SHOTS)
+    for line in lines:
+        m = re.match(r'(\d+) ', line)
+        while m and extra and extra[0][0] <= int(m.group(1)):
+            t, name = extra.pop(0)
+            out.append(f'{t} shot {name}')
+        out.append(line)
+    return '\n'.join(out) + '\n'
+
+
+def native_run(script, hiscores=None, leave_out=None):
+    """The game on the native headless host: its shots as RGBA bytes, its stdout, hiscores.dat."""
+    work = tempfile.mkdtemp(prefix='ruckon-web-native-')
+    try:
+        run, runtime = os.path.join(work, 'run'), os.path.join(work, 'runtime')
+        os.makedirs(os.path.join(run, 'shots'))
+        os.makedirs(runtime, mode=0o700)
+        for name in os.listdir(GAME):
+            if name.endswith('.qbm') and name != leave_out:
+                shutil.copy(os.path.join(GAME, name), run)
+        with open(os.path.join(run, 'script'), 'w') as f:
+            f.write(script)
+        if hiscores is not None:
+            with open(os.path.join(run, 'hiscores.dat'), 'wb') as f:
+                f.write(hiscores)
+        env = {'PATH': os.environ.get('PATH', '/usr/bin:/bin'), 'XDG_RUNTIME_DIR': runtime,
+               'RUCKON_HOST': 'headless', 'RUCKON_CLOCK': '12:00:00',
+               'RUCKON_SCRIPT': 'script', 'RUCKON_SHOTS': 'shots'}
+        # As DMP starts it in the page, with the card at 220h.
+        done = subprocess.run([os.path.join(GAME, 'ruckon'), 'Rk97', '-p220'], cwd=run, env=env,
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+        shots = {}
+        for name in os.listdir(os.path.join(run, 'shots')):
+            if name.endswith('.png'):
+                shots[name[:-4]] = subprocess.run(
+                    ['convert', os.path.join(run, 'shots', name), '-depth', '8', 'rgba:-'],
+                    capture_output=True, check=True).stdout
+        table = None
+        if os.path.exists(os.path.join(run, 'hiscores.dat')):
+            with open(os.path.join(run, 'hiscores.dat'), 'rb') as f:
+                table = f.read()
+        return shots, done.stdout.decode('utf-8', 'replace'), table
+    finally:
+        shutil.rmtree(work)
+
+
+class Server:
+    """A static server on 127.0.0.1 over a copy of the page, with the test's scripts beside it."""
+
+    def __init__(self, leave_out=None):
+        self.root = tempfile.mkdtemp(prefix='ruckon-web-page-')
+        for name in os.listdir(WEB):
+            if name != leave_out:
+                os.symlink(os.path.join(WEB, name), os.path.join(self.root, name))
+
+        class Quiet(http.server.SimpleHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+        handler = functools.partial(Quiet, directory=self.root)
+        self.httpd = socketserver.ThreadingTCPServer(('127.0.0.1', 0), handler)
+        self.httpd.daemon_threads = True
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+        self.url = f'http://127.0.0.1:{self.httpd.server_address[1]}/index.html'
+
+    def add(self, name, text):
+        with open(os.path.join(self.root, name), 'w') as f:
+            f.write(text)
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+        shutil.rmtree(self.root)
+
+
+def browser():
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+    options = webdriver.ChromeOptions()
+    for arg in ['--headless=new', '--no-sandbox', '--autoplay-policy=no-user-gesture-required',
+                '--window-size=1100,900', '--disable-gpu']:
+        options.add_argument(arg)
+    # The browser gets an environment of its own, whatever the shell exported.
+    env = {'PATH': os.environ.get('PATH', '/usr/bin:/bin'), 'HOME': PROFILE}
+    driver = webdriver.Chrome(service=Service(CHROMEDRIVER, env=env), options=options)
+    driver.set_script_timeout(60)
+    return driver
+
+
+def wait_for(driver, expression, seconds):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        value = driver.execute_script('return ' + expression)
+        if value:
+            return value
+        time.sleep(0.1)
+    raise AssertionError(f'waited {seconds} s for {expression}')
+
+
+def shot_bytes(driver, name):
+    import base64
+    text = driver.execute_script('return ruckon.shotBase64(arguments[0])', name)
+    return base64.b64decode(text) if text is not None else None
+
+
+def first_difference(a, b):
+    for i in range(min(len(a), len(b)) // 4):
+        if a[4 * i:4 * i + 4] != b[4 * i:4 * i + 4]:
+            return f'first at x={i % 320} y={i // 320}: page {tuple(a[4*i:4*i+4])}, ' \
+                   f'headless {tuple(b[4*i:4*i+4])}'
+    return f'sizes {len(a)} and {len(b)}'
+
+
+def download(driver, button, name):
+    """Clicks one of the page's download buttons; the bytes of the file it saves."""
+    folder = tempfile.mkdtemp(dir=PROFILE)
+    driver.execute_cdp_cmd('Browser.setDownloadBehavior',
+                           {'behavior': 'allow', 'downloadPath': folder})
+    driver.find_element('id', button).click()
+    saved = os.path.join(folder, name)
+    deadline = time.time() + 10
+    while not os.path.exists(saved) and time.time() < deadline:
+        time.sleep(0.1)
+    with open(saved, 'rb') as f:
+        data = f.read()
+    shutil.rmtree(folder)
+    return data
+
+
+def write_stored(driver, name, data):
+    """Puts a file into the page's stored player folder, as if it had been left there."""
+    driver.execute_async_script(
+        'const done = arguments[arguments.length - 1];'
+        'FS.writeFile("/player/" + arguments[0], new Uint8Array(arguments[1]));'
+        'FS.syncfs(false, (e) => done(String(e || "")));', name, list(data))
+
+
+def read_stored(driver, name):
+    value = driver.execute_script(
+        'try { return Array.from(FS.readFile("/player/" + arguments[0])); }'
+        'catch (e) { return null; }', name)
+    return bytes(value) if value is not None else None
+
+
+class PageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.server = Server()
+        cls.driver = browser()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.quit()
+        cls.server.close()
+
+    def load(self, query, server=None):
+        self.driver.get((server or self.server).url + query)
+        wait_for(self.driver, 'window.ruckon && ruckon.started', 30)
+
+    def test_session_equals_the_headless_host_and_its_files_survive_a_reload(self):
+        script = session_script()
+        self.server.add('session.script', script)
+        expected, _, table = native_run(script)
+        self.assertEqual(sorted(expected), sorted(SHOTS))
+        self.load('?fresh&script=session.script')
+        wait_for(self.driver, 'ruckon.exitCode !== null', 90)
+        self.assertEqual(self.driver.execute_script('return ruckon.exitCode'), 0)
+        for name in SHOTS:
+            with self.subTest(shot=name):
+                got = shot_bytes(self.driver, name)
+                self.assertIsNotNone(got, f'the page took no shot {name}')
+                self.assertEqual(len(got), 320 * 200 * 4)
+                self.assertTrue(got == expected[name], first_difference(got, expected[name]))
+        # Both names went into the table, and it outlives the page, as ruckon.cfg does.
+        self.assertIsNotNone(table)
+        self.assertIn(b'KEYS', table)
+        # The download button gives the table as it is stored.
+        self.assertEqual(download(self.driver, 'get-hiscores', 'hiscores.dat'), table)
+        cfg = b'52513'
+        write_stored(self.driver, 'ruckon.cfg', cfg)
+        self.load('')
+        self.assertEqual(read_stored(self.driver, 'hiscores.dat'), table)
+        self.assertEqual(read_stored(self.driver, 'ruckon.cfg'), cfg)
+        # The player's folder is the game's own; the game's files are read-only.
+        self.assertFalse(self.driver.execute_script(
+            'try { FS.writeFile("/data/hall.qbm", "x"); return true; } catch (e) { return false; }'))
+
+    def test_a_damaged_table_in_storage_shows_as_the_native_game_shows_it(self):
+        damaged = b'DAMAGED\r\n\x00\xff' + b'9' * 40 + b'\r\nzz'
+        self.server.add('table.script', TABLE_SCRIPT)
+        expected, _, _ = native_run(TABLE_SCRIPT, hiscores=damaged)
+        # Put there as a player would: with the page's upload button.
+        self.load('?fresh')
+        upload = os.path.join(tempfile.mkdtemp(dir=PROFILE), 'hiscores.dat')
+        with open(upload, 'wb') as f:
+            f.write(damaged)
+        self.driver.find_element('id', 'put-hiscores').send_keys(upload)
+        wait_for(self.driver, 'ruckon.stored && ruckon.stored("hiscores.dat")', 10)
+        self.load('?script=table.script')
+        self.assertEqual(read_stored(self.driver, 'hiscores.dat'), damaged)
+        wait_for(self.driver, 'ruckon.shots.table', 60)
+        got = shot_bytes(self.driver, 'table')
+        self.assertTrue(got == expected['table'], first_difference(got, expected['table']))
+
+    def test_a_missing_game_file_gives_the_native_message(self):
+        _, stdout, _ = native_run(TABLE_SCRIPT, leave_out='hall.qbm')
+        self.assertIn('HALL.QBM not found', stdout)
+        server = Server(leave_out='hall.qbm')
+        try:
+            server.add('table.script', TABLE_SCRIPT)
+            self.load('?fresh&script=table.script', server)
+            wait_for(self.driver, 'ruckon.exitCode !== null', 60)
+            terminal = self.driver.execute_script(
+                'return document.getElementById("terminal").textContent')
+            self.assertIn('HALL.QBM not found', terminal)
+        finally:
+            server.close()
+
+    def test_keys_reach_the_game_and_its_recording_replays_on_the_native_host(self):
+        from selenium.webdriver.common.action_chains import ActionChains
+        from selenium.webdriver.common.keys import Keys
+        self.load('?fresh')
+        wait_for(self.driver, 'ruckon.firstPictureMs !== null', 30)
+        time.sleep(1)
+        canvas = self.driver.find_element('id', 'screen')
+        canvas.click()
+        # Each key held a tenth of a second, as a finger does: the menu reads the port.
+        for key in [Keys.ARROW_DOWN, Keys.ENTER, Keys.ARROW_UP, Keys.ESCAPE]:
+            ActionChains(self.driver).key_down(key).pause(0.1).key_up(key).perform()
+            time.sleep(0.3)
+        # Esc in the menu ends the game with its closing page.
+        self.assertEqual(wait_for(self.driver, 'ruckon.exitCode !== null && '
+                                  '"code " + ruckon.exitCode', 30), 'code 0')
+        shown = self.driver.execute_script(
+            'return document.getElementById("terminal").textContent')
+        self.assertIn('Press ESC', shown)
+        recording = download(self.driver, 'get-recording', 'last-game.rec')
+        work = tempfile.mkdtemp(prefix='ruckon-web-replay-')
+        try:
+            os.makedirs(os.path.join(work, 'runtime'), mode=0o700)
+            for name in os.listdir(GAME):
+                if name.endswith('.qbm'):
+                    shutil.copy(os.path.join(GAME, name), work)
+            saved = os.path.join(work, 'last-game.rec')
+            with open(saved, 'wb') as f:
+                f.write(recording)
+            env = {'PATH': os.environ.get('PATH', '/usr/bin:/bin'),
+                   'XDG_RUNTIME_DIR': os.path.join(work, 'runtime'), 'RUCKON_REPLAY': saved}
+            done = subprocess.run([os.path.join(GAME, 'ruckon'), 'Rk97', '-p220'], cwd=work,
+                                  env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                                  timeout=60)
+        finally:
+            shutil.rmtree(work)
+        self.assertEqual(done.returncode, 0, done.stderr.decode('utf-8', 'replace'))
+        replayed = done.stdout.decode('utf-8', 'replace')
+        self.assertIn('Press ESC', replayed)
+        self.assertIn(replayed.strip(), shown)
+
+    def test_the_music_reaches_the_analyser(self):
+        self.load('?fresh&autoplay')
+        wait_for(self.driver, 'ruckon.firstPictureMs !== null', 30)
+        time.sleep(2)
+        state, peak = self.driver.execute_script(
+            'const a = ruckon.analyser, b = new Float32Array(a.fftSize);'
+            'let peak = 0;'
+            'for (let i = 0; i < 20; ++i) {'
+            '  a.getFloatTimeDomainData(b);'
+            '  for (const v of b) peak = Math.max(peak, Math.abs(v));'
+            '}'
+            'return [ruckon.audio.state, peak];')
+        self.assertEqual(state, 'running')
+        self.assertGreater(peak, 0.01)
+
+    def test_without_webassembly_or_web_audio_the_page_says_so(self):
+        cases = [('delete window.WebAssembly;', 'message', 'WebAssembly', False),
+                 ('delete window.AudioContext; delete window.webkitAudioContext;', 'note',
+                  'Web Audio', True)]
+        for source, element, words, plays in cases:
+            with self.subTest(missing=words):
+                added = self.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument',
+                                                    {'source': source})
+                try:
+                    self.driver.get(self.server.url + '?fresh&autoplay')
+                    shown = f'document.getElementById("{element}")'
+                    text = wait_for(self.driver, f'{shown}.hidden ? "" : '
+                                    f'{shown}.textContent.includes("{words}") && '
+                                    f'{shown}.textContent', 10)
+                    self.assertIn(words, text)
+                    if plays:
+                        wait_for(self.driver, 'ruckon.firstPictureMs !== null', 30)
+                    else:
+                        time.sleep(1)
+                        self.assertFalse(self.driver.execute_script('return ruckon.started'))
+                finally:
+                    self.driver.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument',
+                                                {'identifier': added['identifier']})
+
+    def test_a_hidden_tab_holds_the_game(self):
+        self.load('?fresh')
+        wait_for(self.driver, 'ruckon.firstPictureMs !== null', 30)
+        hide = ('Object.defineProperty(document, "hidden", {value: arguments[0], configurable: true});'
+                'Object.defineProperty(document, "visibilityState", {value: arguments[0] ? '
+                '"hidden" : "visible", configurable: true});'
+                'document.dispatchEvent(new Event("visibilitychange"));')
+        self.driver.execute_script(hide, True)
+        time.sleep(0.5)
+        before = self.driver.execute_script('return ruckon.frames')
+        time.sleep(2)
+        self.assertEqual(self.driver.execute_script('return ruckon.frames'), before)
+        self.driver.execute_script(hide, False)
+        time.sleep(1)
+        # Shown again, it goes on at its pace.
+        shown = self.driver.execute_script('return ruckon.frames') - before
+        self.assertTrue(55 <= shown <= 80, f'{shown} presents in the second after it was shown')
+
+    def test_real_time_keeps_the_retrace_pace(self):
+        self.load('?fresh')
+        wait_for(self.driver, 'ruckon.firstPictureMs !== null', 30)
+        time.sleep(1)
+        before = self.driver.execute_script('return [ruckon.frames, performance.now()]')
+        time.sleep(10)
+        after = self.driver.execute_script('return [ruckon.frames, performance.now()]')
+        rate = (after[0] - before[0]) * 1000.0 / (after[1] - before[1])
+        print(f'page: {rate:.2f} frames a second over {(after[1] - before[1]) / 1000:.1f} s')
+        self.assertAlmostEqual(rate, 70.086, delta=1.0)
+
+
+def run_tests():
+    if not os.path.exists(os.path.join(WEB, 'ruckon.wasm')):
+        print(f'SKIPPED: the page is not built ({WEB}/ruckon.wasm); make web builds it')
+        return SKIP
+    if os.path.getmtime(os.path.join(GAME, 'ruckon')) > os.path.getmtime(os.path.join(WEB, 'ruckon.wasm')):
+        print(f'SKIPPED: the page in {WEB} is older than the game in {GAME}; make web rebuilds it')
+        return SKIP
+    if not os.path.exists(CHROMEDRIVER):
+        print('SKIPPED: chromium-driver is not installed')
+        return SKIP
+    try:
+        import selenium  # noqa: F401
+    except ImportError:
+        print('SKIPPED: python3-selenium is not installed')
+        return SKIP
+    suite = unittest.defaultTestLoader.loadTestsFromTestCase(PageTest)
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    return 0 if result.wasSuccessful() else 1
+
+
+def main():
+    try:
+        return run_tests()
+    finally:
+        shutil.rmtree(PROFILE, ignore_errors=True)
+
+
+if __name__ == '__main__':
+    sys.exit(main())

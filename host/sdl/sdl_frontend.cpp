@@ -184,20 +184,21 @@ public:
     }
 
     // Only what changed is drawn: a still screen costs next to nothing. The text screen opens
-    // the window once something is written on it.
+    // the window once something is written on it; it stays, cleared or not, for the programs the
+    // launch runs next, as a PC has one screen.
     void present() override
     {
-        if (text_in_window_ && video().mode != 19) {
-            if (!window_ && video().text_written) {
-                open_window();
-                opened_for_text_ = true;
-            } else if (window_ && opened_for_text_ && !video().text_written) {
-                // A text screen cleared before another program takes the display.
-                close_window();
-                return;
-            }
+        if (text_in_window_ && video().mode != 19 && !window_ && video().text_written) {
+            open_window();
+            opened_for_text_ = true;
         }
-        if (!window_ || !presenter_.collect()) return;
+        if (!window_) return;
+        // One window for the launch, titled after the program that shows in it.
+        if (title_ != program_name()) {
+            title_ = program_name();
+            SDL_SetWindowTitle(window_, title_.c_str());
+        }
+        if (!presenter_.collect()) return;
         show(false);
     }
 
@@ -296,9 +297,9 @@ private:
 
     void create_window(int w, int h, Uint32 extra_flags)
     {
-        window_ =
-            SDL_CreateWindow(program_name().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             w, h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | extra_flags);
+        window_ = SDL_CreateWindow((title_ = program_name()).c_str(), SDL_WINDOWPOS_CENTERED,
+                                   SDL_WINDOWPOS_CENTERED, w, h,
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | extra_flags);
         if (!window_) {
             warn(std::string("cannot open the window: ") + SDL_GetError());
             exit_program(1);
@@ -772,6 +773,7 @@ private:
     std::int64_t events_taken_ns_ = -frame_ns;
     // The window was opened by the text screen, not by mode 19.
     bool opened_for_text_ = false;
+    std::string title_;  // the window's
     std::uint8_t last_key_ = 0;
     Gamepads gamepads_;
     bool text_expected_ = false;

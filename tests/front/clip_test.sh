@@ -7,6 +7,8 @@ here=$(cd "$(dirname "$0")/../.." && pwd)
 game=$(cd "$1" && pwd)
 # Every RUCKON_* setting of the caller's environment out: the runs below set what they need.
 for name in $(env | sed -n 's/^\(RUCKON_[A-Z0-9_]*\)=.*/\1/p'); do unset "$name"; done
+# and the player's settings file, which the settings take too.
+export XDG_CONFIG_HOME=/nonexistent/ruckon-tests
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "clip: $*" >&2; exit 1; }

@@ -10,6 +10,8 @@ game=$(cd "$1" && pwd)
 test_pc=$2
 # Every RUCKON_* setting of the caller's environment out: the runs below set what they need.
 for name in $(env | sed -n 's/^\(RUCKON_[A-Z0-9_]*\)=.*/\1/p'); do unset "$name"; done
+# and the player's settings file, which the settings take too.
+export XDG_CONFIG_HOME=/nonexistent/ruckon-tests
 work=$(mktemp -d)
 disk=$work/disk
 mounted=""

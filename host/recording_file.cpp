@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <charconv>
 #include <cinttypes>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -268,8 +268,16 @@ Error Parser::reading(std::string_view text)
         if (words_.size() < n) return at(std::string("too few fields for ") + k->name);
         if (k->kind == Kind::clock) {
             const std::string_view w = words_[3];
-            const auto [end, error] = std::from_chars(w.data(), w.data() + w.size(), r.seconds);
-            if (error != std::errc() || end != w.data() + w.size() ||
+            // A decimal number only (strtod: the page's C++ library has no from_chars for
+            // doubles); the C locale is the only one the PC runs in.
+            const std::string digits(w);
+            char* end = nullptr;
+            const bool decimal = !digits.empty() &&
+                                 (std::isdigit(static_cast<unsigned char>(digits[0])) ||
+                                  digits[0] == '-' || digits[0] == '.') &&
+                                 digits.find_first_not_of("0123456789.eE+-") == std::string::npos;
+            if (decimal) r.seconds = std::strtod(digits.c_str(), &end);
+            if (!decimal || end != digits.c_str() + digits.size() ||
                 !(r.seconds >= 0.0 && r.seconds < 86400.0))
                 return at("a time of day must be seconds since midnight, not " + quoted(w));
         } else if (k->kind == Kind::exec) {

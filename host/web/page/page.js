@@ -10,6 +10,7 @@ const launch = {
 };
 
 const dataFolder = '/data';      // the game's files, as installed: read-only
+const programFiles = ['DMP', 'ruckon'];  // the programs of the page's PC
 const playerFolder = '/player';  // the player's files: ruckon.cfg, hiscores.dat, voice.vol
 const recordingName = 'last-game.rec';
 
@@ -200,6 +201,12 @@ function prepareFolders(loaded) {
     if (!bytes) continue;
     FS.writeFile(dataFolder + '/' + name, bytes);
     FS.chmod(dataFolder + '/' + name, 0o444);
+  }
+  // The programs' files in the game folder, as EXEC finds a program by its file there; what
+  // they run is the page's program table.
+  for (const name of programFiles) {
+    FS.writeFile(dataFolder + '/' + name, '');
+    FS.chmod(dataFolder + '/' + name, 0o555);
   }
   FS.mkdir(playerFolder);
   FS.mount(IDBFS, {}, playerFolder);

@@ -189,6 +189,12 @@ void write_pending(GifWriter::State& s, std::int64_t retrace)
     const auto out_row = [&](int y) { return s.four_by_three ? y + y / 5 : y; };
     const auto twice = [&](int y) { return s.four_by_three && y % 5 == 4; };
     const int w = x1 - x0 + 1, top = out_row(y0), h = out_row(y1) + (twice(y1) ? 1 : 0) - top + 1;
+    // giflib keeps a copy of a frame's own palette until the next frame that has one; a frame on
+    // the global palette drops the copy without freeing it, so it is freed here.
+    if (!local && s.gif->Image.ColorMap) {
+        GifFreeMapObject(s.gif->Image.ColorMap);
+        s.gif->Image.ColorMap = nullptr;
+    }
     s.ok = s.ok && EGifPutImageDesc(s.gif, x0, top, w, h, false, local) == GIF_OK;
     if (local) GifFreeMapObject(local);
     std::vector<GifPixelType> row(static_cast<std::size_t>(w));

@@ -156,14 +156,17 @@ std::vector<Key> read_keys(bool& end_of_input)
 {
     end_of_input = false;
     char buf[256];
+    // A signal that stops the program is served here, where the program waits: the wait looks
+    // again every tenth of a second, so a signal that came just before it is not left waiting.
+    constexpr int look_again_ms = 100;
     for (;;) {
+        serve_stop_signal();
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        const int ready = poll(&input, 1, look_again_ms);
+        if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
         const ssize_t got = read(STDIN_FILENO, buf, sizeof buf);
         if (got > 0) return decode_keys(std::string_view(buf, static_cast<std::size_t>(got)));
-        // A signal that stops the program is served here, where the program waits.
-        if (got < 0 && errno == EINTR) {
-            serve_stop_signal();
-            continue;
-        }
+        if (got < 0 && errno == EINTR) continue;
         end_of_input = true;
         return {};
     }

@@ -538,6 +538,24 @@ bool finish_output(int fd, std::string& why)
     return false;
 }
 
+bool write_output(const std::string& path, std::string_view bytes)
+{
+    std::string why;
+    const int fd = begin_output(path, why);
+    if (fd < 0) return false;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            discard_output(fd);
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return finish_output(fd, why);
+}
+
 void discard_output(int fd)
 {
     const auto it = pending().find(fd);

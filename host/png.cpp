@@ -64,20 +64,8 @@ bool write(const std::string& path, const std::uint32_t* pixels, int width, int 
     put_chunk(png, "IDAT", packed);
     put_chunk(png, "IEND", {});
 
-    std::string why;
-    const int fd = files::begin_output(path, why);
-    if (fd < 0) return false;
-    std::size_t done = 0;
-    while (done < png.size()) {
-        const ssize_t n = ::write(fd, png.data() + done, png.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            files::discard_output(fd);
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return files::finish_output(fd, why);
+    return files::write_output(
+        path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
 }
 
 }  // namespace

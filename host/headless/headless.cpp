@@ -40,25 +40,6 @@ constexpr std::int64_t poll_step_ns = 1'000'000;
     std::_Exit(2);
 }
 
-// A shot of the text screen, written where the script's folder says.
-bool write_output(const std::string& path, const std::string& text)
-{
-    std::string why;
-    const int fd = files::begin_output(path, why);
-    if (fd < 0) return false;
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            files::discard_output(fd);
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return files::finish_output(fd, why);
-}
-
 // The script's events of one running program.
 struct ProgramScript {
     std::vector<ScriptEvent> events;
@@ -272,7 +253,7 @@ private:
             // The text, and the picture of it that the window shows.
             std::vector<std::uint32_t> rgb(std::size_t(text_dots_wide) * text_dots_high);
             compose_text_rgb(rgb.data());
-            ok = write_output(base + ".txt", text) &&
+            ok = files::write_output(base + ".txt", text) &&
                  write_png(base + ".png", rgb.data(), text_dots_wide, text_dots_high);
         }
         if (!ok)

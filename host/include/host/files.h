@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace host::files {
 
@@ -71,6 +72,9 @@ int begin_output(const std::string& path, std::string& why);
 bool finish_output(int fd, std::string& why);
 // Throws the temporary away; the path is left as it was.
 void discard_output(int fd);
+// An output of `bytes` at once, through begin_output and finish_output: false when it could not
+// be written whole, and then nothing is left at the path.
+bool write_output(const std::string& path, std::string_view bytes);
 // From a handler of a signal that ends the program: the temporaries of every output not yet
 // finished are taken away (async-signal-safe).
 void discard_outputs_from_signal();

@@ -83,7 +83,7 @@ void boot_pc(const char* program)
     s.booted = true;
     settings::read();
     // A replay plays back on the headless host with the settings it was recorded with.
-    const bool replay = recording::start(program);
+    [[maybe_unused]] const bool replay = recording::start(program);
     const settings::Values& v = settings::values();
 #ifdef __EMSCRIPTEN__
     // In the page the browser's front end runs on real time, or on the virtual clock headless.

@@ -90,6 +90,9 @@ struct Match {
     // Passes of the frame loop since the match began; for the trace only.
     std::int64_t passes = 0;
     std::FILE* trace = nullptr;
+    // Where this match's lines begin in the trace, and whether the match made the file.
+    long trace_start = 0;
+    bool trace_created = false;
 
     // The match from its set-up to its teardown (match_frame.cpp).
     void setup(const MatchSettings& settings);
@@ -142,6 +145,7 @@ struct Match {
     void trace_pass();
     void trace_end();
     void trace_write(const char* line, int length);
+    [[noreturn]] void trace_failed(const char* why);
 };
 
 // Points of a miss: (|bxx| - 1) * |rby - paddle row| * 100, truncated.

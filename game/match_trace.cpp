@@ -15,6 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "match_state.h"
 #include "runtime/dos.h"
 
@@ -341,11 +344,14 @@ void Match::trace_open()
 {
     const char* path = trace_path();
     if (!path) return;
+    // A trace that cannot be written whole ends the game: a trace is what a run is checked by,
+    // and one with a match missing or cut short would pass for another game.
+    struct stat before {};
+    trace_created = ::lstat(path, &before) != 0;
     trace = dos::append_to(path);
-    if (!trace) {
-        warn("cannot open the trace file: ", std::strerror(errno));
-        return;
-    }
+    if (!trace) trace_failed(std::strerror(errno));
+    trace_start = static_cast<long>(::lseek(fileno(trace), 0, SEEK_END));
+    if (trace_start < 0) trace_start = 0;
     // The writer hands the file whole blocks; the stream keeps none of its own.
     std::setvbuf(trace, nullptr, _IONBF, 0);
     trace_writer().start(trace);
@@ -385,19 +391,36 @@ void Match::trace_end()
     line.field(" sc1=", sc1).field(" sc2=", sc2);
     line.field(" terminat=", terminat).text("\n");
     trace_write(line.data(), line.size());
-    if (!trace) return;
     const bool written = trace_writer().finish();
-    if (std::fclose(trace) != 0 || !written) warn("cannot write the trace file", "");
+    if (std::fflush(trace) != 0 || !written) trace_failed("a write failed (a full disk?)");
+    std::fclose(trace);
     trace = nullptr;
 }
 
-// A failed write ends the trace with one warning; the match plays on.
 void Match::trace_write(const char* line, int length)
 {
     if (!trace) return;
     if (length > 0 && trace_writer().append(line, static_cast<std::size_t>(length))) return;
-    warn("cannot write the trace file", "");
-    trace_writer().finish();
-    std::fclose(trace);
-    trace = nullptr;
+    trace_failed("a write failed (a full disk?)");
+}
+
+// A file is left as it was before this match: its earlier matches whole, or no file at all
+// when this match made it. Then the one line, and the game ends with 2.
+void Match::trace_failed(const char* why)
+{
+    const char* path = trace_path();
+    if (trace) {
+        trace_writer().finish();
+        struct stat file {};
+        if (::fstat(fileno(trace), &file) == 0 && S_ISREG(file.st_mode)) {
+            if (trace_created && trace_start == 0)
+                ::unlink(path);
+            else if (::ftruncate(fileno(trace), trace_start) != 0)
+                warn("cannot take this match's lines out of the trace: ", std::strerror(errno));
+        }
+        std::fclose(trace);
+        trace = nullptr;
+    }
+    std::fprintf(stderr, "ruckon: %s: cannot write the trace: %s\n", path, why);
+    dos::exit(2);
 }

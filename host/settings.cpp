@@ -459,8 +459,8 @@ const std::vector<Setting> settings_table = {
      "bytes of heap the programs may take; past it they stop with \"Runtime error 203\"", false,
      parse_heap, true},
     {"RUCKON_TRACE", "", "a file name",
-     "a file that each match appends its trace to; one that cannot be written is reported once "
-     "and the game plays on",
+     "a file that each match appends its trace to; one that cannot be written whole ends the game "
+     "with one line and code 2, the file left as it was before the match",
      false, parse_trace},
     {"RUCKON_WAV", "", "a file name",
      "DMP writes what would go to the speakers into this WAV file instead, at the real pace", false,

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Every output the programs write at a path they are given (a recording, a GIF, a shot, a WAV
-# file), on a disk that is full: the program ends with a failing code and one line naming the
+# file, a trace), on a disk that is full: the program ends with a failing code and one line naming the
 # file, and nothing is left on the disk, neither under the name nor a temporary. The disk is a
 # small tmpfs; where a mount is not permitted, a file size limit (ulimit -f) stands in for it.
 # The same runs on a disk with room make each file, so that the runs do reach their writes.
@@ -96,12 +96,24 @@ check recording RUCKON_RECORD match.rec 16 "$disk/match.rec: cannot write the re
 check GIF RUCKON_GIF match.gif 16 "$disk/match.gif: the GIF could not be written whole"
 check shot RUCKON_SHOTS . 0 "cannot write the shot $disk/./match"
 check WAV RUCKON_WAV music.wav 16 "cannot write $disk/music.wav"
+check trace RUCKON_TRACE match.trace 16 "$disk/match.trace: cannot write the trace"
+
+# A trace appended to: the matches written before stay whole, this match's lines are taken out.
+fill 16
+printf 'match cpu=1\nend sc1=0 sc2=0 terminat=0\n' >"$disk/old.trace"
+cp "$disk/old.trace" "$work/old.trace"
+script=match.script
+code=$(run_game full env "RUCKON_TRACE=$disk/old.trace")
+[ "$code" -eq 2 ] || fail "an appended trace: exit code $code: $(cat "$work/err")"
+cmp -s "$disk/old.trace" "$work/old.trace" || fail "an appended trace: not as it was before the match"
+rm -f "$disk/old.trace"
+echo "full disk: an appended trace: exit code 2, the earlier match kept whole"
 
 # A link or a FIFO (no reader) under an output's name is refused at once: code 2, one line, the
 # link's target untouched and the FIFO still a FIFO.
 echo keep >"$work/target"
 for kind in link fifo; do
-    for setting in RUCKON_RECORD RUCKON_GIF RUCKON_WAV; do
+    for setting in RUCKON_RECORD RUCKON_GIF RUCKON_WAV RUCKON_TRACE; do
         out=$work/room/out.$kind
         rm -f "$out"
         if [ "$kind" = link ]; then ln -s "$work/target" "$out"; else mkfifo "$out"; fi

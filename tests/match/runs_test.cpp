@@ -326,17 +326,20 @@ INSTANTIATE_TEST_SUITE_P(Modes, Mouse,
                                          MouseCase{"demo", demo, 2, ""}),
                          [](const auto& tc) { return std::string(tc.param.name); });
 
-TEST(Trace, FileThatCannotBeWrittenCostsOneLineAndThePlayGoesOn)
+// A trace that cannot be opened or written whole ends the game with one line naming it and
+// code 2: no result line, as the match did not end as played.
+TEST(Trace, FileThatCannotBeWrittenEndsTheGameWithOneLine)
 {
     for (const char* path : {"/nonexistent-folder/trace.txt", "/dev/full"}) {
         RunOptions o;
         o.trace_path = path;
         o.script = key(3000, scancode::esc, true);
         const fixture::Run run = fixture::run_match("trace-bad", {demo, 1, 12, 7, 30}, o);
-        EXPECT_EQ(run.code, 0) << path;
-        EXPECT_EQ(run.out, "sc1=0 sc2=0 terminat=1\n") << path;
+        EXPECT_EQ(run.code, 2) << path;
+        EXPECT_EQ(run.out, "") << path;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << path << ": " << run.err;
-        EXPECT_NE(run.err.find("trace"), std::string::npos) << path;
+        EXPECT_NE(run.err.find(std::string(path) + ": cannot write the trace"), std::string::npos)
+            << path << ": " << run.err;
     }
 }
 

@@ -16,16 +16,16 @@
 //            ROM's own shapes, written out below: the fonts above draw them in their ISO 8859-1
 //            design (a capital's dots above a full-height letter), not the ROM's.
 // Each glyph's row in the output says which font it came from.
-#include <zlib.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/cp437.h"
+#include "psf.h"
 
 namespace {
 
@@ -65,17 +65,6 @@ const RomGlyph* rom_letter(int c)
     return nullptr;
 }
 
-std::string read_gz(const std::string& path)
-{
-    std::string data;
-    gzFile f = gzopen(path.c_str(), "rb");
-    if (!f) return data;
-    char buf[4096];
-    for (int n; (n = gzread(f, buf, sizeof buf)) > 0;) data.append(buf, std::size_t(n));
-    gzclose(f);
-    return data;
-}
-
 // An 8-line PSF1 console font and the Unicode of its glyphs.
 struct Font {
     std::string name;
@@ -87,19 +76,16 @@ struct Font {
 
 bool load_psf1(const std::string& path, Font& font)
 {
-    const std::string d = read_gz(path);
-    if (d.size() < 4 || std::uint8_t(d[0]) != 0x36 || std::uint8_t(d[1]) != 0x04 || d[3] != 8)
-        return false;
-    const int glyphs = (d[2] & 1) ? 512 : 256;
-    if (d.size() < 4 + std::size_t(glyphs) * 8) return false;
-    font.bitmaps.assign(d.begin() + 4, d.begin() + 4 + glyphs * 8);
+    psf::Font file;
+    if (!psf::load_psf1(path, 8, false, file)) return false;
+    font.bitmaps = std::move(file.bitmaps);
     return true;
 }
 
 // A console map (.sfm): lines "0xNN U+XXXX U+YYYY ..." and "0xNN-0xMM idem", '#' comments.
 bool load_sfm(const std::string& path, Font& font)
 {
-    const std::string d = read_gz(path);
+    const std::string d = psf::read_gz(path);
     if (d.empty()) return false;
     std::size_t at = 0;
     while (at < d.size()) {

@@ -2,8 +2,6 @@
 // Debian's console font default8x16 (console-data), whose first 256 glyphs are the VGA's own
 // table position by position. Each glyph's place is checked against the font's Unicode table
 // and the host's own code page 437, so a font of another code page under that name is refused.
-#include <zlib.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <set>
@@ -11,54 +9,11 @@
 #include <vector>
 
 #include "host/cp437.h"
+#include "psf.h"
 
 namespace {
 
 constexpr int glyph_rows = 16;
-
-std::string read_gz(const std::string& path)
-{
-    std::string data;
-    gzFile f = gzopen(path.c_str(), "rb");
-    if (!f) return data;
-    char buf[4096];
-    for (int n; (n = gzread(f, buf, sizeof buf)) > 0;) data.append(buf, std::size_t(n));
-    gzclose(f);
-    return data;
-}
-
-struct Font16 {
-    std::vector<std::uint8_t> bitmaps;              // 16 rows a glyph
-    std::vector<std::set<std::uint32_t>> unicodes;  // of each glyph
-};
-
-// A PSF1 font of 16-line glyphs with its Unicode table (mode bit 1): after the bitmaps, for each
-// glyph 16-bit code points up to FFFFh; FFFEh starts sequences, which are skipped.
-bool load_psf1_16(const std::string& path, Font16& font)
-{
-    const std::string d = read_gz(path);
-    if (d.size() < 4 || std::uint8_t(d[0]) != 0x36 || std::uint8_t(d[1]) != 0x04 ||
-        d[3] != glyph_rows || !(d[2] & 2))
-        return false;
-    const int glyphs = (d[2] & 1) ? 512 : 256;
-    const std::size_t table = 4 + std::size_t(glyphs) * glyph_rows;
-    if (d.size() < table) return false;
-    font.bitmaps.assign(d.begin() + 4, d.begin() + static_cast<std::ptrdiff_t>(table));
-    font.unicodes.assign(std::size_t(glyphs), {});
-    std::size_t at = table;
-    for (int g = 0; g < glyphs; ++g) {
-        bool in_sequence = false;
-        for (;;) {
-            if (at + 2 > d.size()) return false;
-            const unsigned u = std::uint8_t(d[at]) | unsigned(std::uint8_t(d[at + 1])) << 8;
-            at += 2;
-            if (u == 0xFFFF) break;
-            if (u == 0xFFFE) in_sequence = true;
-            if (!in_sequence) font.unicodes[std::size_t(g)].insert(u);
-        }
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -69,8 +24,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string path = std::string(argv[1]) + "/default8x16.psf.gz";
-    Font16 font;
-    if (!load_psf1_16(path, font)) {
+    psf::Font font;
+    if (!psf::load_psf1(path, glyph_rows, true, font)) {
         std::fprintf(stderr, "fontgen16: cannot read the console font %s\n", path.c_str());
         return 1;
     }

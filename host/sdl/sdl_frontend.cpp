@@ -1,6 +1,7 @@
 // The SDL2 front end: a window while the program is in mode 19, and for the text screen when it
 // is shown there (RUCKON_TEXT), the keyboard and mouse, and real time. The picture (presenter.h)
-// is shown at 4:3, at the largest integer scale that fits, letterboxed.
+// is shown letterboxed in the look the player chose (host/look.h): by default at 4:3, at the
+// largest integer scale that fits.
 //
 // Two ways to show the picture: the software path scales the rows that changed since the last
 // present into the window's own surface (shared memory with the X server) and sends only
@@ -145,6 +146,7 @@ public:
         text_in_window_ = text == settings::Text::window ||
                           (text == settings::Text::automatic && !terminal::is_tty() && display_);
         presenter_.set_colour_map(map_colour, this);
+        presenter_.set_look(settings::values().look);
     }
 
     std::int64_t now_ns() override
@@ -497,11 +499,36 @@ private:
         const bool from_bottom = info.name && std::strncmp(info.name, "opengl", 6) == 0;
         const SDL_Rect view{0, from_bottom ? h - real_h : 0, real_w, real_h};
         if (real_w != w || real_h != h) SDL_RenderSetViewport(renderer_, &view);
-        const PictureRect p = picture_rect(real_w, real_h);
+        const PictureRect p = shown_rect(real_w, real_h);
         const SDL_Rect r{p.x, p.y, p.w, p.h};
         if (SDL_RenderCopy(renderer_, texture_, nullptr, &r) != 0) return false;
+        if (presenter_.look().filter == Filter::scanlines) dim_gpu_lines(p);
         SDL_RenderPresent(renderer_);
         return true;
+    }
+
+    // The picture's place in an output of w x h, in the look chosen.
+    PictureRect shown_rect(int w, int h) const
+    {
+        return picture_rect(w, h, presenter_.width(), presenter_.height(), presenter_.look());
+    }
+
+    // The scan-line filter on the renderer: the lines of each row that the software path dims,
+    // under black at half opacity.
+    void dim_gpu_lines(const PictureRect& p)
+    {
+        const int h = presenter_.height();
+        dim_rects_.clear();
+        for (int y = 0; y < h; ++y) {
+            const int top = p.y + int(std::int64_t(y) * p.h / h);
+            const int lines = p.y + int(std::int64_t(y + 1) * p.h / h) - top;
+            const int dim = dimmed_lines(lines);
+            if (dim > 0) dim_rects_.push_back(SDL_Rect{p.x, top + lines - dim, p.w, dim});
+        }
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 128);
+        SDL_RenderFillRects(renderer_, dim_rects_.data(), static_cast<int>(dim_rects_.size()));
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     }
 
     // The surface is asked for on every present: after a resize SDL hands out a new one of the
@@ -526,6 +553,9 @@ private:
             presenter_.lay_out(std::min(s->w, real_w_), std::min(s->h, real_h_));
             all = true;
         }
+        // The picture moves when its shape does (square pixels on the text screen).
+        if (presenter_.rect() != drawn_rect_) all = true;
+        drawn_rect_ = presenter_.rect();
         if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
         if (all) SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
         presenter_.draw(static_cast<std::uint8_t*>(s->pixels), s->pitch, all, spans_);
@@ -580,7 +610,7 @@ private:
         int win_w = 0, win_h = 0, out_w = 0, out_h = 0;
         SDL_GetWindowSize(window_, &win_w, &win_h);
         SDL_GetWindowSizeInPixels(window_, &out_w, &out_h);
-        const PictureRect r = picture_rect(std::min(out_w, real_w_), std::min(out_h, real_h_));
+        const PictureRect r = shown_rect(std::min(out_w, real_w_), std::min(out_h, real_h_));
         const double per_window_x = win_w > 0 ? double(out_w) / win_w : 1.0;
         const double per_window_y = win_h > 0 ? double(out_h) / win_h : 1.0;
         mouse_motion(xrel * per_window_x * screen_width / r.w,
@@ -595,7 +625,7 @@ private:
         int win_w = 0, win_h = 0, out_w = 0, out_h = 0;
         SDL_GetWindowSize(window_, &win_w, &win_h);
         SDL_GetWindowSizeInPixels(window_, &out_w, &out_h);
-        const PictureRect r = picture_rect(std::min(out_w, real_w_), std::min(out_h, real_h_));
+        const PictureRect r = shown_rect(std::min(out_w, real_w_), std::min(out_h, real_h_));
         if (r.w <= 0 || r.h <= 0) return;
         const double px = win_w > 0 ? double(x) * out_w / win_w : x;
         const double py = win_h > 0 ? double(y) * out_h / win_h : y;
@@ -766,6 +796,8 @@ private:
     bool xrgb_ = true;
     std::vector<Presenter::LineSpan> spans_;
     std::vector<SDL_Rect> rects_;
+    std::vector<SDL_Rect> dim_rects_;
+    PictureRect drawn_rect_{};
     // The picture shown, its changed rows and its layout.
     Presenter presenter_;
     bool text_in_window_ = false;

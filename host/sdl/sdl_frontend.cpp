@@ -31,6 +31,7 @@
 #include "host/host.h"
 #include "host/keyboard.h"
 #include "host/mouse.h"
+#include "host/onscreen_keyboard.h"
 #include "host/presenter.h"
 #include "host/settings.h"
 #include "host/terminal.h"
@@ -147,6 +148,8 @@ public:
                           (text == settings::Text::automatic && !terminal::is_tty() && display_);
         presenter_.set_colour_map(map_colour, this);
         presenter_.set_look(settings::values().look);
+        presenter_.set_overlay(&keyboard_);
+        gamepads_.set_keyboard(&keyboard_);
     }
 
     std::int64_t now_ns() override
@@ -808,6 +811,8 @@ private:
     std::string title_;  // the window's
     std::uint8_t last_key_ = 0;
     Gamepads gamepads_;
+    // Drawn over the picture while a pad's Y shows it.
+    OnScreenKeyboard keyboard_;
     bool text_expected_ = false;
 };
 

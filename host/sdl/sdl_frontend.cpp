@@ -9,6 +9,9 @@
 // where it runs on real hardware: a software rasteriser costs far more than the software path.
 #include <SDL.h>
 #include <SDL_syswm.h>
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xutil.h>
+#endif
 #include <dirent.h>
 #include <poll.h>
 #include <unistd.h>
@@ -43,6 +46,7 @@ namespace host {
 
 namespace {
 
+constexpr const char* window_title = "Ruckon '97";
 constexpr int logical_width = frame_width;
 constexpr int logical_height = frame_height;
 constexpr int initial_scale = 3;
@@ -198,11 +202,8 @@ public:
             opened_for_text_ = true;
         }
         if (!window_) return;
-        // One window for the launch, titled after the program that shows in it.
-        if (title_ != program_name()) {
-            title_ = program_name();
-            SDL_SetWindowTitle(window_, title_.c_str());
-        }
+        // One window for the launch, named after the program that shows in it.
+        if (named_for_ != program_name()) name_window();
         if (!presenter_.collect()) return;
         show(false);
     }
@@ -302,14 +303,32 @@ private:
 
     void create_window(int w, int h, Uint32 extra_flags)
     {
-        window_ = SDL_CreateWindow((title_ = program_name()).c_str(), SDL_WINDOWPOS_CENTERED,
-                                   SDL_WINDOWPOS_CENTERED, w, h,
-                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | extra_flags);
+        window_ =
+            SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | extra_flags);
         if (!window_) {
             warn(std::string("cannot open the window: ") + SDL_GetError());
             exit_program(1);
         }
         x_connection_ = x_connection(window_);
+        name_window();
+    }
+
+    // The title is the game's for every program; the window's instance name (WM_CLASS) is the
+    // program's, so that a window manager's rules and a test's search still tell them apart,
+    // and its class the installed command's, which the desktop entry is named after.
+    void name_window()
+    {
+        named_for_ = program_name();
+#if defined(SDL_VIDEO_DRIVER_X11)
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return;
+        std::string instance = named_for_, window_class = "ruckon97";
+        XClassHint hint{instance.data(), window_class.data()};
+        XSetClassHint(info.info.x11.display, info.info.x11.window, &hint);
+        XFlush(info.info.x11.display);
+#endif
     }
 
     // A program that showed only the text screen (or wrote it and ended before a frame showed it)
@@ -406,6 +425,8 @@ private:
     {
         path_ = RenderPath::gpu;
         renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        // A GL renderer can make the X window anew, without the names given to the old one.
+        name_window();
         if (!renderer_ || !make_texture()) {
             stop_path();
             return false;
@@ -808,7 +829,7 @@ private:
     std::int64_t events_taken_ns_ = -frame_ns;
     // The window was opened by the text screen, not by mode 19.
     bool opened_for_text_ = false;
-    std::string title_;  // the window's
+    std::string named_for_;  // the program the window's instance name is
     std::uint8_t last_key_ = 0;
     Gamepads gamepads_;
     // Drawn over the picture while a pad's Y shows it.

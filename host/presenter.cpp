@@ -109,28 +109,69 @@ void compose_text_rgb(std::uint32_t* out)
     for (int y = 0; y < text_dots_high; ++y) compose_text_row(y, colour, out + y * text_dots_wide);
 }
 
-PictureRect picture_rect(int output_w, int output_h)
+namespace {
+
+// The largest rectangle of frame_w:frame_h that fits, at least one pixel each way.
+PictureRect fitted(int output_w, int output_h, int frame_w, int frame_h)
 {
-    const int scale = std::min(output_w / frame_width, output_h / frame_height);
     PictureRect r{};
-    if (scale >= 1) {
-        r.w = frame_width * scale;
-        r.h = frame_height * scale;
+    if (std::int64_t(output_w) * frame_h <= std::int64_t(output_h) * frame_w) {
+        r.w = output_w;
+        r.h = static_cast<int>(std::int64_t(output_w) * frame_h / frame_w);
     } else {
-        const double fit =
-            std::min(double(output_w) / frame_width, double(output_h) / frame_height);
-        r.w = std::max(1, static_cast<int>(frame_width * fit));
-        r.h = std::max(1, static_cast<int>(frame_height * fit));
+        r.h = output_h;
+        r.w = static_cast<int>(std::int64_t(output_h) * frame_w / frame_h);
+    }
+    r.w = std::max(1, r.w);
+    r.h = std::max(1, r.h);
+    return r;
+}
+
+}  // namespace
+
+PictureRect picture_rect(int output_w, int output_h, int picture_w, int picture_h, const Look& look)
+{
+    const bool square = look.aspect == Aspect::square;
+    const int frame_w = square ? picture_w : frame_width;
+    const int frame_h = square ? picture_h : frame_height;
+    const int scale = std::min(output_w / frame_w, output_h / frame_h);
+    PictureRect r{};
+    if (look.scale == Scale::integer && scale >= 1) {
+        r.w = frame_w * scale;
+        r.h = frame_h * scale;
+    } else {
+        r = fitted(output_w, output_h, frame_w, frame_h);
     }
     r.x = (output_w - r.w) / 2;
     r.y = (output_h - r.h) / 2;
     return r;
 }
 
+PictureRect picture_rect(int output_w, int output_h)
+{
+    return picture_rect(output_w, output_h, frame_width, frame_height, Look{});
+}
+
 void Presenter::set_colour_map(MapColour map, void* context)
 {
     map_ = map;
     map_context_ = context;
+}
+
+void Presenter::set_look(const Look& look)
+{
+    if (look == look_) return;
+    look_ = look;
+    have_shown_ = false;
+    if (output_w_ > 0) lay_out_picture();
+}
+
+void Presenter::set_overlay(const Overlay* overlay)
+{
+    overlay_ = overlay;
+    overlay_was_shown_ = false;
+    shown_overlay_ = 0;
+    have_shown_ = false;
 }
 
 bool Presenter::collect()
@@ -141,9 +182,29 @@ bool Presenter::collect()
         have_shown_ = false;
         if (output_w_ > 0) lay_out_picture();
     }
-    const bool any = text_ ? collect_text() : collect_screen();
+    bool any = text_ ? collect_text() : collect_screen();
     map_colours();
+    if (overlay_) {
+        const bool shown = overlay_->shown();
+        if (shown != overlay_was_shown_ || (shown && overlay_->revision() != shown_overlay_)) {
+            collect_overlay();
+            any = true;
+        }
+    }
     return any;
+}
+
+// The overlay's rows change whenever its drawing does (shown, hidden or drawn anew): all of
+// them, since where it was and where it is are the same box.
+void Presenter::collect_overlay()
+{
+    int first = 0, end = 0;
+    overlay_->rows(width(), height(), first, end);
+    first = std::max(first, 0);
+    end = std::min(end, height());
+    for (int y = first; y < end; ++y) dirty_[std::size_t(y)] = 1;
+    overlay_was_shown_ = overlay_->shown();
+    shown_overlay_ = overlay_->revision();
 }
 
 bool Presenter::collect_screen()
@@ -256,19 +317,31 @@ bool Presenter::collect_text()
 
 void Presenter::map_colours()
 {
+    const auto mapped = [this](std::uint32_t argb) {
+        return map_ ? map_(argb, map_context_) : argb;
+    };
+    const bool dims = look_.filter == Filter::scanlines;
+    if (overlay_) {
+        const std::uint32_t* palette = overlay_->palette();
+        for (int i = 0; i < Overlay::colour_count; ++i) overlay_colour_[i] = mapped(palette[i]);
+    }
     if (text_) {
         text_colours(text_colour_);
-        if (map_)
-            for (std::uint32_t& c : text_colour_) c = map_(c, map_context_);
+        for (int i = 0; i < 16; ++i) {
+            if (dims) dim_text_colour_[i] = mapped(dimmed(text_colour_[i]));
+            text_colour_[i] = mapped(text_colour_[i]);
+        }
         return;
     }
     dac_colours(colour_);
-    black_ = 0xFF000000u;
-    white_ = 0xFFFFFFFFu;
-    if (!map_) return;
-    for (std::uint32_t& c : colour_) c = map_(c, map_context_);
-    black_ = map_(black_, map_context_);
-    white_ = map_(white_, map_context_);
+    for (int i = 0; i < 256; ++i) {
+        if (dims) dim_colour_[i] = mapped(dimmed(colour_[i]));
+        colour_[i] = mapped(colour_[i]);
+    }
+    black_ = mapped(0xFF000000u);
+    white_ = mapped(0xFFFFFFFFu);
+    dim_black_ = mapped(dimmed(0xFF000000u));
+    dim_white_ = mapped(dimmed(0xFFFFFFFFu));
 }
 
 void Presenter::compose(int y, std::uint32_t* out) const
@@ -277,6 +350,24 @@ void Presenter::compose(int y, std::uint32_t* out) const
         compose_text_row(y, text_colour_, out);
     else
         compose_row(y, colour_, black_, white_, out);
+    if (overlay_ && overlay_->shown())
+        overlay_->draw_row(y, width(), height(), overlay_colour_, out);
+}
+
+// The row at the scan-line filter's dimmed brightness, the overlay dimmed with it.
+void Presenter::compose_dimmed(int y, std::uint32_t* out) const
+{
+    if (text_)
+        compose_text_row(y, dim_text_colour_, out);
+    else
+        compose_row(y, dim_colour_, dim_black_, dim_white_, out);
+    if (overlay_ && overlay_->shown()) {
+        std::uint32_t colour[Overlay::colour_count];
+        const std::uint32_t* palette = overlay_->palette();
+        for (int i = 0; i < Overlay::colour_count; ++i)
+            colour[i] = map_ ? map_(dimmed(palette[i]), map_context_) : dimmed(palette[i]);
+        overlay_->draw_row(y, width(), height(), colour, out);
+    }
 }
 
 void Presenter::lay_out(int output_w, int output_h)
@@ -289,7 +380,7 @@ void Presenter::lay_out(int output_w, int output_h)
 // Nearest-neighbour sampling at the pixels' centres.
 void Presenter::lay_out_picture()
 {
-    rect_ = picture_rect(output_w_, output_h_);
+    rect_ = picture_rect(output_w_, output_h_, width(), height(), look_);
     const int w = width(), h = height();
     column_of_.resize(static_cast<std::size_t>(rect_.w));
     for (int x = 0; x < rect_.w; ++x)
@@ -307,6 +398,8 @@ void Presenter::lay_out_picture()
 void Presenter::draw(std::uint8_t* pixels, int pitch, bool all, std::vector<LineSpan>& spans)
 {
     spans.clear();
+    if (rect_ != drawn_rect_) all = true;
+    drawn_rect_ = rect_;
     auto line_at = [&](int line) {
         return reinterpret_cast<std::uint32_t*>(pixels + std::ptrdiff_t(line) * pitch);
     };
@@ -320,11 +413,20 @@ void Presenter::draw(std::uint8_t* pixels, int pitch, bool all, std::vector<Line
         const int top = first_line_[std::size_t(y)];
         const int lines = first_line_[std::size_t(y) + 1] - top;
         if (lines == 0) continue;
+        const int dim = look_.filter == Filter::scanlines ? dimmed_lines(lines) : 0;
         compose(y, row_.data());
         std::uint32_t* first = line_at(rect_.y + top) + rect_.x;
         for (int x = 0; x < rect_.w; ++x) first[x] = row_[std::size_t(column_of_[std::size_t(x)])];
-        for (int k = 1; k < lines; ++k)
+        for (int k = 1; k < lines - dim; ++k)
             std::memcpy(line_at(rect_.y + top + k) + rect_.x, first, std::size_t(rect_.w) * 4);
+        if (dim > 0) {
+            compose_dimmed(y, row_.data());
+            std::uint32_t* low = line_at(rect_.y + top + lines - dim) + rect_.x;
+            for (int x = 0; x < rect_.w; ++x)
+                low[x] = row_[std::size_t(column_of_[std::size_t(x)])];
+            for (int k = lines - dim + 1; k < lines; ++k)
+                std::memcpy(line_at(rect_.y + top + k) + rect_.x, low, std::size_t(rect_.w) * 4);
+        }
         if (!spans.empty() && spans.back().first + spans.back().count == rect_.y + top)
             spans.back().count += lines;
         else

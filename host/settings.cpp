@@ -435,6 +435,27 @@ bool parse_gif_aspect(const std::string& text, Values& v)
     return true;
 }
 
+bool parse_scale(const std::string& text, Values& v)
+{
+    if (text != "integer" && text != "fit") return false;
+    v.look.scale = text == "fit" ? Scale::fit : Scale::integer;
+    return true;
+}
+
+bool parse_aspect(const std::string& text, Values& v)
+{
+    if (text != "4:3" && text != "square") return false;
+    v.look.aspect = text == "square" ? Aspect::square : Aspect::four_by_three;
+    return true;
+}
+
+bool parse_filter(const std::string& text, Values& v)
+{
+    if (text != "none" && text != "scanlines") return false;
+    v.look.filter = text == "scanlines" ? Filter::scanlines : Filter::none;
+    return true;
+}
+
 const std::vector<Setting> settings_table = {
     {"RUCKON_HOST", "sdl", "sdl or headless",
      "the front end: sdl is a window with sound; headless has no window and no sound device, "
@@ -479,6 +500,19 @@ const std::vector<Setting> settings_table = {
      "software: the changed rows into the window's shared-memory surface; gpu: SDL's renderer; "
      "auto: the renderer only on a GPU",
      false, parse_render},
+    {"RUCKON_SCALE", "integer", "integer or fit",
+     "integer: the picture at the largest whole step of its frame that fits the window; fit: "
+     "as large as fits, each dot a block of whole pixels, one pixel wider or taller where the "
+     "leftover is spread evenly",
+     false, parse_scale},
+    {"RUCKON_ASPECT", "4:3", "4:3 or square",
+     "4:3: the picture has the shape of the screen the game was made for; square: its pixels "
+     "are square (320 x 200, the text screen 720 x 400)",
+     false, parse_aspect},
+    {"RUCKON_FILTER", "none", "none or scanlines",
+     "scanlines: the lower half of the lines each picture row takes is shown at half "
+     "brightness, as the dark gaps between a CRT's scan lines",
+     false, parse_filter},
     {"RUCKON_TEXT", "auto", "auto, terminal or window",
      "where the text screen shows: terminal; window: in the window, drawn as the adapter draws "
      "it; auto: the terminal when standard output is one, otherwise the window on a display "

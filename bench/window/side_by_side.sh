@@ -121,15 +121,16 @@ peak_kb() {
     echo $sum
 }
 
-# measure NAME WINDOW_REGEX DIR COMMAND...: one sample, appended to results as
+# measure NAME "SEARCH" DIR COMMAND...: one sample, appended to results as
 # "NAME cpu% x% rss_kb updates/s".
 measure() {
-    local name=$1 regex=$2 dir=$3
+    local name=$1 search=$2 dir=$3
     shift 3
     (cd "$dir" && exec setsid "$@") >"$work/$name.log" 2>&1 &
     subject_pid=$!
     local window
-    window=$(timeout 30 xdotool search --sync --name "$regex" | head -n 1) || {
+    # shellcheck disable=SC2086 # the search is xdotool's options and a pattern, split on blanks
+    window=$(timeout 30 xdotool search --sync $search | head -n 1) || {
         echo "side_by_side: $name opened no window: $(cat "$work/$name.log")" >&2
         exit 1
     }
@@ -176,17 +177,17 @@ echo "Xvfb $display 1280x1024x24; $rounds rounds of $seconds s after $warmup s; 
 echo "subject cpu% x-server% peak-rss-kB updates/s sound-server% monitor-RMS-dB"
 for round in $(seq "$rounds"); do
     echo "-- round $round"
-    measure dosbox '^DOSBox' "$peer" dosbox -conf dosbox-peer-b.conf
+    measure dosbox '--name ^DOSBox' "$peer" dosbox -conf dosbox-peer-b.conf
     for path in software gpu; do
-        measure "menu-$path" '^ruckon$' "$work/game" env RUCKON_RENDER=$path ./ruckon Rk97
-        measure "match-$path" '^ruckon' "$work/game" env RUCKON_RENDER=$path \
+        measure "menu-$path" '--classname ^ruckon$' "$work/game" env RUCKON_RENDER=$path ./ruckon Rk97
+        measure "match-$path" '--classname ^ruckon-match$' "$work/game" env RUCKON_RENDER=$path \
             ../tools/ruckon-match 2 1 12 7 120
-        measure "launcher-$path" '^ruckon$' "$work/game" env RUCKON_RENDER=$path \
+        measure "launcher-$path" '--classname ^ruckon$' "$work/game" env RUCKON_RENDER=$path \
             SDL_AUDIODRIVER=dummy ./run
     done
     record_sound=1
-    measure dosbox-sound '^DOSBox' "$peer" dosbox -conf dosbox-peer-sound.conf
-    measure launch-music '^ruckon$' "$work/game" ./run
+    measure dosbox-sound '--name ^DOSBox' "$peer" dosbox -conf dosbox-peer-sound.conf
+    measure launch-music '--classname ^ruckon$' "$work/game" ./run
     record_sound=""
 done
 

@@ -115,7 +115,10 @@ bool Gamepads::event(const SDL_Event& e)
             std::uint8_t& held = it->second.button_key[e.cbutton.button];
             let_go(held);
             held = 0;
-            if (e.type == SDL_CONTROLLERBUTTONDOWN) {
+            const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+            const bool y_bound = settings::values().pad_binding[osk_button_y] != 0;
+            if (keyboard_ && keyboard_->pad_button(e.cbutton.button, down, y_bound)) return true;
+            if (down) {
                 held = bound_button_key(e.cbutton.button, pointer_shown(),
                                         settings::values().pad_binding);
                 press(held);

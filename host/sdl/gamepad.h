@@ -1,5 +1,6 @@
 // Game controllers as the PC's keyboard: each pad's buttons and left stick press the keys the
-// programs read, through the port and the BIOS queue, so a program sees only a keyboard.
+// programs read, through the port and the BIOS queue, so a program sees only a keyboard; Y
+// shows the on-screen keyboard, which the D-pad, A and B then drive.
 #pragma once
 
 #include <SDL.h>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <map>
 
+#include "host/onscreen_keyboard.h"
 #include "host/settings.h"
 
 namespace host {
@@ -30,6 +32,8 @@ public:
     void stop();
     // Takes a controller's event; false for any other event.
     bool event(const SDL_Event& e);
+    // The on-screen keyboard the buttons drive while it shows (and Y shows and hides).
+    void set_keyboard(OnScreenKeyboard* keyboard) { keyboard_ = keyboard; }
 
 private:
     struct Pad {
@@ -39,6 +43,7 @@ private:
     };
     void release(Pad& pad);
     bool started_ = false;
+    OnScreenKeyboard* keyboard_ = nullptr;
     std::map<SDL_JoystickID, Pad> pads_;
 };
 

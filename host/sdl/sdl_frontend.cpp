@@ -1,6 +1,7 @@
 // The SDL2 front end: a window while the program is in mode 19, and for the text screen when it
 // is shown there (RUCKON_TEXT), the keyboard and mouse, and real time. The picture (presenter.h)
-// is shown at 4:3, at the largest integer scale that fits, letterboxed.
+// is shown letterboxed in the look the player chose (host/look.h): by default at 4:3, at the
+// largest integer scale that fits.
 //
 // Two ways to show the picture: the software path scales the rows that changed since the last
 // present into the window's own surface (shared memory with the X server) and sends only
@@ -8,6 +9,9 @@
 // where it runs on real hardware: a software rasteriser costs far more than the software path.
 #include <SDL.h>
 #include <SDL_syswm.h>
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xutil.h>
+#endif
 #include <dirent.h>
 #include <poll.h>
 #include <unistd.h>
@@ -30,6 +34,7 @@
 #include "host/host.h"
 #include "host/keyboard.h"
 #include "host/mouse.h"
+#include "host/onscreen_keyboard.h"
 #include "host/presenter.h"
 #include "host/settings.h"
 #include "host/terminal.h"
@@ -41,6 +46,7 @@ namespace host {
 
 namespace {
 
+constexpr const char* window_title = "Ruckon '97";
 constexpr int logical_width = frame_width;
 constexpr int logical_height = frame_height;
 constexpr int initial_scale = 3;
@@ -145,6 +151,9 @@ public:
         text_in_window_ = text == settings::Text::window ||
                           (text == settings::Text::automatic && !terminal::is_tty() && display_);
         presenter_.set_colour_map(map_colour, this);
+        presenter_.set_look(settings::values().look);
+        presenter_.set_overlay(&keyboard_);
+        gamepads_.set_keyboard(&keyboard_);
     }
 
     std::int64_t now_ns() override
@@ -193,11 +202,8 @@ public:
             opened_for_text_ = true;
         }
         if (!window_) return;
-        // One window for the launch, titled after the program that shows in it.
-        if (title_ != program_name()) {
-            title_ = program_name();
-            SDL_SetWindowTitle(window_, title_.c_str());
-        }
+        // One window for the launch, named after the program that shows in it.
+        if (named_for_ != program_name()) name_window();
         if (!presenter_.collect()) return;
         show(false);
     }
@@ -297,14 +303,32 @@ private:
 
     void create_window(int w, int h, Uint32 extra_flags)
     {
-        window_ = SDL_CreateWindow((title_ = program_name()).c_str(), SDL_WINDOWPOS_CENTERED,
-                                   SDL_WINDOWPOS_CENTERED, w, h,
-                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | extra_flags);
+        window_ =
+            SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | extra_flags);
         if (!window_) {
             warn(std::string("cannot open the window: ") + SDL_GetError());
             exit_program(1);
         }
         x_connection_ = x_connection(window_);
+        name_window();
+    }
+
+    // The title is the game's for every program; the window's instance name (WM_CLASS) is the
+    // program's, so that a window manager's rules and a test's search still tell them apart,
+    // and its class the installed command's, which the desktop entry is named after.
+    void name_window()
+    {
+        named_for_ = program_name();
+#if defined(SDL_VIDEO_DRIVER_X11)
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return;
+        std::string instance = named_for_, window_class = "ruckon97";
+        XClassHint hint{instance.data(), window_class.data()};
+        XSetClassHint(info.info.x11.display, info.info.x11.window, &hint);
+        XFlush(info.info.x11.display);
+#endif
     }
 
     // A program that showed only the text screen (or wrote it and ended before a frame showed it)
@@ -401,6 +425,8 @@ private:
     {
         path_ = RenderPath::gpu;
         renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        // A GL renderer can make the X window anew, without the names given to the old one.
+        name_window();
         if (!renderer_ || !make_texture()) {
             stop_path();
             return false;
@@ -497,11 +523,36 @@ private:
         const bool from_bottom = info.name && std::strncmp(info.name, "opengl", 6) == 0;
         const SDL_Rect view{0, from_bottom ? h - real_h : 0, real_w, real_h};
         if (real_w != w || real_h != h) SDL_RenderSetViewport(renderer_, &view);
-        const PictureRect p = picture_rect(real_w, real_h);
+        const PictureRect p = shown_rect(real_w, real_h);
         const SDL_Rect r{p.x, p.y, p.w, p.h};
         if (SDL_RenderCopy(renderer_, texture_, nullptr, &r) != 0) return false;
+        if (presenter_.look().filter == Filter::scanlines) dim_gpu_lines(p);
         SDL_RenderPresent(renderer_);
         return true;
+    }
+
+    // The picture's place in an output of w x h, in the look chosen.
+    PictureRect shown_rect(int w, int h) const
+    {
+        return picture_rect(w, h, presenter_.width(), presenter_.height(), presenter_.look());
+    }
+
+    // The scan-line filter on the renderer: the lines of each row that the software path dims,
+    // under black at half opacity.
+    void dim_gpu_lines(const PictureRect& p)
+    {
+        const int h = presenter_.height();
+        dim_rects_.clear();
+        for (int y = 0; y < h; ++y) {
+            const int top = p.y + int(std::int64_t(y) * p.h / h);
+            const int lines = p.y + int(std::int64_t(y + 1) * p.h / h) - top;
+            const int dim = dimmed_lines(lines);
+            if (dim > 0) dim_rects_.push_back(SDL_Rect{p.x, top + lines - dim, p.w, dim});
+        }
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 128);
+        SDL_RenderFillRects(renderer_, dim_rects_.data(), static_cast<int>(dim_rects_.size()));
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     }
 
     // The surface is asked for on every present: after a resize SDL hands out a new one of the
@@ -526,6 +577,9 @@ private:
             presenter_.lay_out(std::min(s->w, real_w_), std::min(s->h, real_h_));
             all = true;
         }
+        // The picture moves when its shape does (square pixels on the text screen).
+        if (presenter_.rect() != drawn_rect_) all = true;
+        drawn_rect_ = presenter_.rect();
         if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
         if (all) SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
         presenter_.draw(static_cast<std::uint8_t*>(s->pixels), s->pitch, all, spans_);
@@ -580,7 +634,7 @@ private:
         int win_w = 0, win_h = 0, out_w = 0, out_h = 0;
         SDL_GetWindowSize(window_, &win_w, &win_h);
         SDL_GetWindowSizeInPixels(window_, &out_w, &out_h);
-        const PictureRect r = picture_rect(std::min(out_w, real_w_), std::min(out_h, real_h_));
+        const PictureRect r = shown_rect(std::min(out_w, real_w_), std::min(out_h, real_h_));
         const double per_window_x = win_w > 0 ? double(out_w) / win_w : 1.0;
         const double per_window_y = win_h > 0 ? double(out_h) / win_h : 1.0;
         mouse_motion(xrel * per_window_x * screen_width / r.w,
@@ -595,7 +649,7 @@ private:
         int win_w = 0, win_h = 0, out_w = 0, out_h = 0;
         SDL_GetWindowSize(window_, &win_w, &win_h);
         SDL_GetWindowSizeInPixels(window_, &out_w, &out_h);
-        const PictureRect r = picture_rect(std::min(out_w, real_w_), std::min(out_h, real_h_));
+        const PictureRect r = shown_rect(std::min(out_w, real_w_), std::min(out_h, real_h_));
         if (r.w <= 0 || r.h <= 0) return;
         const double px = win_w > 0 ? double(x) * out_w / win_w : x;
         const double py = win_h > 0 ? double(y) * out_h / win_h : y;
@@ -766,6 +820,8 @@ private:
     bool xrgb_ = true;
     std::vector<Presenter::LineSpan> spans_;
     std::vector<SDL_Rect> rects_;
+    std::vector<SDL_Rect> dim_rects_;
+    PictureRect drawn_rect_{};
     // The picture shown, its changed rows and its layout.
     Presenter presenter_;
     bool text_in_window_ = false;
@@ -773,9 +829,11 @@ private:
     std::int64_t events_taken_ns_ = -frame_ns;
     // The window was opened by the text screen, not by mode 19.
     bool opened_for_text_ = false;
-    std::string title_;  // the window's
+    std::string named_for_;  // the program the window's instance name is
     std::uint8_t last_key_ = 0;
     Gamepads gamepads_;
+    // Drawn over the picture while a pad's Y shows it.
+    OnScreenKeyboard keyboard_;
     bool text_expected_ = false;
 };
 

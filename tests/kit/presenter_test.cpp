@@ -3,7 +3,9 @@
 // the picture scaled into an output, where a row left out shows as a wrong row.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "host/dac.h"
@@ -242,6 +244,7 @@ void expect_drawn_as_whole(host::Presenter& p, std::vector<std::uint32_t>& out, 
     p.collect();
     p.draw(reinterpret_cast<std::uint8_t*>(out.data()), w * 4, false, spans);
     host::Presenter whole;
+    whole.set_look(p.look());
     whole.lay_out(w, h);
     whole.collect();
     std::vector<std::uint32_t> fresh(out.size(), 0x12345678u);
@@ -254,6 +257,7 @@ void expect_drawn_as_whole(host::Presenter& p, std::vector<std::uint32_t>& out, 
     // Where the picture is enlarged, every dot shows at the output pixel under its centre.
     const host::PictureRect r = whole.rect();
     if (r.w < whole.width() || r.h < whole.height()) return;
+    if (whole.look().filter != host::Filter::none) return;
     std::vector<std::uint32_t> row(std::size_t(whole.width()));
     for (int sy = 0; sy < whole.height(); ++sy) {
         whole.compose(sy, row.data());
@@ -273,15 +277,25 @@ TEST(PictureDrawingTest, ChangedRowsDrawnAloneGiveTheWholePictureInEveryMode)
     struct Size {
         int w, h;
         host::PictureRect rect;
+        host::Look look;
     };
+    constexpr host::Look fit{host::Scale::fit, host::Aspect::four_by_three, host::Filter::none};
+    constexpr host::Look square_lines{host::Scale::integer, host::Aspect::square,
+                                      host::Filter::scanlines};
+    constexpr host::Look fit_lines{host::Scale::fit, host::Aspect::four_by_three,
+                                   host::Filter::scanlines};
     const Size sizes[] = {
-        {960, 720, {0, 0, 960, 720}},
-        {700, 600, {30, 60, 640, 480}},  // letterboxed at the largest integer scale
-        {300, 200, {17, 0, 266, 200}},   // smaller than one: a fit
+        {960, 720, {0, 0, 960, 720}, {}},
+        {700, 600, {30, 60, 640, 480}, {}},  // letterboxed at the largest integer scale
+        {300, 200, {17, 0, 266, 200}, {}},   // smaller than one: a fit
+        {700, 600, {0, 37, 700, 525}, fit},
+        {700, 600, {30, 100, 640, 400}, square_lines},
+        {700, 700, {0, 87, 700, 525}, fit_lines},
     };
     for (const Size& s : sizes) {
         Screen(19);
         host::Presenter p;
+        p.set_look(s.look);
         p.lay_out(s.w, s.h);
         EXPECT_EQ(p.rect(), s.rect) << s.w << "x" << s.h;
         std::vector<std::uint32_t> out(std::size_t(s.w * s.h), 0x12345678u);
@@ -308,6 +322,154 @@ TEST(PictureDrawingTest, ChangedRowsDrawnAloneGiveTheWholePictureInEveryMode)
         Screen(19);
         expect_drawn_as_whole(p, out, s.w, s.h, "mode 19 again");
     }
+}
+
+// Where each look puts the picture: whole steps of the frame, or the largest that fits, of the
+// 4:3 frame or of the picture's own size.
+TEST(PictureLayoutTest, EachLookPlacesThePictureInTheOutput)
+{
+    using host::Aspect;
+    using host::Filter;
+    using host::Scale;
+    struct Case {
+        host::Look look;
+        int picture_w, picture_h, output_w, output_h;
+        host::PictureRect rect;
+    };
+    const Case cases[] = {
+        {{}, 320, 200, 700, 700, {30, 110, 640, 480}},
+        {{}, 720, 400, 700, 700, {30, 110, 640, 480}},  // the text screen in the same frame
+        {{Scale::fit}, 320, 200, 700, 700, {0, 87, 700, 525}},
+        {{Scale::fit}, 320, 200, 3840, 2160, {480, 0, 2880, 2160}},
+        {{Scale::fit}, 320, 200, 200, 100, {33, 0, 133, 100}},
+        {{Scale::integer, Aspect::square}, 320, 200, 700, 700, {30, 150, 640, 400}},
+        {{Scale::integer, Aspect::square}, 720, 400, 1280, 1024, {280, 312, 720, 400}},
+        // Smaller than one step: a fit of its own shape.
+        {{Scale::integer, Aspect::square}, 720, 400, 700, 700, {0, 156, 700, 388}},
+        {{Scale::fit, Aspect::square}, 320, 200, 700, 700, {0, 131, 700, 437}},
+        {{Scale::fit, Aspect::square}, 320, 200, 1280, 1024, {0, 112, 1280, 800}},
+        // The filter does not move the picture.
+        {{Scale::integer, Aspect::four_by_three, Filter::scanlines},
+         320,
+         200,
+         1280,
+         1024,
+         {0, 32, 1280, 960}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(host::picture_rect(c.output_w, c.output_h, c.picture_w, c.picture_h, c.look),
+                  c.rect)
+            << c.picture_w << "x" << c.picture_h << " in " << c.output_w << "x" << c.output_h
+            << " scale " << int(c.look.scale) << " aspect " << int(c.look.aspect);
+}
+
+// The spans of output pixels each picture dot covers along one axis, from the first output
+// pixel of each dot (first[n] the end): whole blocks in order, each the floor or the ceiling of
+// the ratio, and the wider ones spread so that any run of dots is within one pixel of its share.
+void expect_sharp_and_even(const std::vector<int>& first, int out, const std::string& what)
+{
+    const int n = static_cast<int>(first.size()) - 1;
+    ASSERT_EQ(first.front(), 0) << what;
+    ASSERT_EQ(first.back(), out) << what;
+    const int narrow = out / n;
+    for (int i = 0; i < n; ++i) {
+        const int width = first[std::size_t(i) + 1] - first[std::size_t(i)];
+        EXPECT_TRUE(width == narrow || width == narrow + (out % n != 0))
+            << what << ": dot " << i << " is " << width << " wide, not " << narrow
+            << " or one more";
+        for (int j = i + 1; j <= n; j += 7) {
+            const double share = double(j - i) * out / n;
+            const int got = first[std::size_t(j)] - first[std::size_t(i)];
+            if (std::abs(got - share) > 1.0) {
+                ADD_FAILURE() << what << ": dots " << i << " to " << j << " take " << got
+                              << " pixels, not about " << share;
+                return;
+            }
+        }
+    }
+}
+
+TEST(PictureLayoutTest, AFitIsSharpWithTheLeftoverSpreadEvenly)
+{
+    struct Case {
+        int mode, output_w, output_h;
+        host::Look look;
+    };
+    const Case cases[] = {
+        {19, 700, 700, {host::Scale::fit}},
+        {19, 1280, 1024, {host::Scale::fit}},
+        {19, 3840, 2160, {host::Scale::fit}},
+        {19, 700, 700, {host::Scale::fit, host::Aspect::square}},
+        {3, 1280, 1024, {host::Scale::fit}},
+        {3, 1600, 1200, {host::Scale::fit, host::Aspect::square}},
+    };
+    for (const Case& c : cases) {
+        Screen(static_cast<byte>(c.mode));
+        host::Presenter p;
+        p.set_look(c.look);
+        p.lay_out(c.output_w, c.output_h);
+        p.collect();
+        const host::PictureRect r = p.rect();
+        const std::string what = "mode " + std::to_string(c.mode) + " in " +
+                                 std::to_string(c.output_w) + "x" + std::to_string(c.output_h);
+        // Columns: where each picture column starts showing, from the column each output column
+        // shows.
+        std::vector<int> columns(std::size_t(p.width()) + 1, -1);
+        for (int x = r.w - 1; x >= 0; --x) columns[std::size_t(p.column_shown(x))] = x;
+        columns.back() = r.w;
+        for (std::size_t i = 1; i + 1 < columns.size(); ++i)
+            EXPECT_GT(columns[i], columns[i - 1]) << what << ": column " << i << " left out";
+        for (int x = 1; x < r.w; ++x)
+            EXPECT_LE(p.column_shown(x - 1), p.column_shown(x)) << what << ": out of order";
+        expect_sharp_and_even(columns, r.w, what + ", columns");
+        std::vector<int> lines;
+        for (int y = 0; y <= p.height(); ++y) lines.push_back(p.first_line(y));
+        expect_sharp_and_even(lines, r.h, what + ", lines");
+    }
+    Screen(19);
+}
+
+// Scan lines: of each row's lines, the lower half at half brightness, the rest as they are;
+// the pointer and the overlay dimmed with the picture.
+TEST(PictureDrawingTest, ScanLinesDimTheLowerHalfOfEachRowsLines)
+{
+    for (const int h : {480, 525, 700, 1080}) {
+        Screen(19);
+        RGB(40, 63, 32, 0);
+        for (integer y = 0; y < 200; ++y)
+            for (integer x = 0; x < 320; ++x) Put_Pixel(x, y, 40);
+        host::Presenter p;
+        p.set_look({host::Scale::fit, host::Aspect::four_by_three, host::Filter::scanlines});
+        const int w = h * 4 / 3;
+        p.lay_out(w, h);
+        p.collect();
+        std::vector<std::uint32_t> out(std::size_t(w) * std::size_t(h), 0);
+        std::vector<host::Presenter::LineSpan> spans;
+        p.draw(reinterpret_cast<std::uint8_t*>(out.data()), w * 4, true, spans);
+        const std::uint32_t bright = 0xFFFF8200u;
+        const std::uint32_t dim = host::dimmed(bright);
+        ASSERT_EQ(dim, 0xFF7F4100u);
+        int dimmed_total = 0;
+        for (int y = 0; y < 200; ++y) {
+            const int top = p.first_line(y), lines = p.first_line(y + 1) - top;
+            for (int k = 0; k < lines; ++k) {
+                const bool low = k >= lines - host::dimmed_lines(lines);
+                dimmed_total += low;
+                const std::uint32_t got =
+                    out[std::size_t(top + k) * std::size_t(w) + std::size_t(w / 2)];
+                if (got != (low ? dim : bright)) {
+                    ADD_FAILURE() << h << " lines: row " << y << " line " << k << " of " << lines
+                                  << " is " << std::hex << got;
+                    break;
+                }
+            }
+        }
+        // A row on two lines has one dimmed, on three one, on five two: about a third or more.
+        EXPECT_GE(dimmed_total * 3, h - 3) << h;
+    }
+    EXPECT_EQ(host::dimmed_lines(1), 0);
+    EXPECT_EQ(host::dimmed_lines(2), 1);
+    EXPECT_EQ(host::dimmed_lines(5), 2);
 }
 
 }  // namespace

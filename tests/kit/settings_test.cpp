@@ -57,6 +57,9 @@ TEST(Settings, ABadValueEndsTheProgramFirstWithOneLineAndCode2)
         {"RUCKON_POINTER", "tablet"},
         {"RUCKON_VERBOSE", "2"},
         {"RUCKON_RENDER", "opengl"},
+        {"RUCKON_SCALE", "2"},
+        {"RUCKON_ASPECT", "16:9"},
+        {"RUCKON_FILTER", "crt"},
         {"RUCKON_INSTALLED", dir.path() + "/file"},
         {"RUCKON_INSTALLED", dir.path() + "/missing"},
     };

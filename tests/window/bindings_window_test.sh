@@ -21,7 +21,7 @@ press() {
 (cd "$work/game" && RUCKON_TRACE="$work/keys.trace" exec "$game_dir/ruckon" Rk97) \
     >"$work/keys.log" 2>&1 &
 program_pid=$!
-window=$(timeout 10 xdotool search --sync --name '^[Rr]uckon' | head -n 1) ||
+window=$(timeout 10 xdotool search --sync --classname '^ruckon$' | head -n 1) ||
     fail "the game opened no window: $(cat "$work/keys.log")"
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 sleep 1.5

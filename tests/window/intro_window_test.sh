@@ -15,7 +15,7 @@ start_display 24
 
 (cd "$game_dir" && exec ./intro.exe Rk97) >"$work/intro.log" 2>&1 &
 program_pid=$!
-window=$(timeout 10 xdotool search --sync --onlyvisible --name '^intro$' | head -n 1) ||
+window=$(timeout 10 xdotool search --sync --onlyvisible --classname '^intro$' | head -n 1) ||
     fail "the intro opened no window"
 # The picture stands still from 0.5 s to 3.5 s after the window opens; on a loaded machine the
 # first look may still catch the fade, so look a few times within the still part.
@@ -42,7 +42,7 @@ if ! kill -0 "$program_pid" 2>/dev/null; then
     wait "$program_pid" || true
     (cd "$game_dir" && exec ./intro.exe Rk97) >"$work/intro.log" 2>&1 &
     program_pid=$!
-    window=$(timeout 10 xdotool search --sync --onlyvisible --name '^intro$' | head -n 1) ||
+    window=$(timeout 10 xdotool search --sync --onlyvisible --classname '^intro$' | head -n 1) ||
         fail "the intro opened no window"
     sleep 0.3
 fi
@@ -56,7 +56,7 @@ program_pid=""
 # Closing the window ends the program at once, with exit code 0.
 (cd "$game_dir" && exec ./intro.exe Rk97) >"$work/intro2.log" 2>&1 &
 program_pid=$!
-window=$(timeout 10 xdotool search --sync --onlyvisible --name '^intro$' | head -n 1) ||
+window=$(timeout 10 xdotool search --sync --onlyvisible --classname '^intro$' | head -n 1) ||
     fail "the intro opened no window"
 sleep 0.3
 "$xclose" "$window"

@@ -66,7 +66,7 @@ wait_painted() {
 for render in software gpu; do
     (exec env RUCKON_RENDER=$render RUCKON_VERBOSE=1 "$paint") >"$work/paint.out" 2>"$work/paint.log" &
     program_pid=$!
-    window=$(timeout 10 xdotool search --sync --name '^paint$' | head -n 1) ||
+    window=$(timeout 10 xdotool search --sync --classname '^paint$' | head -n 1) ||
         fail "$render: no window"
     wait_painted "$render"
     grep -q "on the $render path" "$work/paint.log" || fail "$render: $(cat "$work/paint.log")"
@@ -109,7 +109,7 @@ start_display 16
 rm -f "$work/paint.out"
 (exec "$paint") >"$work/paint.out" 2>"$work/paint.log" &
 program_pid=$!
-window=$(timeout 10 xdotool search --sync --name '^paint$' | head -n 1) || fail "16 bits: no window"
+window=$(timeout 10 xdotool search --sync --classname '^paint$' | head -n 1) || fail "16 bits: no window"
 wait_painted "16 bits"
 expect_picture "$window" 960 720 "16 bits" 4
 xdotool key --clearmodifiers space

@@ -65,7 +65,7 @@ session() {
     (cd "$work/game" && RUCKON_RECORD="$work/$name.rec" RUCKON_TRACE="$work/$name.window" \
         exec "$game_dir/ruckon" Rk97) >"$work/$name.log" 2>&1 &
     program_pid=$!
-    window=$(timeout 10 xdotool search --sync --name '^ruckon$' | head -n 1) ||
+    window=$(timeout 10 xdotool search --sync --classname '^ruckon$' | head -n 1) ||
         fail "$name: the game opened no window"
     xdotool windowfocus --sync "$window" 2>/dev/null || true
     wait_for_menu "$work/$name.rec"
@@ -134,7 +134,7 @@ esac
 (cd "$work/game" && RUCKON_RECORD="$work/killed.rec" exec "$game_dir/ruckon" Rk97) \
     >"$work/killed.log" 2>&1 &
 program_pid=$!
-window=$(timeout 10 xdotool search --sync --name '^ruckon$' | head -n 1) || fail "killed: no window"
+window=$(timeout 10 xdotool search --sync --classname '^ruckon$' | head -n 1) || fail "killed: no window"
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 wait_for_menu "$work/killed.rec"
 press Return

@@ -27,8 +27,11 @@ dot() {
 
 (cd "$folder" && exec ./setup) >"$work/setup.out" 2>"$work/setup.err" </dev/null &
 program_pid=$!
-window=$(timeout 10 xdotool search --sync --name '^setup$' | head -n 1) ||
+window=$(timeout 10 xdotool search --sync --classname '^setup$' | head -n 1) ||
     fail "SETUP opened no window: $(cat "$work/setup.err")"
+# Every program's window has the game's title; its instance name tells the programs apart.
+[ "$(xdotool getwindowname "$window")" = "Ruckon '97" ] ||
+    fail "SETUP's window is titled '$(xdotool getwindowname "$window")'"
 # The title bar: bright white on blue across the top row.
 for _ in $(seq 50); do
     window_text_picture "$window"
@@ -56,7 +59,9 @@ grep -q "SoundBlaster Pro" "$work/setup.out" || fail "SETUP did not take the key
 rm "$folder/ruckon.cfg"
 (cd "$folder" && exec ./run) >"$work/run.out" 2>"$work/run.err" </dev/null &
 program_pid=$!
-window=$(timeout 10 xdotool search --sync --name '^run$' | head -n 1) || fail "run opened no window"
+window=$(timeout 10 xdotool search --sync --classname '^run$' | head -n 1) || fail "run opened no window"
+[ "$(xdotool getwindowname "$window")" = "Ruckon '97" ] ||
+    fail "run's window is titled '$(xdotool getwindowname "$window")'"
 for _ in $(seq 50); do
     window_text_picture "$window"
     [ "$(dot 715 8)" = 0000aa ] && break

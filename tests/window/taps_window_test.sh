@@ -32,7 +32,7 @@ press() {
 (cd "$work/game" && RUCKON_RECORD="$work/taps.rec" RUCKON_TRACE="$work/taps.window" \
     RUCKON_POINTER=absolute exec "$game_dir/ruckon" Rk97) >"$work/taps.log" 2>&1 &
 program_pid=$!
-window=$(timeout 10 xdotool search --sync --name '^[Rr]uckon' | head -n 1) ||
+window=$(timeout 10 xdotool search --sync --classname '^ruckon$' | head -n 1) ||
     fail "the game opened no window: $(cat "$work/taps.log")"
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 sleep 1.5

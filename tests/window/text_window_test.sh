@@ -44,18 +44,18 @@ await_picture() {
 for render in software gpu; do
     (exec env RUCKON_RENDER=$render "$program") >"$work/window.out" 2>"$work/window.err" </dev/null &
     program_pid=$!
-    window=$(timeout 10 xdotool search --sync --name '^textpaint$' | head -n 1) ||
+    window=$(timeout 10 xdotool search --sync --classname '^textpaint$' | head -n 1) ||
         fail "$render: no window for the text screen"
     await_picture "$window" text1 "$render, the first text page"
     xdotool windowfocus --sync "$window" 2>/dev/null || true
     sleep 0.3
     xdotool key space
     await_picture "$window" picture "$render, mode 19"
-    [ "$(xdotool search --name '^textpaint$' | head -n 1)" = "$window" ] ||
+    [ "$(xdotool search --classname '^textpaint$' | head -n 1)" = "$window" ] ||
         fail "$render: mode 19 came in another window"
     xdotool key space
     await_picture "$window" text2 "$render, the second text page"
-    [ "$(xdotool search --name '^textpaint$' | head -n 1)" = "$window" ] ||
+    [ "$(xdotool search --classname '^textpaint$' | head -n 1)" = "$window" ] ||
         fail "$render: the text came back in another window"
     xdotool key space
     for _ in $(seq 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.05; done
@@ -71,7 +71,7 @@ done
 (exec env RUCKON_TEXT=terminal "$program") >"$work/terminal.out" 2>&1 </dev/null &
 program_pid=$!
 sleep 1.5
-xdotool search --name '^textpaint$' >/dev/null 2>&1 && fail "RUCKON_TEXT=terminal opened a window"
+xdotool search --classname '^textpaint$' >/dev/null 2>&1 && fail "RUCKON_TEXT=terminal opened a window"
 kill "$program_pid"; wait "$program_pid" 2>/dev/null || true
 program_pid=""
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "look.h"
 #include "video.h"
 
 namespace host {
@@ -32,7 +33,25 @@ struct PictureRect {
     int x = 0, y = 0, w = 0, h = 0;
     bool operator==(const PictureRect&) const = default;
 };
+// Where a picture of picture_w x picture_h goes in an output of output_w x output_h, centred.
+PictureRect picture_rect(int output_w, int output_h, int picture_w, int picture_h,
+                         const Look& look);
+// The default look (whole steps of the 4:3 frame), which takes no account of the picture's size.
 PictureRect picture_rect(int output_w, int output_h);
+
+// Of a picture row shown on `lines` output lines, how many at its bottom the scan-line filter
+// dims: none of a row on one line, the lower half (rounded down) of a taller one.
+inline int dimmed_lines(int lines)
+{
+    return lines >= 2 ? lines / 2 : 0;
+}
+// A colour at the dimmed lines' brightness, 0xAARRGGBB.
+inline std::uint32_t dimmed(std::uint32_t argb)
+{
+    return (argb & 0xFF000000u) | ((argb >> 1) & 0x007F7F7Fu);
+}
+
+class Overlay;
 
 // The cursor's scan lines in the 16-line cell as the adapter shows them, from the BIOS shape: a
 // start past the cell, or after the end, shows none (false). A shape within the first 8 lines is
@@ -71,9 +90,19 @@ public:
 
     // Places the picture in an output of w x h; draw() then scales into it.
     void lay_out(int output_w, int output_h);
+    // The look the next layout takes (the default until set); a change lays the picture out anew.
+    void set_look(const Look& look);
+    const Look& look() const { return look_; }
     const PictureRect& rect() const { return rect_; }
     int laid_out_w() const { return output_w_; }
     int laid_out_h() const { return output_h_; }
+    // The layout: the picture column that output column x of the rectangle shows, and the first
+    // output line of the rectangle that picture row y takes (y = height() gives the end).
+    int column_shown(int x) const { return column_of_[std::size_t(x)]; }
+    int first_line(int y) const { return first_line_[std::size_t(y)]; }
+
+    // Something the host draws over the picture (never in the PC's screen memory), or none.
+    void set_overlay(const Overlay* overlay);
 
     struct LineSpan {
         int first = 0, count = 0;
@@ -81,11 +110,14 @@ public:
     // Draws the changed rows (every row with `all`, and the bars around the picture black) into
     // 32-bit pixels of the laid-out output, `pitch` bytes a line, nearest-neighbour at the dots'
     // centres: each row composed once, scaled once, and copied whole to the other lines it spans.
-    // The output lines written, in runs, go to `spans`.
+    // The output lines written, in runs, go to `spans`. A picture that moved in the output since
+    // the last draw (the text screen with square pixels has another shape) is drawn whole.
     void draw(std::uint8_t* pixels, int pitch, bool all, std::vector<LineSpan>& spans);
 
 private:
     void lay_out_picture();
+    void compose_dimmed(int y, std::uint32_t* out) const;
+    void collect_overlay();
     bool collect_screen();
     bool collect_text();
     bool collect_pointer();
@@ -117,13 +149,41 @@ private:
     std::uint32_t colour_[256]{};
     std::uint32_t text_colour_[16]{};
     std::uint32_t black_ = 0, white_ = 0;
+    // The same at the scan-line filter's dimmed brightness.
+    std::uint32_t dim_colour_[256]{};
+    std::uint32_t dim_text_colour_[16]{};
+    std::uint32_t dim_black_ = 0, dim_white_ = 0;
+    // The overlay and its colours in the output's form, and the drawing of it last shown.
+    const Overlay* overlay_ = nullptr;
+    std::uint32_t overlay_colour_[8]{};
+    std::uint64_t shown_overlay_ = 0;
+    bool overlay_was_shown_ = false;
+    Look look_{};
     // The layout: the output's size, the picture in it, which picture column each output column
     // shows, and each picture row's first output line (and, from the next, its height).
     int output_w_ = 0, output_h_ = 0;
     PictureRect rect_{};
+    PictureRect drawn_rect_{};
     std::vector<int> column_of_;
     std::array<int, picture_max_height + 1> first_line_{};
     std::vector<std::uint32_t> row_;
+};
+
+// What the host draws over the picture: rows of the picture it covers and their pixels, in
+// colours of a small palette of its own, and a revision that moves whenever its drawing does.
+class Overlay {
+public:
+    virtual ~Overlay() = default;
+    static constexpr int colour_count = 8;
+    virtual bool shown() const = 0;
+    virtual std::uint64_t revision() const = 0;
+    // The picture rows [first, end) it covers in a picture of w x h while shown.
+    virtual void rows(int w, int h, int& first, int& end) const = 0;
+    // Draws over row y of a picture of w x h: `out` holds w pixels; `colour` its palette.
+    virtual void draw_row(int y, int w, int h, const std::uint32_t* colour,
+                          std::uint32_t* out) const = 0;
+    // Its palette, 0xAARRGGBB.
+    virtual const std::uint32_t* palette() const = 0;
 };
 
 }  // namespace host

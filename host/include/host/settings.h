@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "look.h"
+
 namespace host::settings {
 
 enum class Render { automatic, software, gpu };
@@ -49,6 +51,7 @@ struct Values {
     std::int64_t gif_from_ms = 0;          // RUCKON_GIF_SPAN: the milliseconds of virtual time the
     std::int64_t gif_to_ms = 0;            //   GIF shows, from and to; 0 to 0 for the whole run
     bool gif_four_by_three = false;        // RUCKON_GIF_ASPECT
+    Look look{};                           // RUCKON_SCALE, RUCKON_ASPECT, RUCKON_FILTER
     // RUCKON_KEYS: for each host key, by the set-1 code of its place, the code it sends
     // instead; 0 for itself, unbound_key for nothing.
     std::array<std::uint8_t, 128> key_binding{};

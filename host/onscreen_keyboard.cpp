@@ -1,0 +1,226 @@
+// The on-screen keyboard: its keys, its moves, the key it types and its drawing.
+#include "onscreen_keyboard.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "keyboard.h"
+#include "scancodes.h"
+#include "video.h"
+
+namespace host {
+
+namespace {
+
+// The keys, a grid of 11 columns: the letters where a Nordic keyboard has them, so that Å, Ö
+// and Ä type on the keys at their places with their own characters, as on such a PC.
+constexpr OnScreenKey row0[] = {
+    {"1", scancode::digit_1, '1', 0, 1}, {"2", scancode::digit_2, '2', 1, 1},
+    {"3", scancode::digit_3, '3', 2, 1}, {"4", scancode::digit_4, '4', 3, 1},
+    {"5", scancode::digit_5, '5', 4, 1}, {"6", scancode::digit_6, '6', 5, 1},
+    {"7", scancode::digit_7, '7', 6, 1}, {"8", scancode::digit_8, '8', 7, 1},
+    {"9", scancode::digit_9, '9', 8, 1}, {"0", scancode::digit_0, '0', 9, 1},
+    {"-", scancode::minus, '-', 10, 1},
+};
+constexpr OnScreenKey row1[] = {
+    {"Q", scancode::q, 'q', 0, 1},
+    {"W", scancode::w, 'w', 1, 1},
+    {"E", scancode::e, 'e', 2, 1},
+    {"R", scancode::r, 'r', 3, 1},
+    {"T", scancode::t, 't', 4, 1},
+    {"Y", scancode::y, 'y', 5, 1},
+    {"U", scancode::u, 'u', 6, 1},
+    {"I", scancode::i, 'i', 7, 1},
+    {"O", scancode::o, 'o', 8, 1},
+    {"P", scancode::p, 'p', 9, 1},
+    {"\x8F", scancode::left_bracket, 0x86, 10, 1},
+};
+constexpr OnScreenKey row2[] = {
+    {"A", scancode::a, 'a', 0, 1},
+    {"S", scancode::s, 's', 1, 1},
+    {"D", scancode::d, 'd', 2, 1},
+    {"F", scancode::f, 'f', 3, 1},
+    {"G", scancode::g, 'g', 4, 1},
+    {"H", scancode::h, 'h', 5, 1},
+    {"J", scancode::j, 'j', 6, 1},
+    {"K", scancode::k, 'k', 7, 1},
+    {"L", scancode::l, 'l', 8, 1},
+    {"\x99", scancode::semicolon, 0x94, 9, 1},
+    {"\x8E", scancode::apostrophe, 0x84, 10, 1},
+};
+constexpr OnScreenKey row3[] = {
+    {"Z", scancode::z, 'z', 0, 1},      {"X", scancode::x, 'x', 1, 1},
+    {"C", scancode::c, 'c', 2, 1},      {"V", scancode::v, 'v', 3, 1},
+    {"B", scancode::b, 'b', 4, 1},      {"N", scancode::n, 'n', 5, 1},
+    {"M", scancode::m, 'm', 6, 1},      {",", scancode::comma, ',', 7, 1},
+    {".", scancode::period, '.', 8, 1}, {"\x1B", scancode::backspace, 8, 9, 2},
+};
+constexpr OnScreenKey row4[] = {
+    {"Esc", scancode::esc, 27, 0, 2},
+    {"Space", scancode::space, ' ', 2, 6},
+    {"Enter", scancode::enter, 13, 8, 3},
+};
+
+struct Row {
+    const OnScreenKey* keys;
+    int count;
+};
+constexpr Row key_rows[osk_rows] = {
+    {row0, 11}, {row1, 11}, {row2, 11}, {row3, 10}, {row4, 3},
+};
+
+// The drawing, in dots of a 320 x 200 picture, at the bottom of it: cells of 24 x 14 with a gap
+// of 2 between keys, in a box with a frame one dot wide.
+constexpr int drawing_w = 320, drawing_h = 200;
+constexpr int cell_w = 24, cell_h = 14, gap = 2;
+constexpr int grid_x = (drawing_w - osk_columns * cell_w) / 2;
+constexpr int grid_y = drawing_h - osk_rows * cell_h - 4;
+constexpr int box_x0 = grid_x - 3, box_x1 = grid_x + osk_columns * cell_w + 1;  // inclusive
+constexpr int box_y0 = grid_y - 3, box_y1 = grid_y + osk_rows * cell_h + 1;
+
+enum Colour { box, face, label, chosen_face, chosen_label, frame, pressed_face };
+constexpr std::uint32_t colours[Overlay::colour_count] = {
+    0xFF181820u, 0xFF505868u, 0xFFFFFFFFu, 0xFFF0C020u,
+    0xFF000000u, 0xFFA0A0B0u, 0xFFFFFFFFu, 0xFF000000u,
+};
+
+int key_at_column(int row, int column)
+{
+    const Row& r = key_rows[row];
+    for (int k = 0; k < r.count; ++k)
+        if (column >= r.keys[k].column && column < r.keys[k].column + r.keys[k].span) return k;
+    return r.count - 1;
+}
+
+}  // namespace
+
+const OnScreenKey* OnScreenKeyboard::row_keys(int row, int& count)
+{
+    count = key_rows[row].count;
+    return key_rows[row].keys;
+}
+
+void OnScreenKeyboard::show(bool shown)
+{
+    if (shown == shown_) return;
+    if (!shown) let_go();
+    shown_ = shown;
+    ++revision_;
+}
+
+void OnScreenKeyboard::move(int dx, int dy)
+{
+    if (dy != 0) {
+        row_ = ((row_ + dy) % osk_rows + osk_rows) % osk_rows;
+        key_ = key_at_column(row_, column_);
+    }
+    if (dx != 0) {
+        const int count = key_rows[row_].count;
+        key_ = ((key_ + dx) % count + count) % count;
+        column_ = key_rows[row_].keys[key_].column;
+    }
+    ++revision_;
+}
+
+const OnScreenKey& OnScreenKeyboard::chosen() const
+{
+    return key_rows[row_].keys[key_];
+}
+
+void OnScreenKeyboard::let_go()
+{
+    if (!held_) return;
+    key_up(held_);
+    held_ = 0;
+    ++revision_;
+}
+
+bool OnScreenKeyboard::pad_button(int button, bool down, bool y_bound)
+{
+    if (button == osk_button_y && !y_bound) {
+        if (down) show(!shown_);
+        return true;
+    }
+    if (!shown_) return false;
+    switch (button) {
+        case osk_button_up:
+        case osk_button_down:
+        case osk_button_left:
+        case osk_button_right:
+            if (down)
+                move(button == osk_button_left    ? -1
+                     : button == osk_button_right ? 1
+                                                  : 0,
+                     button == osk_button_up     ? -1
+                     : button == osk_button_down ? 1
+                                                 : 0);
+            return true;
+        case osk_button_a: {
+            let_go();
+            if (!down) return true;
+            const OnScreenKey& key = chosen();
+            key_down(key.scan);
+            if (key.chr) queue_keystroke(key.chr, key.scan);
+            held_ = key.scan;
+            ++revision_;
+            return true;
+        }
+        case osk_button_b:
+            if (down) show(false);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void OnScreenKeyboard::rows(int w, int h, int& first, int& end) const
+{
+    (void)w;
+    first = box_y0 * h / drawing_h;
+    end = std::min(h, ((box_y1 + 1) * h + drawing_h - 1) / drawing_h);
+}
+
+const std::uint32_t* OnScreenKeyboard::palette() const
+{
+    return colours;
+}
+
+int OnScreenKeyboard::dot(int x, int y) const
+{
+    if (x < box_x0 || x > box_x1 || y < box_y0 || y > box_y1) return -1;
+    if (x == box_x0 || x == box_x1 || y == box_y0 || y == box_y1) return frame;
+    const int gx = x - grid_x, gy = y - grid_y;
+    if (gx < 0 || gy < 0 || gx >= osk_columns * cell_w || gy >= osk_rows * cell_h) return box;
+    const int row = gy / cell_h;
+    const int k = key_at_column(row, gx / cell_w);
+    const OnScreenKey& key = key_rows[row].keys[k];
+    const int kx = gx - key.column * cell_w, ky = gy - row * cell_h;
+    const int key_w = key.span * cell_w - gap, key_h = cell_h - gap;
+    if (kx >= key_w || ky >= key_h) return box;
+    const bool is_chosen = row == row_ && k == key_;
+    const int face_colour = !is_chosen ? face : held_ ? pressed_face : chosen_face;
+    const int label_colour = is_chosen ? chosen_label : label;
+    const int length = static_cast<int>(std::strlen(key.label));
+    const int lx = kx - (key_w - 8 * length) / 2, ly = ky - (key_h - 8) / 2;
+    if (lx < 0 || ly < 0 || lx >= 8 * length || ly >= 8) return face_colour;
+    const auto chr = static_cast<std::uint8_t>(key.label[lx / 8]);
+    return (vga_font_8x8[chr][ly] & (0x80u >> (lx % 8))) ? label_colour : face_colour;
+}
+
+void OnScreenKeyboard::draw_row(int y, int w, int h, const std::uint32_t* colour,
+                                std::uint32_t* out) const
+{
+    const int dy = y * drawing_h / h;
+    if (dy < box_y0 || dy > box_y1) return;
+    int drawn[drawing_w];
+    for (int x = box_x0; x <= box_x1; ++x) drawn[x] = dot(x, dy);
+    const int x0 = box_x0 * w / drawing_w;
+    const int x1 = std::min(w, ((box_x1 + 1) * w + drawing_w - 1) / drawing_w);
+    for (int x = x0; x < x1; ++x) {
+        const int dx = x * drawing_w / w;
+        if (dx < box_x0 || dx > box_x1) continue;
+        out[x] = colour[drawn[dx]];
+    }
+}
+
+}  // namespace host

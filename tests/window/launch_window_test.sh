@@ -30,15 +30,16 @@ wait_for_dot() {
 
 (cd "$folder" && exec ./run) >"$work/run.out" 2>"$work/run.err" </dev/null &
 program_pid=$!
-window=$(timeout 10 xdotool search --sync --name '^run$' | head -n 1) || fail "run opened no window"
+window=$(timeout 10 xdotool search --sync --classname '^run$' | head -n 1) || fail "run opened no window"
 # The window run opened for its report stays for the intro and the game: the menu (its top-left
 # dot is no text screen's blue) comes up in it once the game runs.
+# The window's instance name is the program's that shows in it.
 for _ in $(seq 200); do
-    [ "$(xdotool getwindowname "$window" 2>/dev/null)" = ruckon ] && break
+    xdotool search --classname '^ruckon$' 2>/dev/null | grep -qx "$window" && break
     sleep 0.05
 done
 wait_for_dot ! 0000aa || fail "no game in the window"
-ids=$(xdotool search --onlyvisible --name '^(run|intro|ruckon)$' | sort -u | wc -l)
+ids=$(xdotool search --onlyvisible --classname '^(run|intro|ruckon)$' | sort -u | wc -l)
 [ "$ids" -eq 1 ] || fail "$ids windows for one launch"
 children=$( (pgrep -P "$program_pid" || true) | wc -l)
 [ "$children" -eq 0 ] || fail "the launch started $children processes"
@@ -51,9 +52,9 @@ for _ in $(seq 40); do
     [ "$(dot "$window")" = 0000aa ] && break
 done
 [ "$(dot "$window")" = 0000aa ] || fail "no closing page in the window"
-ids=$(xdotool search --onlyvisible --name '^(run|intro|ruckon)$' | sort -u | wc -l)
+ids=$(xdotool search --onlyvisible --classname '^(run|intro|ruckon)$' | sort -u | wc -l)
 [ "$ids" -eq 1 ] || fail "$ids windows for one launch"
-xdotool search --name '^run$' | grep -qx "$window" || fail "the closing page is in another window"
+xdotool search --classname '^run$' | grep -qx "$window" || fail "the closing page is in another window"
 # Esc ends run's wait; the page then stays in the window until a key, as on a PC's screen.
 for _ in $(seq 30); do
     kill -0 "$program_pid" 2>/dev/null || break

@@ -300,7 +300,8 @@ async function start() {
     ruckonRetrace: () => { ++ruckon.frames; },
     ruckonShot: (name) => {
       const image = context.getImageData(0, 0, canvas.width, canvas.height);
-      ruckon.shots[name] = { width: image.width, height: image.height, data: image.data };
+      ruckon.shots[name] = { width: image.width, height: image.height, data: image.data,
+                             heapBytes: Module._ruckon_heap_bytes() };
     },
     ruckonFirstPicture: (text) => {
       if (ruckon.firstPictureMs === null) ruckon.firstPictureMs = performance.now();

@@ -43,6 +43,9 @@ LAUNCH_SHOTS = ['run: 300 shot report', 'intro: 1500 shot intro']
 EXTRA_SHOTS = [(600, 'menu'), (17500, 'name-entry')]
 SHOTS = ['report', 'intro', 'menu', 'pause', 'name-entry', 'hall-of-fame']
 
+# What the programs write into the player's folder, besides ruckon.cfg.
+PLAYER_FILES = ['hiscores.dat', 'voice.vol']
+
 # In the game, from the menu to the hall of fame's table: Up three times, Enter.
 TABLE_SCRIPT = """ruckon: 800 key 72 down
 ruckon: 840 key 72 up
@@ -71,7 +74,7 @@ def session_script():
 def native_run(script, settings=USUAL_SETTINGS, hiscores=None, leave_out=None,
                program=('run',)):
     """The launch on the native headless host, as the game's command starts run in a player's
-    folder over the installed game: its shots as RGBA bytes, its stdout, hiscores.dat."""
+    folder over the installed game: its shots as RGBA bytes, its stdout, the player's files."""
     work = tempfile.mkdtemp(prefix='ruckon-web-native-')
     try:
         run, runtime = os.path.join(work, 'run'), os.path.join(work, 'runtime')
@@ -100,11 +103,12 @@ def native_run(script, settings=USUAL_SETTINGS, hiscores=None, leave_out=None,
                 shots[name[:-4]] = subprocess.run(
                     ['convert', os.path.join(run, 'shots', name), '-depth', '8', 'rgba:-'],
                     capture_output=True, check=True).stdout
-        table = None
-        if os.path.exists(os.path.join(run, 'hiscores.dat')):
-            with open(os.path.join(run, 'hiscores.dat'), 'rb') as f:
-                table = f.read()
-        return shots, done.stdout.decode('utf-8', 'replace'), table
+        kept = {}
+        for name in PLAYER_FILES:
+            if os.path.exists(os.path.join(run, name)):
+                with open(os.path.join(run, name), 'rb') as f:
+                    kept[name] = f.read()
+        return shots, done.stdout.decode('utf-8', 'replace'), kept
     finally:
         shutil.rmtree(work)
 
@@ -259,7 +263,7 @@ class PageTest(unittest.TestCase):
         # SETUP, answered with Enter, wrote the usual settings as the native SETUP writes them.
         cfg = read_stored(self.driver, 'ruckon.cfg')
         self.assertEqual(cfg, native_setup(USUAL_SETTINGS))
-        expected, stdout, table = native_run(script)
+        expected, stdout, kept = native_run(script)
         self.assertEqual(sorted(expected), sorted(SHOTS))
         # The text screens (run's report, 720x400) and the game's pictures (320x200).
         for name in SHOTS:
@@ -270,10 +274,13 @@ class PageTest(unittest.TestCase):
         self.assertIn('Press ESC', shown[-1])
         for line in shown:
             self.assertIn(line, stdout)
-        # Both names went into the table, as the native run wrote it; the download gives it.
-        self.assertIsNotNone(table)
-        self.assertIn(b'KEYS', table)
-        self.assertEqual(read_stored(self.driver, 'hiscores.dat'), table)
+        # Both names went into the table, and the volume keepers kept the voice volume, as the
+        # native launch wrote them; the download gives the table.
+        self.assertEqual(sorted(kept), sorted(PLAYER_FILES))
+        self.assertIn(b'KEYS', kept['hiscores.dat'])
+        for name in PLAYER_FILES:
+            self.assertEqual(read_stored(self.driver, name), kept[name], name)
+        table = kept['hiscores.dat']
         self.assertEqual(download(self.driver, 'get-hiscores', 'hiscores.dat'), table)
 
         # A reload finds the player's files and goes straight to run: no SETUP again.
@@ -282,7 +289,8 @@ class PageTest(unittest.TestCase):
         wait_for(self.driver, 'ruckon.shots.report', 30)
         self.assertNotIn('setup', self.driver.execute_script('return Object.keys(ruckon.shots)'))
         self.assert_shot('report', expected)
-        self.assertEqual(read_stored(self.driver, 'hiscores.dat'), table)
+        for name in PLAYER_FILES:
+            self.assertEqual(read_stored(self.driver, name), kept[name], name)
         self.assertEqual(read_stored(self.driver, 'ruckon.cfg'), cfg)
         # The player's folder is the game's own; the game's files are read-only.
         self.assertFalse(self.driver.execute_script(
@@ -428,10 +436,11 @@ class PageTest(unittest.TestCase):
         self.assertTrue(55 <= shown <= 80, f'{shown} presents in the second after it was shown')
 
     def test_real_time_keeps_the_retrace_pace(self):
-        # From run's report through the intro into the game's menu.
+        # In the game: the intro skipped, the menu and what follows it.
         self.load_with_settings('')
-        wait_for(self.driver, 'ruckon.firstPictureMs !== null', 30)
-        time.sleep(1)
+        wait_for(self.driver, 'ruckon.introPictureMs !== null', 30)
+        self.driver.find_element('id', 'screen').send_keys(' ')
+        time.sleep(2)
         before = self.driver.execute_script('return [ruckon.frames, performance.now()]')
         time.sleep(10)
         after = self.driver.execute_script('return [ruckon.frames, performance.now()]')

@@ -175,27 +175,12 @@ Frontend& frontend()
     return *s.frontend;
 }
 
-namespace {
-
-// A program's end unwinds to the EXEC that started it. In the page an exception cannot cross the
-// browser's sleeps that a program's waits are made of, so there a program's end is the page's.
-bool unwinds()
-{
-#ifdef __EMSCRIPTEN__
-    return false;
-#else
-    return in_pc();
-#endif
-}
-
-}  // namespace
-
 void exit_program(int code)
 {
     ProgramFrame& f = current_program();
     if (!f.exiting) {
         f.exiting = true;
-        if (!unwinds()) {
+        if (!in_pc()) {
             code = recording::finish(code);
             if (Frontend* fe = state().frontend.get()) {
                 fe->shutdown();
@@ -207,7 +192,7 @@ void exit_program(int code)
     }
     std::fflush(stdout);
     std::fflush(stderr);
-    if (unwinds()) throw ProgramExit{code};
+    if (in_pc()) throw ProgramExit{code};
     std::exit(code);
 }
 

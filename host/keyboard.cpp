@@ -23,12 +23,14 @@ const DeviceReset keyboard_reset{[] { keyboard() = Keyboard{}; }};
 namespace {
 
 // Moves waiting codes into the port: at once behind a code that was read, or once the code in
-// the port has shown for its time unread, as when nobody reads the port at all.
+// the port has shown for its time unread, as when nobody reads the port at all. A code that came
+// on the clock of a program before this one (on the virtual clock each program counts from its
+// own start) has shown for its time.
 void settle(Keyboard& k, std::int64_t t_ns)
 {
     while (!k.waiting.empty()) {
         const std::int64_t expires_ns = k.shown_ns + unread_code_hold_ns;
-        if (!k.port_read && t_ns < expires_ns) return;
+        if (!k.port_read && t_ns < expires_ns && t_ns >= k.shown_ns) return;
         const WaitingCode next = k.waiting.front();
         k.waiting.pop_front();
         k.shown_ns = k.port_read ? t_ns : std::max(next.arrived_ns, expires_ns);
@@ -41,7 +43,8 @@ void send_code(Keyboard& k, std::uint8_t code)
 {
     const std::int64_t t = now_ns();
     settle(k, t);
-    if (k.waiting.empty() && (k.port_read || t >= k.shown_ns + unread_code_hold_ns)) {
+    if (k.waiting.empty() &&
+        (k.port_read || t >= k.shown_ns + unread_code_hold_ns || t < k.shown_ns)) {
         k.data_port = code;
         k.port_read = false;
         k.shown_ns = t;

@@ -1,9 +1,11 @@
 // The web front end: the page's canvas, the browser's keyboard, mouse and gamepads, and real time
-// paced to the retrace while the program sleeps in the browser's event loop. Under
-// RUCKON_HOST=headless it runs on the virtual clock with the input script instead, as the
-// headless host does, so that the page and the headless host show the same pictures.
+// paced to the retrace while the program sleeps in the browser's event loop. With an input
+// script (RUCKON_SCRIPT) it runs on the virtual clock instead, each program on a clock of its own
+// as the headless host runs them, so that the page and the headless host show the same pictures.
+// The picture is the shared presenter's: mode 19 at 320x200, the text screen at 720x400.
 #include <emscripten.h>
 #include <emscripten/html5.h>
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include "host/host.h"
 #include "host/keyboard.h"
 #include "host/mouse.h"
+#include "host/presenter.h"
 #include "host/settings.h"
 #include "host/timing.h"
 #include "host/video.h"
@@ -32,8 +35,11 @@
 EM_JS(void, web_show_picture, (const std::uint8_t* rgba, int width, int height),
       { Module.ruckonShow(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height); });
 EM_JS(void, web_take_shot, (const char* name), { Module.ruckonShot(UTF8ToString(name)); });
-EM_JS(void, web_first_picture, (), {
-    if (Module.ruckonFirstPicture) Module.ruckonFirstPicture();
+EM_JS(void, web_first_picture, (bool text), {
+    if (Module.ruckonFirstPicture) Module.ruckonFirstPicture(text);
+});
+EM_JS(void, web_retrace, (), {
+    if (Module.ruckonRetrace) Module.ruckonRetrace();
 });
 
 namespace host {
@@ -47,15 +53,18 @@ constexpr double longest_gap_ms = 250.0;
 // The virtual clock hands the browser its turn after this much virtual time.
 constexpr std::int64_t virtual_slice_ns = 20'000'000;
 
-// The DAC entries that show the 16 text colours.
-constexpr std::uint8_t text_colour_entry[16] = {0,  1,  2,  3,  4,  5,  20, 7,
-                                                56, 57, 58, 59, 60, 61, 62, 63};
-
 // 0xAARRGGBB to the canvas's bytes in memory order, R G B A.
-std::uint32_t to_canvas(std::uint32_t argb)
+std::uint32_t to_canvas(std::uint32_t argb, void*)
 {
     return (argb & 0xFF00FF00u) | (argb >> 16 & 0xFFu) | (argb & 0xFFu) << 16;
 }
+
+// The script's events of one running program.
+struct ProgramScript {
+    std::vector<ScriptEvent> events;
+    std::size_t next = 0;
+    std::int64_t parent_ns = 0;  // the parent's clock when this program started
+};
 
 class WebFrontend final : public Frontend {
 public:
@@ -65,20 +74,41 @@ public:
         // program makes unreadable; a PC's files are the user's to read and write.
         umask(022);
         const settings::Values& v = settings::values();
-        virtual_clock_ = v.headless;
+        virtual_clock_ = !v.script.empty();
         clock_s_ = v.clock_s;
         timeout_s_ = v.timeout_s;
-        if (!v.script.empty()) {
-            ScriptResult parsed = parse_script(v.script_text, v.script, program_name());
-            if (!parsed.error.empty()) {
-                std::fprintf(stderr, "%s\n", parsed.error.c_str());
-                exit_program(2);
-            }
-            events_ = std::move(parsed.events);
-        }
         start_ms_ = emscripten_get_now();
-        pixels_.resize(std::size_t(text_columns) * 8 * text_rows * 8);
+        presenter_.set_colour_map(to_canvas, nullptr);
+        pixels_.resize(std::size_t(text_dots_wide) * text_dots_high);
         if (!virtual_clock_) listen();
+    }
+
+    // On the virtual clock each program counts from its own start, and so do its events and its
+    // time limit, as on the headless host; the parent's clock goes on by the time its child took.
+    void program_started() override
+    {
+        if (!virtual_clock_) return;
+        ProgramScript p;
+        p.parent_ns = now_ns_;
+        now_ns_ = 0;
+        last_yield_ns_ = 0;
+        const settings::Values& v = settings::values();
+        ScriptResult parsed = parse_script(v.script_text, v.script, program_name());
+        if (!parsed.error.empty()) {
+            std::fprintf(stderr, "%s\n", parsed.error.c_str());
+            exit_program(2);
+        }
+        p.events = std::move(parsed.events);
+        programs_.push_back(std::move(p));
+    }
+
+    void program_ended() override
+    {
+        if (programs_.empty()) return;
+        const std::int64_t took_ns = now_ns_;
+        now_ns_ = programs_.back().parent_ns + took_ns;
+        last_yield_ns_ = now_ns_;
+        programs_.pop_back();
     }
 
     std::int64_t now_ns() override
@@ -120,19 +150,15 @@ public:
 
     void present() override
     {
-        if (video().mode != 19) return;
-        std::uint32_t colour[256];
-        dac_colours(colour);
-        for (std::uint32_t& c : colour) c = to_canvas(c);
-        for (int y = 0; y < screen_height; ++y)
-            compose_row(y, colour, 0xFF000000u, 0xFFFFFFFFu, pixels_.data() + y * screen_width);
-        show(screen_width, screen_height);
+        web_retrace();
+        show_changes();
     }
 
-    void mode_changed(std::uint8_t mode) override
-    {
-        if (mode == 3) show_text();
-    }
+    void mode_changed(std::uint8_t) override { show_changes(); }
+
+    // The text screen is the canvas's, as the window's is; standard output still gets the last
+    // page of a program that wrote one, as plain lines for the page's log.
+    bool shows_text() override { return true; }
 
     bool has_pointer_display() override { return true; }
 
@@ -152,8 +178,8 @@ public:
 
     void shutdown() override
     {
-        // What the text screen shows last stays on the page.
-        if (video().mode == 3) show_text();
+        // What the screen shows last stays on the page.
+        show_changes();
         emscripten_exit_pointerlock();
     }
 
@@ -168,7 +194,7 @@ private:
         const double slept = emscripten_get_now() - before;
         if (slept > ms + longest_gap_ms) paused_ms_ += slept - ms;
         feed_web_speakers();
-        refresh_text();
+        present_text();
     }
 
     // While the tab is hidden, the clock stands still: the program finds no time passed.
@@ -183,7 +209,7 @@ private:
     void take_input()
     {
         poll_gamepads();
-        if (video().mode == 3) refresh_text();
+        present_text();
     }
 
     // ---- the virtual clock ----
@@ -202,7 +228,7 @@ private:
         fire_due_events();
         if (now_ns_ - last_yield_ns_ >= virtual_slice_ns) {
             last_yield_ns_ = now_ns_;
-            if (video().mode == 3) refresh_text();
+            present_text();
             emscripten_sleep(0);
             feed_web_speakers();
         }
@@ -210,8 +236,14 @@ private:
 
     void fire_due_events()
     {
-        while (next_ < events_.size() && events_[next_].time_ms * 1'000'000 <= now_ns_)
-            fire(events_[next_++]);
+        // A fired event may end the program: the loop looks the running program's script up
+        // again each time.
+        while (!programs_.empty()) {
+            ProgramScript& p = programs_.back();
+            if (p.next >= p.events.size() || p.events[p.next].time_ms * 1'000'000 > now_ns_) return;
+            const ScriptEvent ev = p.events[p.next++];
+            fire(ev);
+        }
     }
 
     void fire(const ScriptEvent& ev)
@@ -233,10 +265,8 @@ private:
                 mouse_button(ev.code, ev.down);
                 break;
             case ScriptEvent::Kind::shot:
-                if (video().mode == 19)
-                    present();
-                else
-                    show_text();
+                presenter_.forget();
+                show_changes();
                 web_take_shot(ev.text.c_str());
                 break;
             case ScriptEvent::Kind::close:
@@ -264,42 +294,30 @@ private:
 
     // ---- the picture ----
 
-    void show(int width, int height)
+    void show_changes()
     {
+        if (presenter_.collect()) show();
+    }
+
+    // The rows the presenter found changed, composed into the picture handed to the page.
+    void show()
+    {
+        const int width = presenter_.width(), height = presenter_.height();
+        for (int y = 0; y < height; ++y)
+            if (presenter_.row_changed(y)) presenter_.compose(y, pixels_.data() + y * width);
         web_show_picture(reinterpret_cast<const std::uint8_t*>(pixels_.data()), width, height);
-        if (!shown_once_) {
-            shown_once_ = true;
-            web_first_picture();
+        // The first picture, and the first of mode 19 (the intro's).
+        if (!shown_once_[presenter_.text()]) {
+            shown_once_[presenter_.text()] = true;
+            web_first_picture(presenter_.text());
         }
     }
 
-    // The text screen drawn with the VGA's 8x8 characters, 640x200, through the DAC.
-    void show_text()
+    // Text written between retraces shows at once: a page waiting for a key does not wait for
+    // one to appear.
+    void present_text()
     {
-        const Video& v = video();
-        std::uint32_t colour[256];
-        dac_colours(colour);
-        constexpr int width = text_columns * 8;
-        for (int row = 0; row < text_rows; ++row)
-            for (int col = 0; col < text_columns; ++col) {
-                const TextCell& cell = v.text[row * text_columns + col];
-                const std::uint32_t fg = to_canvas(colour[text_colour_entry[cell.attr & 15]]);
-                const std::uint32_t bg = to_canvas(colour[text_colour_entry[(cell.attr >> 4) & 7]]);
-                for (int line = 0; line < 8; ++line) {
-                    const std::uint8_t bits = vga_font_8x8[cell.chr][line];
-                    std::uint32_t* out = pixels_.data() + (row * 8 + line) * width + col * 8;
-                    for (int x = 0; x < 8; ++x) out[x] = bits & (0x80 >> x) ? fg : bg;
-                }
-            }
-        text_shown_ = v.text;
-        show(width, text_rows * 8);
-    }
-
-    void refresh_text()
-    {
-        if (video().mode == 3 &&
-            std::memcmp(video().text.data(), text_shown_.data(), sizeof text_shown_) != 0)
-            show_text();
+        if (video().mode == 3) show_changes();
     }
 
     // ---- the browser's input ----
@@ -332,7 +350,7 @@ private:
         key_down(code);
         const WebKeystroke queued = web_bios_keystroke(code, e->key, e->location, e->altKey);
         if (queued.queued) queue_keystroke(queued.chr, code);
-        static_cast<WebFrontend*>(self)->refresh_text();
+        static_cast<WebFrontend*>(self)->present_text();
         return true;
     }
 
@@ -431,16 +449,15 @@ private:
     bool virtual_clock_ = false;
     double clock_s_ = 0;
     std::int64_t timeout_s_ = 0;
-    std::vector<ScriptEvent> events_;
-    std::size_t next_ = 0;
+    std::vector<ProgramScript> programs_;
     std::int64_t now_ns_ = 0;
     std::int64_t last_yield_ns_ = 0;
     double start_ms_ = 0;
     double paused_ms_ = 0;
     bool hidden_ = false;
-    bool shown_once_ = false;
+    bool shown_once_[2]{};
+    Presenter presenter_;
     std::vector<std::uint32_t> pixels_;
-    std::array<TextCell, text_columns * text_rows> text_shown_{};
     Pad pads_[max_pads];
 };
 
@@ -452,3 +469,23 @@ std::unique_ptr<Frontend> make_web_frontend()
 }
 
 }  // namespace host
+
+// For the page's tests and bench, called from the page while the program sleeps: the text screen's
+// characters, 25 lines of UTF-8, and the heap the programs hold.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* ruckon_screen_text()
+{
+    static std::string text;
+    text.clear();
+    const host::Video& v = host::video();
+    for (int row = 0; row < host::text_rows; ++row) {
+        for (int col = 0; col < host::text_columns; ++col)
+            text += host::cp437_to_utf8(v.text[row * host::text_columns + col].chr);
+        text += '\n';
+    }
+    return text.c_str();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE unsigned ruckon_heap_bytes()
+{
+    return static_cast<unsigned>(mallinfo().uordblks);
+}

@@ -8,8 +8,10 @@
 
 #include <vector>
 
+#include "host/frontend.h"
 #include "host/keyboard.h"
 #include "host/mouse.h"
+#include "host/timing.h"
 #include "support.h"
 #include "tarvo.h"
 
@@ -71,6 +73,26 @@ TEST(KeyboardTest, ThePortHoldsEachCodeUntilItIsRead)
     }
     EXPECT_EQ(codes, 1 + static_cast<int>(host::scan_buffer_depth)) << "the port and a full buffer";
     host::keyboard() = host::Keyboard{};
+}
+
+// On the virtual clock each program counts from its own start: codes that a program never read
+// from the port (SETUP takes its keys from the BIOS queue) have shown for their time when the next
+// program starts, so the game finds the last of them, not a stale press of Enter.
+TEST(KeyboardTest, CodesLeftUnderAnEarlierProgramsClockHaveShownForTheirTime)
+{
+    host::keyboard() = host::Keyboard{};
+    host::wait_until_ns(host::now_ns() + 1'300'000'000);
+    for (int i = 0; i < 2; ++i) {
+        host::press_key(28);
+        host::key_up(28);
+    }
+    host::frontend().program_started();
+    EXPECT_EQ(Get_ScanCode(), 156);
+    host::press_key(57);
+    EXPECT_EQ(Get_ScanCode(), 57) << "a new code goes into the port at once";
+    host::frontend().program_ended();
+    host::keyboard() = host::Keyboard{};
+    Clr_KbBuf();
 }
 
 TEST(KeyboardTest, TheQueueGivesCharactersAndZeroForCursorKeys)

@@ -29,69 +29,86 @@ GAME = os.path.join(BUILD, 'ruckon')
 CHROMEDRIVER = '/usr/bin/chromedriver'
 PROFILE = tempfile.mkdtemp(prefix='ruckon-web-home-')
 
-# The golden two-player run on the keys, with shots of the menu and of the name entry added to
-# its pause and hall of fame: the menu, a short match, two names entered, the table.
-EXTRA_SHOTS = [(600, 'menu'), (17500, 'name-entry')]
-SHOTS = ['menu', 'pause', 'name-entry', 'hall-of-fame']
+# SETUP's five questions at a first visit, each answered with Enter (the usual settings). The
+# last is let go at once: a key still down when SETUP ends would be down in run and the game.
+SETUP_KEYS = ''.join(f'setup: {t} key 28 down\nsetup: {t + (40 if t < 1300 else 0)} key 28 up\n'
+                     for t in (500, 700, 900, 1100, 1300))
+# What SETUP writes for the usual settings: SoundBlaster 16, 220h, IRQ 5, DMA 1, 44100 Hz.
+USUAL_SETTINGS = '52514'
 
-# From the menu to the hall of fame's table: Up three times, Enter.
-TABLE_SCRIPT = """800 key 72 down
-840 key 72 up
-950 key 72 down
-990 key 72 up
-1100 key 72 down
-1140 key 72 up
-1250 key 28 down
-1290 key 28 up
-2200 shot table
+# The whole launch: SETUP answered, run's report, the intro, and then in the game the golden
+# two-player run on the keys, with shots of the menu and of the name entry added to its pause and
+# hall of fame: the menu, a short match, two names entered, the table, Esc to the closing page.
+LAUNCH_SHOTS = ['run: 300 shot report', 'intro: 1500 shot intro']
+EXTRA_SHOTS = [(600, 'menu'), (17500, 'name-entry')]
+SHOTS = ['report', 'intro', 'menu', 'pause', 'name-entry', 'hall-of-fame']
+
+# What the programs write into the player's folder, besides ruckon.cfg.
+PLAYER_FILES = ['hiscores.dat', 'voice.vol']
+
+# In the game, from the menu to the hall of fame's table: Up three times, Enter.
+TABLE_SCRIPT = """ruckon: 800 key 72 down
+ruckon: 840 key 72 up
+ruckon: 950 key 72 down
+ruckon: 990 key 72 up
+ruckon: 1100 key 72 down
+ruckon: 1140 key 72 up
+ruckon: 1250 key 28 down
+ruckon: 1290 key 28 up
+ruckon: 2200 shot table
 """
 
 
 def session_script():
     with open(os.path.join(TOP, 'tests/golden/cases/two-players-keys.script')) as f:
-        lines = f.read().splitlines()
+        lines = [line for line in f.read().splitlines() if re.match(r'\d+ ', line)]
     out, extra = [], list(EXTRA_SHOTS)
     for line in lines:
-        m = re.match(r'(\d+) ', line)
-        while m and extra and extra[0][0] <= int(m.group(1)):
+        while extra and extra[0][0] <= int(line.split()[0]):
             t, name = extra.pop(0)
-            out.append(f'{t} shot {name}')
-        out.append(line)
-    return '\n'.join(out) + '\n'
+            out.append(f'ruckon: {t} shot {name}')
+        out.append('ruckon: ' + line)
+    return SETUP_KEYS + '\n'.join(LAUNCH_SHOTS + out) + '\n'
 
 
-def native_run(script, hiscores=None, leave_out=None):
-    """The game on the native headless host: its shots as RGBA bytes, its stdout, hiscores.dat."""
+def native_run(script, settings=USUAL_SETTINGS, hiscores=None, leave_out=None,
+               program=('run',)):
+    """The launch on the native headless host, as the game's command starts run in a player's
+    folder over the installed game: its shots as RGBA bytes, its stdout, the player's files."""
     work = tempfile.mkdtemp(prefix='ruckon-web-native-')
     try:
         run, runtime = os.path.join(work, 'run'), os.path.join(work, 'runtime')
-        os.makedirs(os.path.join(run, 'shots'))
+        installed = os.path.join(work, 'installed')
+        for folder in (os.path.join(run, 'shots'), installed):
+            os.makedirs(folder)
         os.makedirs(runtime, mode=0o700)
         for name in os.listdir(GAME):
-            if name.endswith('.qbm') and name != leave_out:
-                shutil.copy(os.path.join(GAME, name), run)
+            if name != leave_out:
+                os.symlink(os.path.join(GAME, name), os.path.join(installed, name))
         with open(os.path.join(run, 'script'), 'w') as f:
             f.write(script)
+        with open(os.path.join(run, 'ruckon.cfg'), 'w') as f:
+            f.write(settings)
         if hiscores is not None:
             with open(os.path.join(run, 'hiscores.dat'), 'wb') as f:
                 f.write(hiscores)
         env = {'PATH': os.environ.get('PATH', '/usr/bin:/bin'), 'XDG_RUNTIME_DIR': runtime,
-               'RUCKON_HOST': 'headless', 'RUCKON_CLOCK': '12:00:00',
+               'RUCKON_HOST': 'headless', 'RUCKON_CLOCK': '12:00:00', 'RUCKON_INSTALLED': installed,
                'RUCKON_SCRIPT': 'script', 'RUCKON_SHOTS': 'shots'}
-        # As DMP starts it in the page, with the card at 220h.
-        done = subprocess.run([os.path.join(GAME, 'ruckon'), 'Rk97', '-p220'], cwd=run, env=env,
-                              stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+        done = subprocess.run([os.path.join(installed, program[0])] + list(program[1:]), cwd=run,
+                              env=env, stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
         shots = {}
         for name in os.listdir(os.path.join(run, 'shots')):
             if name.endswith('.png'):
                 shots[name[:-4]] = subprocess.run(
                     ['convert', os.path.join(run, 'shots', name), '-depth', '8', 'rgba:-'],
                     capture_output=True, check=True).stdout
-        table = None
-        if os.path.exists(os.path.join(run, 'hiscores.dat')):
-            with open(os.path.join(run, 'hiscores.dat'), 'rb') as f:
-                table = f.read()
-        return shots, done.stdout.decode('utf-8', 'replace'), table
+        kept = {}
+        for name in PLAYER_FILES:
+            if os.path.exists(os.path.join(run, name)):
+                with open(os.path.join(run, name), 'rb') as f:
+                    kept[name] = f.read()
+        return shots, done.stdout.decode('utf-8', 'replace'), kept
     finally:
         shutil.rmtree(work)
 
@@ -155,10 +172,10 @@ def shot_bytes(driver, name):
     return base64.b64decode(text) if text is not None else None
 
 
-def first_difference(a, b):
+def first_difference(a, b, width=320):
     for i in range(min(len(a), len(b)) // 4):
         if a[4 * i:4 * i + 4] != b[4 * i:4 * i + 4]:
-            return f'first at x={i % 320} y={i // 320}: page {tuple(a[4*i:4*i+4])}, ' \
+            return f'first at x={i % width} y={i // width}: page {tuple(a[4*i:4*i+4])}, ' \
                    f'headless {tuple(b[4*i:4*i+4])}'
     return f'sizes {len(a)} and {len(b)}'
 
@@ -187,6 +204,19 @@ def write_stored(driver, name, data):
         'FS.syncfs(false, (e) => done(String(e || "")));', name, list(data))
 
 
+def native_setup(chars):
+    """The ruckon.cfg that the native SETUP writes for its five characters."""
+    work = tempfile.mkdtemp(prefix='ruckon-web-setup-')
+    try:
+        subprocess.run([os.path.join(GAME, 'setup'), chars], cwd=work, check=True,
+                       env={'PATH': os.environ.get('PATH', '/usr/bin:/bin')},
+                       stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
+        with open(os.path.join(work, 'ruckon.cfg'), 'rb') as f:
+            return f.read()
+    finally:
+        shutil.rmtree(work)
+
+
 def read_stored(driver, name):
     value = driver.execute_script(
         'try { return Array.from(FS.readFile("/player/" + arguments[0])); }'
@@ -209,29 +239,58 @@ class PageTest(unittest.TestCase):
         self.driver.get((server or self.server).url + query)
         wait_for(self.driver, 'window.ruckon && ruckon.started', 30)
 
-    def test_session_equals_the_headless_host_and_its_files_survive_a_reload(self):
+    def load_with_settings(self, query, server=None):
+        """A later visit: the stored files forgotten, ruckon.cfg kept from SETUP, so run starts."""
+        self.load('?fresh', server)
+        write_stored(self.driver, 'ruckon.cfg', USUAL_SETTINGS.encode())
+        self.load(query, server)
+
+    def screen_text(self):
+        return self.driver.execute_script('return ruckon.screenText()')
+
+    def assert_shot(self, name, expected):
+        got = shot_bytes(self.driver, name)
+        self.assertIsNotNone(got, f'the page took no shot {name}')
+        width = self.driver.execute_script('return ruckon.shots[arguments[0]].width', name)
+        self.assertTrue(got == expected[name], first_difference(got, expected[name], width))
+
+    def test_the_first_visit_runs_the_whole_launch_as_the_headless_host(self):
         script = session_script()
         self.server.add('session.script', script)
-        expected, _, table = native_run(script)
-        self.assertEqual(sorted(expected), sorted(SHOTS))
         self.load('?fresh&script=session.script')
-        wait_for(self.driver, 'ruckon.exitCode !== null', 90)
+        wait_for(self.driver, 'ruckon.exitCode !== null', 120)
         self.assertEqual(self.driver.execute_script('return ruckon.exitCode'), 0)
+        # SETUP, answered with Enter, wrote the usual settings as the native SETUP writes them.
+        cfg = read_stored(self.driver, 'ruckon.cfg')
+        self.assertEqual(cfg, native_setup(USUAL_SETTINGS))
+        expected, stdout, kept = native_run(script)
+        self.assertEqual(sorted(expected), sorted(SHOTS))
+        # The text screens (run's report, 720x400) and the game's pictures (320x200).
         for name in SHOTS:
             with self.subTest(shot=name):
-                got = shot_bytes(self.driver, name)
-                self.assertIsNotNone(got, f'the page took no shot {name}')
-                self.assertEqual(len(got), 320 * 200 * 4)
-                self.assertTrue(got == expected[name], first_difference(got, expected[name]))
-        # Both names went into the table, and it outlives the page, as ruckon.cfg does.
-        self.assertIsNotNone(table)
-        self.assertIn(b'KEYS', table)
-        # The download button gives the table as it is stored.
+                self.assert_shot(name, expected)
+        # The closing page stays on the text screen, as the native launch writes it.
+        shown = [line.rstrip() for line in self.screen_text().splitlines() if line.strip()]
+        self.assertIn('Press ESC', shown[-1])
+        for line in shown:
+            self.assertIn(line, stdout)
+        # Both names went into the table, and the volume keepers kept the voice volume, as the
+        # native launch wrote them; the download gives the table.
+        self.assertEqual(sorted(kept), sorted(PLAYER_FILES))
+        self.assertIn(b'KEYS', kept['hiscores.dat'])
+        for name in PLAYER_FILES:
+            self.assertEqual(read_stored(self.driver, name), kept[name], name)
+        table = kept['hiscores.dat']
         self.assertEqual(download(self.driver, 'get-hiscores', 'hiscores.dat'), table)
-        cfg = b'52513'
-        write_stored(self.driver, 'ruckon.cfg', cfg)
-        self.load('')
-        self.assertEqual(read_stored(self.driver, 'hiscores.dat'), table)
+
+        # A reload finds the player's files and goes straight to run: no SETUP again.
+        self.server.add('again.script', 'setup: 100 shot setup\nrun: 300 shot report\n')
+        self.load('?script=again.script')
+        wait_for(self.driver, 'ruckon.shots.report', 30)
+        self.assertNotIn('setup', self.driver.execute_script('return Object.keys(ruckon.shots)'))
+        self.assert_shot('report', expected)
+        for name in PLAYER_FILES:
+            self.assertEqual(read_stored(self.driver, name), kept[name], name)
         self.assertEqual(read_stored(self.driver, 'ruckon.cfg'), cfg)
         # The player's folder is the game's own; the game's files are read-only.
         self.assertFalse(self.driver.execute_script(
@@ -242,7 +301,7 @@ class PageTest(unittest.TestCase):
         self.server.add('table.script', TABLE_SCRIPT)
         expected, _, _ = native_run(TABLE_SCRIPT, hiscores=damaged)
         # Put there as a player would: with the page's upload button.
-        self.load('?fresh')
+        self.load_with_settings('')
         upload = os.path.join(tempfile.mkdtemp(dir=PROFILE), 'hiscores.dat')
         with open(upload, 'wb') as f:
             f.write(damaged)
@@ -251,8 +310,7 @@ class PageTest(unittest.TestCase):
         self.load('?script=table.script')
         self.assertEqual(read_stored(self.driver, 'hiscores.dat'), damaged)
         wait_for(self.driver, 'ruckon.shots.table', 60)
-        got = shot_bytes(self.driver, 'table')
-        self.assertTrue(got == expected['table'], first_difference(got, expected['table']))
+        self.assert_shot('table', expected)
 
     def test_a_missing_game_file_gives_the_native_message(self):
         _, stdout, _ = native_run(TABLE_SCRIPT, leave_out='hall.qbm')
@@ -260,31 +318,40 @@ class PageTest(unittest.TestCase):
         server = Server(leave_out='hall.qbm')
         try:
             server.add('table.script', TABLE_SCRIPT)
-            self.load('?fresh&script=table.script', server)
+            self.load_with_settings('?script=table.script', server)
             wait_for(self.driver, 'ruckon.exitCode !== null', 60)
-            terminal = self.driver.execute_script(
+            # The game's standard output, shown under the picture as the page's log.
+            shown = self.driver.execute_script(
                 'return document.getElementById("terminal").textContent')
-            self.assertIn('HALL.QBM not found', terminal)
+            self.assertIn('HALL.QBM not found', shown)
         finally:
             server.close()
 
-    def test_keys_reach_the_game_and_its_recording_replays_on_the_native_host(self):
+    def test_keys_reach_every_program_and_the_games_recording_replays_on_the_native_host(self):
         from selenium.webdriver.common.action_chains import ActionChains
         from selenium.webdriver.common.keys import Keys
+
+        def press(*keys):
+            # Each key held a tenth of a second, as a finger does: the menu reads the port.
+            for key in keys:
+                ActionChains(self.driver).key_down(key).pause(0.1).key_up(key).perform()
+                time.sleep(0.3)
+
         self.load('?fresh')
         wait_for(self.driver, 'ruckon.firstPictureMs !== null', 30)
+        self.assertIn('Choose the sound card', self.screen_text())
+        self.driver.find_element('id', 'screen').click()
+        press(*[Keys.ENTER] * 5)
+        wait_for(self.driver, 'ruckon.introPictureMs !== null', 30)
+        self.assertEqual(read_stored(self.driver, 'ruckon.cfg'), native_setup(USUAL_SETTINGS))
         time.sleep(1)
-        canvas = self.driver.find_element('id', 'screen')
-        canvas.click()
-        # Each key held a tenth of a second, as a finger does: the menu reads the port.
-        for key in [Keys.ARROW_DOWN, Keys.ENTER, Keys.ARROW_UP, Keys.ESCAPE]:
-            ActionChains(self.driver).key_down(key).pause(0.1).key_up(key).perform()
-            time.sleep(0.3)
-        # Esc in the menu ends the game with its closing page.
+        press(Keys.SPACE)  # skips the intro
+        time.sleep(3)
+        # Esc in the menu ends the game with its closing page, and the launch with it.
+        press(Keys.ARROW_DOWN, Keys.ENTER, Keys.ARROW_UP, Keys.ESCAPE)
         self.assertEqual(wait_for(self.driver, 'ruckon.exitCode !== null && '
                                   '"code " + ruckon.exitCode', 30), 'code 0')
-        shown = self.driver.execute_script(
-            'return document.getElementById("terminal").textContent')
+        shown = self.screen_text()
         self.assertIn('Press ESC', shown)
         recording = download(self.driver, 'get-recording', 'last-game.rec')
         work = tempfile.mkdtemp(prefix='ruckon-web-replay-')
@@ -304,14 +371,17 @@ class PageTest(unittest.TestCase):
         finally:
             shutil.rmtree(work)
         self.assertEqual(done.returncode, 0, done.stderr.decode('utf-8', 'replace'))
-        replayed = done.stdout.decode('utf-8', 'replace')
-        self.assertIn('Press ESC', replayed)
-        self.assertIn(replayed.strip(), shown)
+        replayed = [line.rstrip() for line in done.stdout.decode('utf-8', 'replace').splitlines()]
+        self.assertIn('Press ESC', replayed[-1])
+        for line in replayed:
+            self.assertIn(line, shown)
 
     def test_the_music_reaches_the_analyser(self):
-        self.load('?fresh&autoplay')
-        wait_for(self.driver, 'ruckon.firstPictureMs !== null', 30)
-        time.sleep(2)
+        self.load_with_settings('?autoplay')
+        # DMP plays from the end of the intro, which a key skips.
+        wait_for(self.driver, 'ruckon.introPictureMs !== null', 30)
+        self.driver.find_element('id', 'screen').send_keys(' ')
+        time.sleep(3)
         state, peak = self.driver.execute_script(
             'const a = ruckon.analyser, b = new Float32Array(a.fftSize);'
             'let peak = 0;'
@@ -348,8 +418,8 @@ class PageTest(unittest.TestCase):
                                                 {'identifier': added['identifier']})
 
     def test_a_hidden_tab_holds_the_game(self):
-        self.load('?fresh')
-        wait_for(self.driver, 'ruckon.firstPictureMs !== null', 30)
+        self.load_with_settings('')
+        wait_for(self.driver, 'ruckon.introPictureMs !== null', 30)
         hide = ('Object.defineProperty(document, "hidden", {value: arguments[0], configurable: true});'
                 'Object.defineProperty(document, "visibilityState", {value: arguments[0] ? '
                 '"hidden" : "visible", configurable: true});'
@@ -366,9 +436,11 @@ class PageTest(unittest.TestCase):
         self.assertTrue(55 <= shown <= 80, f'{shown} presents in the second after it was shown')
 
     def test_real_time_keeps_the_retrace_pace(self):
-        self.load('?fresh')
-        wait_for(self.driver, 'ruckon.firstPictureMs !== null', 30)
-        time.sleep(1)
+        # In the game: the intro skipped, the menu and what follows it.
+        self.load_with_settings('')
+        wait_for(self.driver, 'ruckon.introPictureMs !== null', 30)
+        self.driver.find_element('id', 'screen').send_keys(' ')
+        time.sleep(2)
         before = self.driver.execute_script('return [ruckon.frames, performance.now()]')
         time.sleep(10)
         after = self.driver.execute_script('return [ruckon.frames, performance.now()]')

@@ -3,27 +3,30 @@
 // the buttons that download and upload the player's files.
 'use strict';
 
-// The program the page runs, with its command line.
-const launch = {
-  script: 'ruckon.js',
-  arguments: ['MUSIC.S3M', '-c5', '-p220', '-i5', '-d1', '-s32', '-m', '-x', '-w ruckon Rk97  -p220'],
-};
+// The page's program: the PC of the game directory, started as the game's command starts it.
+const programScript = 'ruckon.js';
 
 const dataFolder = '/data';      // the game's files, as installed: read-only
-const programFiles = ['DMP', 'ruckon'];  // the programs of the page's PC
+// The programs of the page's PC, by their files in the game directory.
+const programFiles = ['run', 'setup', 'SETUP', 'mixstow', 'mixback', 'intro.exe', 'DMP', 'ruckon'];
 const playerFolder = '/player';  // the player's files: ruckon.cfg, hiscores.dat, voice.vol
-const recordingName = 'last-game.rec';
+// Each program of the launch records itself (%p is its name); the game's is the last game's.
+const recordingPattern = 'last-%p.rec';
+const recordingName = 'last-ruckon.rec';
 
 const params = new URLSearchParams(location.search);
 const canvas = document.getElementById('screen');
-const context = canvas.getContext('2d');
+const context = canvas.getContext('2d', { willReadFrequently: true });
 const message = document.getElementById('message');
 const terminal = document.getElementById('terminal');
 
-// What the tests read: the shots a script asks for, the presents, the first picture's time.
+// What the tests read: the shots a script asks for, the retraces shown, the times of the first
+// picture and of the first in mode 19 (the intro's), the text screen, the programs' heap.
 const ruckon = window.ruckon = {
-  shots: {}, frames: 0, firstPictureMs: null, exitCode: null, started: false,
-  audio: null, analyser: null,
+  shots: {}, frames: 0, firstPictureMs: null, introPictureMs: null, exitCode: null,
+  started: false, audio: null, analyser: null,
+  screenText: () => UTF8ToString(Module._ruckon_screen_text()),
+  heapBytes: () => Module._ruckon_heap_bytes(),
 };
 
 function say(text) {
@@ -149,7 +152,7 @@ setInterval(persist, 1000);
 document.addEventListener('visibilitychange', () => { if (document.hidden) persist(); });
 window.addEventListener('pagehide', persist);
 
-function download(name) {
+function download(name, saveAs) {
   let bytes;
   try {
     bytes = FS.readFile(playerFolder + '/' + name);
@@ -159,12 +162,12 @@ function download(name) {
   }
   const link = document.createElement('a');
   link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
-  link.download = name;
+  link.download = saveAs || name;
   link.click();
   setTimeout(() => URL.revokeObjectURL(link.href), 1000);
 }
 document.getElementById('get-hiscores').onclick = () => download('hiscores.dat');
-document.getElementById('get-recording').onclick = () => download(recordingName);
+document.getElementById('get-recording').onclick = () => download(recordingName, 'last-game.rec');
 document.getElementById('put-hiscores').onchange = async (event) => {
   const file = event.target.files[0];
   if (!file) return;
@@ -214,10 +217,9 @@ function prepareFolders(loaded) {
   if (loaded.script) {
     // The test mode: the virtual clock and the input script, as the headless host runs.
     FS.writeFile('/script.txt', loaded.script);
-    ENV.RUCKON_HOST = 'headless';
     ENV.RUCKON_SCRIPT = '/script.txt';
   } else {
-    ENV.RUCKON_RECORD = playerFolder + '/' + recordingName;
+    ENV.RUCKON_RECORD = playerFolder + '/' + recordingPattern;
   }
   // The sound card's registers, shared by DMP and the game as in a session on the PC.
   FS.mkdir('/run');
@@ -262,7 +264,6 @@ async function start() {
   }
   window.Module = {
     canvas,
-    arguments: launch.arguments,
     preRun: [() => {
       // Standard output and error are plain lines, as a program's output into a pipe.
       FS.init(null, lineWriter(toTerminal), lineWriter((line) => {
@@ -295,19 +296,23 @@ async function start() {
         canvas.height = height;
       }
       context.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
-      ++ruckon.frames;
     },
+    ruckonRetrace: () => { ++ruckon.frames; },
     ruckonShot: (name) => {
       const image = context.getImageData(0, 0, canvas.width, canvas.height);
-      ruckon.shots[name] = { width: image.width, height: image.height, data: image.data };
+      ruckon.shots[name] = { width: image.width, height: image.height, data: image.data,
+                             heapBytes: Module._ruckon_heap_bytes() };
     },
-    ruckonFirstPicture: () => { ruckon.firstPictureMs = performance.now(); },
+    ruckonFirstPicture: (text) => {
+      if (ruckon.firstPictureMs === null) ruckon.firstPictureMs = performance.now();
+      if (!text) ruckon.introPictureMs = performance.now();
+    },
     ruckonAudioAhead: audioAhead,
     ruckonAudioQueue: audioQueue,
     ruckonAudioStop: audioStop,
   };
   const script = document.createElement('script');
-  script.src = launch.script;
+  script.src = programScript;
   script.onerror = () => fail("The game's program could not be loaded.");
   document.body.appendChild(script);
 }

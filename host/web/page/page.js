@@ -53,14 +53,18 @@ window.addEventListener('resize', fit);
 canvas.addEventListener('contextmenu', (event) => event.preventDefault());
 fit();
 
+// The programs' standard output and error, under the picture: folded away, since the text
+// screen shows the pages, and opened when the PC ends with a failure.
+const output = document.getElementById('output');
 function toTerminal(line) {
-  if (terminal.hidden) {
-    terminal.hidden = false;
+  if (output.hidden) {
+    output.hidden = false;
     fit();
   }
   terminal.textContent += line + '\n';
   terminal.scrollTop = terminal.scrollHeight;
 }
+output.addEventListener('toggle', fit);
 
 // Characters of an output stream, gathered into lines.
 function lineWriter(writeLine) {
@@ -284,6 +288,7 @@ async function start() {
     },
     onExit: (code) => {
       ruckon.exitCode = code;
+      if (code !== 0 && !output.hidden) output.open = true;
       audioStop();
       persist();
       document.getElementById('note').textContent = 'Press Esc or click to start again.';

@@ -1,6 +1,6 @@
 // The GIF writer: frames of the mode-19 screen through giflib, a frame only where the picture
 // changed, cut to the rectangle whose colours changed (a palette step that recolours a few
-// lines writes only those lines).
+// lines writes only those lines); the pixels packed by our own LZW (gif_lzw.h).
 #include "gif.h"
 
 #include <gif_lib.h>
@@ -13,6 +13,7 @@
 
 #include "dac.h"
 #include "files.h"
+#include "gif_lzw.h"
 #include "timing.h"
 #include "video.h"
 
@@ -40,8 +41,16 @@ Colours colours_of(const std::uint8_t (*palette)[3])
     return c;
 }
 
-// The pixels of rows [y0, y1] whose colours differ, given by the rectangle they span; the
-// pixels of equal indices under equal palettes are stepped over eight at a time. False if none.
+// Whether the pixels at x in rows a and b show different colours.
+inline bool differs(const std::uint8_t* ra, const Colours& ca, const std::uint8_t* rb,
+                    const Colours& cb, int x)
+{
+    return ca[ra[x]] != cb[rb[x]];
+}
+
+// The pixels whose colours differ, given by the rectangle they span; false if none. Under equal
+// palettes a row of equal indices is passed over whole, and a row that differs is searched from
+// both ends, eight pixels at a time where the indices are equal.
 bool changed_rectangle(const std::uint8_t* a, const Colours& ca, const std::uint8_t* b,
                        const Colours& cb, bool same_palette, int& x0, int& y0, int& x1, int& y1)
 {
@@ -49,19 +58,40 @@ bool changed_rectangle(const std::uint8_t* a, const Colours& ca, const std::uint
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* ra = a + y * width;
         const std::uint8_t* rb = b + y * width;
-        for (int x = 0; x < width; x += 8) {
-            if (same_palette) {
-                std::uint64_t wa, wb;
-                std::memcpy(&wa, ra + x, 8);
-                std::memcpy(&wb, rb + x, 8);
-                if (wa == wb) continue;
-            }
+        if (same_palette && std::memcmp(ra, rb, width) == 0) continue;
+        const auto same_word = [&](int x) {
+            if (!same_palette) return false;
+            std::uint64_t wa, wb;
+            std::memcpy(&wa, ra + x, 8);
+            std::memcpy(&wb, rb + x, 8);
+            return wa == wb;
+        };
+        int left = -1;
+        for (int x = 0; x < width && left < 0; x += 8) {
+            if (same_word(x)) continue;
             for (int k = x; k < x + 8; ++k)
-                if (ca[ra[k]] != cb[rb[k]]) {
-                    x0 = std::min(x0, k), x1 = std::max(x1, k);
-                    y0 = std::min(y0, y), y1 = std::max(y1, y);
+                if (differs(ra, ca, rb, cb, k)) {
+                    left = k;
+                    break;
                 }
         }
+        if (left < 0) continue;
+        int right = left;
+        for (int x = width - 8; x >= 0; x -= 8) {
+            if (same_word(x)) continue;
+            int found = -1;
+            for (int k = x + 7; k >= x; --k)
+                if (differs(ra, ca, rb, cb, k)) {
+                    found = k;
+                    break;
+                }
+            if (found >= 0) {
+                right = found;
+                break;
+            }
+        }
+        x0 = std::min(x0, left), x1 = std::max(x1, right);
+        y0 = std::min(y0, y), y1 = y;
     }
     return x1 >= 0;
 }
@@ -87,6 +117,10 @@ struct GifWriter::State {
     bool have_before = false;
     bool pending = false;
     std::int64_t pending_retrace = 0;
+    // The rectangle of the pending frame that differs from `before`, found as it came.
+    int rect[4] = {0, 0, 0, 0};
+    gif_lzw::Encoder lzw;
+    std::vector<std::uint8_t> data;  // a frame's packed pixels
 };
 
 GifWriter::GifWriter() = default;
@@ -148,11 +182,7 @@ void write_pending(GifWriter::State& s, std::int64_t retrace)
     // The rectangle whose colours changed; the whole screen for the first frame. The frames
     // are not disposed, so what lies outside it stays as the frames before left it.
     int x0 = 0, y0 = 0, x1 = width - 1, y1 = height - 1;
-    if (s.have_before &&
-        !changed_rectangle(
-            p.pixels.data(), s.shown_colours, s.before.pixels.data(), s.before_colours,
-            std::memcmp(p.palette, s.before.palette, sizeof p.palette) == 0, x0, y0, x1, y1))
-        x0 = y0 = x1 = y1 = 0;
+    if (s.have_before) x0 = s.rect[0], y0 = s.rect[1], x1 = s.rect[2], y1 = s.rect[3];
     if (!s.started) {
         s.started = true;
         s.global = colour_map(p);
@@ -197,12 +227,19 @@ void write_pending(GifWriter::State& s, std::int64_t retrace)
     }
     s.ok = s.ok && EGifPutImageDesc(s.gif, x0, top, w, h, false, local) == GIF_OK;
     if (local) GifFreeMapObject(local);
-    std::vector<GifPixelType> row(static_cast<std::size_t>(w));
-    for (int y = y0; y <= y1 && s.ok; ++y) {
-        std::memcpy(row.data(), &p.pixels[y * width + x0], row.size());
-        s.ok = EGifPutLine(s.gif, row.data(), w) == GIF_OK;
-        if (twice(y) && s.ok) s.ok = EGifPutLine(s.gif, row.data(), w) == GIF_OK;
+    // The pixels packed here; giflib has written the code size with the descriptor and takes
+    // the packed sub-blocks as they are.
+    s.data.clear();
+    s.lzw.begin(s.data);
+    for (int y = y0; y <= y1; ++y) {
+        const std::uint8_t* row = &p.pixels[y * width + x0];
+        s.lzw.add(row, static_cast<std::size_t>(w));
+        if (twice(y)) s.lzw.add(row, static_cast<std::size_t>(w));
     }
+    s.lzw.end();
+    for (std::size_t at = 1; s.ok && s.data[at] != 0; at += s.data[at] + 1u)
+        s.ok = EGifPutCodeNext(s.gif, &s.data[at]) == GIF_OK;
+    s.ok = s.ok && EGifPutCodeNext(s.gif, nullptr) == GIF_OK;
     // The shown picture is replaced by the next frame's after this.
     std::swap(s.before, s.shown);
     s.before_colours = s.shown_colours;
@@ -234,14 +271,15 @@ void GifWriter::frame(const std::uint8_t* pixels, const std::uint8_t (*dac)[3],
         s.pending = true;
         s.pending_retrace = s.from;
     }
+    int rect[4] = {0, 0, 0, 0};
     if (s.pending || s.have_before) {
-        int x0, y0, x1, y1;
         const bool same_palette = std::memcmp(palette, s.shown.palette, sizeof palette) == 0;
         if (!changed_rectangle(pixels, colours, s.shown.pixels.data(), s.shown_colours,
-                               same_palette, x0, y0, x1, y1))
+                               same_palette, rect[0], rect[1], rect[2], rect[3]))
             return;
     }
     write_pending(s, retrace);
+    std::memcpy(s.rect, rect, sizeof rect);
     std::memcpy(s.shown.pixels.data(), pixels, screen_bytes);
     std::memcpy(s.shown.palette, palette, sizeof palette);
     s.shown_colours = colours;

@@ -1,6 +1,7 @@
 // The speakers: SDL's audio device, fed from its callback with a buffer of RUCKON_AUDIO_MS
-// (20 ms unless set), so a change in the source is heard within two buffers. A sound server
-// wakes once a buffer to take it: 20 ms costs it a fraction of what 8 ms did. Where the source
+// (30 ms unless set). A sound server sizes its own wake-ups after the buffer, so a larger one
+// costs it less, while what the source changes is heard later: at 30 ms a change reaches the
+// server's speakers within 50 ms. Where the source
 // can follow, the device is opened at the default device's own rate, so the server mixes the
 // frames as they come instead of resampling them.
 //

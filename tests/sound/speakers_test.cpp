@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "host/settings.h"
 #include "host/sound.h"
 
 namespace {
@@ -29,14 +30,15 @@ TEST(SpeakersPlayingNowhere, PullTheSourceAtTheRealPaceUntilClosed)
     ASSERT_TRUE(out);
     EXPECT_EQ(error, "no sound device (the dummy driver)");
     EXPECT_EQ(chosen, 8000) << "nowhere to play, the asked rate stays";
-    for (int i = 0; i < 400 && pulled < 3 * 160; ++i)
+    const long buffer = 8000L * host::settings::values().audio_ms / 1000;
+    for (int i = 0; i < 400 && pulled < 3 * buffer; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const double elapsed_s =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const long got = pulled;
-    EXPECT_GE(got, 3 * 160) << "three buffers of 20 ms were never pulled";
+    EXPECT_GE(got, 3 * buffer) << "three buffers were never pulled";
     // One buffer is pulled at once; the rest no sooner than the frames before them would play.
-    EXPECT_LE(got, 160 + static_cast<long>(elapsed_s * 8000) + 160) << "faster than real time";
+    EXPECT_LE(got, buffer + static_cast<long>(elapsed_s * 8000) + 1) << "faster than real time";
     out->close();
     const long at_close = pulled;
     std::this_thread::sleep_for(std::chrono::milliseconds(60));

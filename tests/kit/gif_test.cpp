@@ -121,9 +121,15 @@ TEST(GifWriter, DelaysKeepTheRetraceRate)
     const std::vector<Frame> frames = read_back(path);
     ASSERT_EQ(frames.size(), std::size_t(frames_written));
     long total = 0;
-    for (const Frame& f : frames) {
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        const Frame& f = frames[k];
         EXPECT_TRUE(f.delay_cs == 1 || f.delay_cs == 2) << f.delay_cs;
         total += f.delay_cs;
+        // Frame k changed pixel k alone: the frames are in the file in the order they came.
+        if (k > 0) {
+            EXPECT_EQ(f.left + 320 * f.top, int(k)) << k;
+            EXPECT_EQ(f.width * f.height, 1) << k;
+        }
     }
     // 701 retraces last 10.002 s.
     EXPECT_EQ(total, 1000);

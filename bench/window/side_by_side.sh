@@ -17,7 +17,8 @@
 # picture updates a second as the X server sees them (DAMAGE), and every figure of the game as
 # a ratio to DOSBox's of the same round set.
 #
-# Usage: side_by_side.sh [BUILD] [ROUNDS] [SECONDS] [WARMUP]   (defaults: build 3 10 3)
+# Usage: [PATHS="software gpu"] side_by_side.sh [BUILD] [ROUNDS] [SECONDS] [WARMUP]
+# (defaults: build 3 10 3; PATHS names the render paths the game's subjects run on).
 # Installs the Debian packages dosbox, pulseaudio and pulseaudio-utils when they are missing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -177,7 +178,7 @@ echo "subject cpu% x-server% peak-rss-kB updates/s sound-server% monitor-RMS-dB"
 for round in $(seq "$rounds"); do
     echo "-- round $round"
     measure dosbox '^DOSBox' "$peer" dosbox -conf dosbox-peer-b.conf
-    for path in software gpu; do
+    for path in ${PATHS:-software gpu}; do
         measure "menu-$path" '^ruckon$' "$work/game" env RUCKON_RENDER=$path ./ruckon Rk97
         measure "match-$path" '^ruckon' "$work/game" env RUCKON_RENDER=$path \
             ../tools/ruckon-match 2 1 12 7 120

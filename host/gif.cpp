@@ -1,6 +1,6 @@
 // The GIF writer: frames of the mode-19 screen through giflib, a frame only where the picture
 // changed, cut to the rectangle whose colours changed (a palette step that recolours a few
-// lines writes only those lines).
+// lines writes only those lines); the pixels packed by our own LZW (gif_lzw.h).
 #include "gif.h"
 
 #include <gif_lib.h>
@@ -8,11 +8,16 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "dac.h"
 #include "files.h"
+#include "gif_lzw.h"
 #include "timing.h"
 #include "video.h"
 
@@ -40,8 +45,16 @@ Colours colours_of(const std::uint8_t (*palette)[3])
     return c;
 }
 
-// The pixels of rows [y0, y1] whose colours differ, given by the rectangle they span; the
-// pixels of equal indices under equal palettes are stepped over eight at a time. False if none.
+// Whether the pixels at x in rows a and b show different colours.
+inline bool differs(const std::uint8_t* ra, const Colours& ca, const std::uint8_t* rb,
+                    const Colours& cb, int x)
+{
+    return ca[ra[x]] != cb[rb[x]];
+}
+
+// The pixels whose colours differ, given by the rectangle they span; false if none. Under equal
+// palettes a row of equal indices is passed over whole, and a row that differs is searched from
+// both ends, eight pixels at a time where the indices are equal.
 bool changed_rectangle(const std::uint8_t* a, const Colours& ca, const std::uint8_t* b,
                        const Colours& cb, bool same_palette, int& x0, int& y0, int& x1, int& y1)
 {
@@ -49,19 +62,40 @@ bool changed_rectangle(const std::uint8_t* a, const Colours& ca, const std::uint
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* ra = a + y * width;
         const std::uint8_t* rb = b + y * width;
-        for (int x = 0; x < width; x += 8) {
-            if (same_palette) {
-                std::uint64_t wa, wb;
-                std::memcpy(&wa, ra + x, 8);
-                std::memcpy(&wb, rb + x, 8);
-                if (wa == wb) continue;
-            }
+        if (same_palette && std::memcmp(ra, rb, width) == 0) continue;
+        const auto same_word = [&](int x) {
+            if (!same_palette) return false;
+            std::uint64_t wa, wb;
+            std::memcpy(&wa, ra + x, 8);
+            std::memcpy(&wb, rb + x, 8);
+            return wa == wb;
+        };
+        int left = -1;
+        for (int x = 0; x < width && left < 0; x += 8) {
+            if (same_word(x)) continue;
             for (int k = x; k < x + 8; ++k)
-                if (ca[ra[k]] != cb[rb[k]]) {
-                    x0 = std::min(x0, k), x1 = std::max(x1, k);
-                    y0 = std::min(y0, y), y1 = std::max(y1, y);
+                if (differs(ra, ca, rb, cb, k)) {
+                    left = k;
+                    break;
                 }
         }
+        if (left < 0) continue;
+        int right = left;
+        for (int x = width - 8; x >= 0; x -= 8) {
+            if (same_word(x)) continue;
+            int found = -1;
+            for (int k = x + 7; k >= x; --k)
+                if (differs(ra, ca, rb, cb, k)) {
+                    found = k;
+                    break;
+                }
+            if (found >= 0) {
+                right = found;
+                break;
+            }
+        }
+        x0 = std::min(x0, left), x1 = std::max(x1, right);
+        y0 = std::min(y0, y), y1 = y;
     }
     return x1 >= 0;
 }
@@ -69,6 +103,95 @@ bool changed_rectangle(const std::uint8_t* a, const Colours& ca, const std::uint
 static_assert(width % 8 == 0);
 
 }  // namespace
+
+// A frame on its way into the file: what its descriptor says, its pixels, and once packed, its
+// image data.
+struct Frame {
+    int delay_cs = 0;
+    bool local = false;  // with a palette of its own
+    std::uint8_t palette[256][3]{};
+    int left = 0, top = 0, width = 0, height = 0;
+    std::vector<std::uint8_t> pixels;
+    std::vector<std::uint8_t> data;
+    bool packed = false;  // under the packers' lock
+};
+
+namespace {
+
+// Packs the pixels of a frame.
+void pack(gif_lzw::Encoder& lzw, Frame& f)
+{
+    f.data.clear();
+    lzw.begin(f.data);
+    lzw.add(f.pixels.data(), f.pixels.size());
+    lzw.end();
+}
+
+}  // namespace
+
+// Threads that pack frames while the program goes on: a frame's LZW depends on nothing but its
+// own pixels, so frames are packed side by side and written in turn.
+class Packers {
+public:
+    explicit Packers(int threads)
+    {
+        for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+    }
+    ~Packers()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        work_.notify_all();
+        for (std::thread& t : threads_) t.join();
+    }
+    Packers(const Packers&) = delete;
+    Packers& operator=(const Packers&) = delete;
+
+    void submit(Frame* f)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(f);
+        }
+        work_.notify_one();
+    }
+    bool done(const Frame* f)
+    {
+        std::lock_guard lock(mutex_);
+        return f->packed;
+    }
+    void wait(const Frame* f)
+    {
+        std::unique_lock lock(mutex_);
+        finished_.wait(lock, [f] { return f->packed; });
+    }
+
+private:
+    void work()
+    {
+        gif_lzw::Encoder lzw;
+        std::unique_lock lock(mutex_);
+        while (true) {
+            work_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+            if (queue_.empty()) return;
+            Frame* f = queue_.front();
+            queue_.pop_front();
+            lock.unlock();
+            pack(lzw, *f);
+            lock.lock();
+            f->packed = true;
+            finished_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable work_, finished_;
+    std::deque<Frame*> queue_;
+    bool stop_ = false;
+    std::vector<std::thread> threads_;
+};
 
 struct GifWriter::State {
     GifFileType* gif = nullptr;
@@ -87,6 +210,14 @@ struct GifWriter::State {
     bool have_before = false;
     bool pending = false;
     std::int64_t pending_retrace = 0;
+    // The rectangle of the pending frame that differs from `before`, found as it came.
+    int rect[4] = {0, 0, 0, 0};
+    // Frames taken and not yet written, oldest first; packed on the packers' threads, or here
+    // (`lzw`) on a machine of one core.
+    std::deque<std::unique_ptr<Frame>> frames;
+    int threads = 0;
+    std::unique_ptr<Packers> packers;
+    gif_lzw::Encoder lzw;
 };
 
 GifWriter::GifWriter() = default;
@@ -122,16 +253,19 @@ bool GifWriter::open(const std::string& path, std::string& why)
         return false;
     }
     EGifSetGifVersion(s_->gif, true);
+    const unsigned cores = std::thread::hardware_concurrency();
+    s_->threads = cores > 1 ? static_cast<int>(std::min(cores - 1, 4u)) : 0;
+    if (s_->threads > 0) s_->packers = std::make_unique<Packers>(s_->threads);
     return true;
 }
 
 namespace {
 
-ColorMapObject* colour_map(const Picture& p)
+ColorMapObject* colour_map(const std::uint8_t (*palette)[3])
 {
     GifColorType colours[256];
     for (int i = 0; i < 256; ++i)
-        colours[i] = GifColorType{p.palette[i][0], p.palette[i][1], p.palette[i][2]};
+        colours[i] = GifColorType{palette[i][0], palette[i][1], palette[i][2]};
     return GifMakeMapObject(256, colours);
 }
 
@@ -139,7 +273,50 @@ ColorMapObject* colour_map(const Picture& p)
 
 namespace {
 
-// Writes the pending frame, lasting until `retrace`.
+// Puts a packed frame into the file after the ones before it.
+void emit(GifWriter::State& s, const Frame& f)
+{
+    GraphicsControlBlock gcb{};
+    gcb.DisposalMode = DISPOSE_DO_NOT;
+    gcb.DelayTime = f.delay_cs;
+    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+    GifByteType ext[4];
+    EGifGCBToExtension(&gcb, ext);
+    s.ok = s.ok && EGifPutExtension(s.gif, GRAPHICS_EXT_FUNC_CODE, 4, ext) == GIF_OK;
+    ColorMapObject* local = f.local ? colour_map(f.palette) : nullptr;
+    // giflib keeps a copy of a frame's own palette until the next frame that has one; a frame on
+    // the global palette drops the copy without freeing it, so it is freed here.
+    if (!local && s.gif->Image.ColorMap) {
+        GifFreeMapObject(s.gif->Image.ColorMap);
+        s.gif->Image.ColorMap = nullptr;
+    }
+    s.ok =
+        s.ok && EGifPutImageDesc(s.gif, f.left, f.top, f.width, f.height, false, local) == GIF_OK;
+    if (local) GifFreeMapObject(local);
+    // giflib has written the code size with the descriptor and takes the packed sub-blocks as
+    // they are.
+    for (std::size_t at = 1; s.ok && f.data[at] != 0; at += f.data[at] + 1u)
+        s.ok = EGifPutCodeNext(s.gif, &f.data[at]) == GIF_OK;
+    s.ok = s.ok && EGifPutCodeNext(s.gif, nullptr) == GIF_OK;
+}
+
+// Writes the frames packed so far, in turn; with `all`, every frame, waiting for each. Frames
+// wait to be packed at most a few at a time, so memory stays small.
+void write_packed(GifWriter::State& s, bool all)
+{
+    const std::size_t most = 2 * s.threads + 2;
+    while (!s.frames.empty()) {
+        Frame* f = s.frames.front().get();
+        if (s.packers && !s.packers->done(f)) {
+            if (!all && s.frames.size() <= most) return;
+            s.packers->wait(f);
+        }
+        emit(s, *f);
+        s.frames.pop_front();
+    }
+}
+
+// Takes the pending frame, lasting until `retrace`, to be packed and written.
 void write_pending(GifWriter::State& s, std::int64_t retrace)
 {
     if (!s.pending) return;
@@ -148,14 +325,10 @@ void write_pending(GifWriter::State& s, std::int64_t retrace)
     // The rectangle whose colours changed; the whole screen for the first frame. The frames
     // are not disposed, so what lies outside it stays as the frames before left it.
     int x0 = 0, y0 = 0, x1 = width - 1, y1 = height - 1;
-    if (s.have_before &&
-        !changed_rectangle(
-            p.pixels.data(), s.shown_colours, s.before.pixels.data(), s.before_colours,
-            std::memcmp(p.palette, s.before.palette, sizeof p.palette) == 0, x0, y0, x1, y1))
-        x0 = y0 = x1 = y1 = 0;
+    if (s.have_before) x0 = s.rect[0], y0 = s.rect[1], x1 = s.rect[2], y1 = s.rect[3];
     if (!s.started) {
         s.started = true;
-        s.global = colour_map(p);
+        s.global = colour_map(p.palette);
         s.ok = s.ok && EGifPutScreenDesc(s.gif, width, s.four_by_three ? height * 6 / 5 : height, 8,
                                          0, s.global) == GIF_OK;
         // Played in a loop.
@@ -165,44 +338,40 @@ void write_pending(GifWriter::State& s, std::int64_t retrace)
                EGifPutExtensionBlock(s.gif, 3, loop) == GIF_OK &&
                EGifPutExtensionTrailer(s.gif) == GIF_OK;
     }
+    auto f = std::make_unique<Frame>();
     const std::int64_t delay =
         GifWriter::centiseconds(retrace) - GifWriter::centiseconds(s.pending_retrace);
-    GraphicsControlBlock gcb{};
-    gcb.DisposalMode = DISPOSE_DO_NOT;
-    gcb.DelayTime = static_cast<int>(std::min<std::int64_t>(delay, 65535));
-    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-    GifByteType ext[4];
-    EGifGCBToExtension(&gcb, ext);
-    s.ok = s.ok && EGifPutExtension(s.gif, GRAPHICS_EXT_FUNC_CODE, 4, ext) == GIF_OK;
+    f->delay_cs = static_cast<int>(std::min<std::int64_t>(delay, 65535));
     // A local colour table only where the palette is not the first frame's.
-    const bool global_palette = [&] {
+    f->local = [&] {
         for (int i = 0; i < 256; ++i)
             if (s.global->Colors[i].Red != p.palette[i][0] ||
                 s.global->Colors[i].Green != p.palette[i][1] ||
                 s.global->Colors[i].Blue != p.palette[i][2])
-                return false;
-        return true;
+                return true;
+        return false;
     }();
-    ColorMapObject* local = global_palette ? nullptr : colour_map(p);
+    if (f->local) std::memcpy(f->palette, p.palette, sizeof p.palette);
     // In 4:3, the fifth row of every five is written twice: source row y is output row
     // y + y / 5 (and the one after it).
     const auto out_row = [&](int y) { return s.four_by_three ? y + y / 5 : y; };
     const auto twice = [&](int y) { return s.four_by_three && y % 5 == 4; };
-    const int w = x1 - x0 + 1, top = out_row(y0), h = out_row(y1) + (twice(y1) ? 1 : 0) - top + 1;
-    // giflib keeps a copy of a frame's own palette until the next frame that has one; a frame on
-    // the global palette drops the copy without freeing it, so it is freed here.
-    if (!local && s.gif->Image.ColorMap) {
-        GifFreeMapObject(s.gif->Image.ColorMap);
-        s.gif->Image.ColorMap = nullptr;
+    f->left = x0;
+    f->width = x1 - x0 + 1;
+    f->top = out_row(y0);
+    f->height = out_row(y1) + (twice(y1) ? 1 : 0) - f->top + 1;
+    f->pixels.reserve(static_cast<std::size_t>(f->width) * f->height);
+    for (int y = y0; y <= y1; ++y) {
+        const std::uint8_t* row = &p.pixels[y * width + x0];
+        f->pixels.insert(f->pixels.end(), row, row + f->width);
+        if (twice(y)) f->pixels.insert(f->pixels.end(), row, row + f->width);
     }
-    s.ok = s.ok && EGifPutImageDesc(s.gif, x0, top, w, h, false, local) == GIF_OK;
-    if (local) GifFreeMapObject(local);
-    std::vector<GifPixelType> row(static_cast<std::size_t>(w));
-    for (int y = y0; y <= y1 && s.ok; ++y) {
-        std::memcpy(row.data(), &p.pixels[y * width + x0], row.size());
-        s.ok = EGifPutLine(s.gif, row.data(), w) == GIF_OK;
-        if (twice(y) && s.ok) s.ok = EGifPutLine(s.gif, row.data(), w) == GIF_OK;
-    }
+    if (s.packers)
+        s.packers->submit(f.get());
+    else
+        pack(s.lzw, *f);
+    s.frames.push_back(std::move(f));
+    write_packed(s, false);
     // The shown picture is replaced by the next frame's after this.
     std::swap(s.before, s.shown);
     s.before_colours = s.shown_colours;
@@ -234,14 +403,15 @@ void GifWriter::frame(const std::uint8_t* pixels, const std::uint8_t (*dac)[3],
         s.pending = true;
         s.pending_retrace = s.from;
     }
+    int rect[4] = {0, 0, 0, 0};
     if (s.pending || s.have_before) {
-        int x0, y0, x1, y1;
         const bool same_palette = std::memcmp(palette, s.shown.palette, sizeof palette) == 0;
         if (!changed_rectangle(pixels, colours, s.shown.pixels.data(), s.shown_colours,
-                               same_palette, x0, y0, x1, y1))
+                               same_palette, rect[0], rect[1], rect[2], rect[3]))
             return;
     }
     write_pending(s, retrace);
+    std::memcpy(s.rect, rect, sizeof rect);
     std::memcpy(s.shown.pixels.data(), pixels, screen_bytes);
     std::memcpy(s.shown.palette, palette, sizeof palette);
     s.shown_colours = colours;
@@ -260,6 +430,8 @@ bool GifWriter::close(std::int64_t retrace, std::string& why)
     }
     // At least one hundredth for the last frame.
     if (s.pending) write_pending(s, std::max(retrace, s.pending_retrace + 1));
+    write_packed(s, true);
+    s.packers.reset();
     int error = 0;
     const bool started = s.started;
     const bool closed = EGifCloseFile(s.gif, &error) == GIF_OK;

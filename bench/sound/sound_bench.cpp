@@ -98,7 +98,7 @@ Delays register_delays(const std::string& folder)
     const std::string path = folder + "/delay.wav";
     const auto start = clock_type::now();
     auto out = host::open_wav_file(
-        path, {music.rate_hz(), 2},
+        path, {music.rate_hz(), 2, {}},
         [&music](std::int16_t* samples, int frames) { music.render(samples, frames); }, error);
     if (!out) std::exit(1);
     std::vector<double> writes_s;

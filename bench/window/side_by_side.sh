@@ -17,7 +17,14 @@
 # picture updates a second as the X server sees them (DAMAGE), and every figure of the game as
 # a ratio to DOSBox's of the same round set.
 #
-# Usage: side_by_side.sh [BUILD] [ROUNDS] [SECONDS] [WARMUP]   (defaults: build 3 10 3)
+# Usage: [PATHS="software gpu"] [OTHER=build-folder] [SCREEN=WxH] [FULL=1]
+#        side_by_side.sh [BUILD] [ROUNDS] [SECONDS] [WARMUP]
+# (defaults: build 3 10 3; PATHS names the render paths the game's subjects run on; with OTHER,
+# that build's game at the menu, in the match and in the launch with music is measured too in
+# every round, as "...-other", for a paired figure of two builds; SCREEN is the X server's size,
+# 1280x1024 unless set; with FULL=1 the game at the menu and in the match is measured again in
+# every round with its window switched to full screen by Alt+Enter and given the screen's size
+# once it appears, as "...-full", beside its 960x720 window).
 # Installs the Debian packages dosbox, pulseaudio and pulseaudio-utils when they are missing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -57,7 +64,13 @@ cleanup() {
 trap cleanup EXIT
 
 # The server takes the first free display number itself.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+screen=${SCREEN:-1280x1024}
+other=""
+[ -n "${OTHER:-}" ] && other=$(cd "$OTHER" && pwd)
+# Its windows found by title, which older builds name after the program (xdotool's patterns
+# ignore case, so this finds "ruckon", "ruckon-match" and "Ruckon '97" alike).
+other_search='--name ^ruckon'
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 [ -s "$work/display" ] || { echo "side_by_side: Xvfb did not start" >&2; exit 1; }
@@ -85,6 +98,12 @@ cp -r "$build/ruckon" "$work/game"
 mkdir -p "$work/tools"
 cp "$build/tools/ruckon-match" "$work/tools/"
 (cd "$work/game" && ./setup 52513 >/dev/null)
+if [ -n "$other" ]; then
+    mkdir -p "$work/other/tools"
+    cp -r "$other/ruckon" "$work/other/game"
+    cp "$other/tools/ruckon-match" "$work/other/tools/"
+    (cd "$work/other/game" && ./setup 52513 >/dev/null)
+fi
 
 hz=$(getconf CLK_TCK)
 # The process tree under PID (itself included).
@@ -134,6 +153,13 @@ measure() {
         echo "side_by_side: $name opened no window: $(cat "$work/$name.log")" >&2
         exit 1
     }
+    if [ -n "${full_screen:-}" ]; then
+        # Without a window manager nobody resizes a window made full screen: it is given the
+        # screen's size here, as a window manager would.
+        xdotool windowfocus --sync "$window" 2>/dev/null || true
+        xdotool key alt+Return
+        xdotool windowmove "$window" 0 0 windowsize "$window" "${screen%x*}" "${screen#*x}"
+    fi
     sleep "$warmup"
     local pids
     pids=$(tree "$subject_pid")
@@ -172,22 +198,35 @@ measure() {
     sleep 0.5
 }
 
-echo "Xvfb $display 1280x1024x24; $rounds rounds of $seconds s after $warmup s; $(nproc) cores," \
+echo "Xvfb $display ${screen}x24; $rounds rounds of $seconds s after $warmup s; $(nproc) cores," \
      "load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "subject cpu% x-server% peak-rss-kB updates/s sound-server% monitor-RMS-dB"
 for round in $(seq "$rounds"); do
     echo "-- round $round"
     measure dosbox '--name ^DOSBox' "$peer" dosbox -conf dosbox-peer-b.conf
-    for path in software gpu; do
+    for path in ${PATHS:-software gpu}; do
         measure "menu-$path" '--classname ^ruckon$' "$work/game" env RUCKON_RENDER=$path ./ruckon Rk97
         measure "match-$path" '--classname ^ruckon-match$' "$work/game" env RUCKON_RENDER=$path \
             ../tools/ruckon-match 2 1 12 7 120
         measure "launcher-$path" '--classname ^ruckon$' "$work/game" env RUCKON_RENDER=$path \
             SDL_AUDIODRIVER=dummy ./run
+        if [ -n "${FULL:-}" ]; then
+            full_screen=1
+            measure "menu-$path-full" '--classname ^ruckon$' "$work/game" env RUCKON_RENDER=$path ./ruckon Rk97
+            measure "match-$path-full" '--classname ^ruckon-match$' "$work/game" env RUCKON_RENDER=$path \
+                ../tools/ruckon-match 2 1 12 7 120
+            full_screen=""
+        fi
     done
+    if [ -n "$other" ]; then
+        measure menu-other "$other_search" "$work/other/game" env RUCKON_RENDER=software ./ruckon Rk97
+        measure match-other "$other_search" "$work/other/game" env RUCKON_RENDER=software \
+            ../tools/ruckon-match 2 1 12 7 120
+    fi
     record_sound=1
     measure dosbox-sound '--name ^DOSBox' "$peer" dosbox -conf dosbox-peer-sound.conf
     measure launch-music '--classname ^ruckon$' "$work/game" ./run
+    [ -n "$other" ] && measure launch-music-other "$other_search" "$work/other/game" ./run
     record_sound=""
 done
 
@@ -213,15 +252,17 @@ echo
 echo "Through the sound server (means over $rounds rounds; the whole is the process tree, the X"
 echo "server and the sound server; target: the launch with music at most 0.3x DOSBox with sound):"
 awk '
-    $1 == "dosbox-sound" || $1 == "launch-music" {
+    $1 == "dosbox-sound" || $1 ~ /^launch-music/ {
         n[$1]++; cpu[$1] += $2; xs[$1] += $3; ss[$1] += $6; rms[$1] = rms[$1] " " $7
     }
     END {
         printf "%-14s %8s %8s %14s %8s %8s  %s\n", "subject", "tree %", "X %", "sound server %", "whole %", "ratio", "monitor RMS dB by round"
         d = (cpu["dosbox-sound"] + xs["dosbox-sound"] + ss["dosbox-sound"]) / n["dosbox-sound"]
-        split("dosbox-sound launch-music", order, " ")
-        for (i = 1; i <= 2; i++) {
-            s = order[i]; w = (cpu[s] + xs[s] + ss[s]) / n[s]
+        k = split("dosbox-sound launch-music launch-music-other", order, " ")
+        for (i = 1; i <= k; i++) {
+            s = order[i]
+            if (!n[s]) continue
+            w = (cpu[s] + xs[s] + ss[s]) / n[s]
             target = s == "launch-music" ? (w <= 0.3 * d ? "met" : "NOT met") : ""
             printf "%-14s %8.2f %8.2f %14.2f %8.2f %7.3fx %s %s\n", s, cpu[s] / n[s], xs[s] / n[s], ss[s] / n[s], w, w / d, rms[s], target
         }

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,7 @@
 #include "host/timing.h"
 #include "host/video.h"
 #include "keymap.h"
+#include "x11_shm.h"
 
 namespace host {
 
@@ -164,11 +166,13 @@ public:
     }
 
     // With an X display the wait is on its connection, so that input wakes it at once and
-    // nothing else does; otherwise in short sleeps with the events taken between them.
+    // nothing else does, and the events are taken as the wait starts and when the connection
+    // has some, not again when the time is up; otherwise in short sleeps with the events taken
+    // between them.
     void sleep_until_ns(std::int64_t t_ns) override
     {
+        handle_events();
         for (;;) {
-            handle_events();
             const std::int64_t now = now_ns();
             if (now >= t_ns) return;
             if (x_connection_ >= 0) {
@@ -176,9 +180,10 @@ public:
                 const std::int64_t left = t_ns - now;
                 const timespec timeout{static_cast<time_t>(left / 1'000'000'000),
                                        static_cast<long>(left % 1'000'000'000)};
-                ppoll(&connection, 1, &timeout, nullptr);
+                if (ppoll(&connection, 1, &timeout, nullptr) > 0) handle_events();
             } else {
                 sleep_until_monotonic(to_timespec(std::min(t_ns, now + max_sleep_ns)));
+                handle_events();
             }
         }
     }
@@ -451,6 +456,13 @@ private:
     {
         path_ = RenderPath::software;
         surface_ = nullptr;
+        laid_out_w_ = laid_out_h_ = -1;
+        // On a local X server, the window's own shared image, sent without a round trip.
+        shm_ = X11ShmWindow::attach(window_);
+        if (shm_) {
+            path_ready_ = true;
+            return true;
+        }
         SDL_Surface* s = SDL_GetWindowSurface(window_);
         if (!s) return false;
         if (s->format->BytesPerPixel != 4) {
@@ -463,6 +475,7 @@ private:
 
     void stop_path()
     {
+        shm_.reset();
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         texture_ = nullptr;
@@ -559,6 +572,10 @@ private:
     // window's real size, and the picture is laid out for it again.
     void show_software(bool all)
     {
+        if (shm_) {
+            show_shared(all);
+            return;
+        }
         SDL_Surface* s = SDL_GetWindowSurface(window_);
         if (!s || s->format->BytesPerPixel != 4) {
             fall_back(RenderPath::software,
@@ -595,6 +612,42 @@ private:
             fall_back(RenderPath::software, SDL_GetError());
             show(true);
         }
+    }
+
+    // The same into the window's shared image (x11_shm.h): XRGB, the window's real size; without
+    // an image, SDL's surface from then on.
+    void show_shared(bool all)
+    {
+        int pitch = 0;
+        bool fresh = false;
+        std::uint8_t* pixels = shm_->pixels(real_w_, real_h_, pitch, fresh);
+        if (!pixels) {
+            shm_.reset();
+            show_software(true);
+            return;
+        }
+        if (fresh || real_w_ != laid_out_w_ || real_h_ != laid_out_h_ || surface_) {
+            surface_ = nullptr;
+            laid_out_w_ = real_w_;
+            laid_out_h_ = real_h_;
+            colour_format_ = SDL_PIXELFORMAT_RGB888;
+            format_ = nullptr;
+            xrgb_ = true;
+            presenter_.forget();
+            presenter_.collect();
+            presenter_.lay_out(real_w_, real_h_);
+            all = true;
+        }
+        if (all && !fresh) std::memset(pixels, 0, std::size_t(pitch) * std::size_t(real_h_));
+        presenter_.draw(pixels, pitch, all, spans_);
+        rects_.clear();
+        const PictureRect& p = presenter_.rect();
+        if (all)
+            rects_.push_back(SDL_Rect{0, 0, real_w_, real_h_});
+        else
+            for (const Presenter::LineSpan& span : spans_)
+                rects_.push_back(SDL_Rect{p.x, span.first, p.w, span.count});
+        shm_->put(rects_.data(), static_cast<int>(rects_.size()));
     }
 
     // The surface's pixel format, for the presenter's colours: XRGB as it comes, others mapped.
@@ -760,7 +813,9 @@ private:
         events_taken_ns_ = now_ns();
         if (!video_ready_) return;
         SDL_Event e;
-        while (SDL_PollEvent(&e)) {
+        // One pump, then what it queued: each poll of an empty queue would pump again.
+        SDL_PumpEvents();
+        while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
             switch (e.type) {
                 case SDL_QUIT:
                     request_quit();
@@ -798,6 +853,7 @@ private:
     int x_connection_ = -1;
     SDL_Window* window_ = nullptr;
     RenderPath path_ = RenderPath::software;
+    std::unique_ptr<X11ShmWindow> shm_;  // the software path's shared image, where there is one
     bool path_ready_ = false;
     bool fell_back_ = false;
     bool holds_pointer_ = false;

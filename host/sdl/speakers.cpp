@@ -1,14 +1,26 @@
 // The speakers: SDL's audio device, fed from its callback with a buffer of RUCKON_AUDIO_MS
-// (20 ms unless set), so a change in the source is heard within two buffers. A sound server
-// wakes once a buffer to take it: 20 ms costs it a fraction of what 8 ms did.
+// (30 ms unless set). A sound server sizes its own wake-ups after the buffer, so a larger one
+// costs it less, while what the source changes is heard later: at 30 ms a change reaches the
+// server's speakers within 50 ms. Where the source
+// can follow, the device is opened at the default device's own rate, so the server mixes the
+// frames as they come instead of resampling them.
+//
+// On a driver that plays nowhere (SDL's dummy and disk drivers) the source is still pulled a
+// buffer at a time at the real pace, on a thread of the speakers' own, and what it gives is
+// dropped: the program does the same work it does on a real device.
 #include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "host/settings.h"
 #include "host/sound.h"
@@ -57,6 +69,67 @@ private:
     int saved_ = -1;
 };
 
+// The rate the default output device plays at, or 0 when the driver does not say.
+int default_device_rate()
+{
+    SDL_AudioSpec spec{};
+    if (SDL_GetDefaultAudioInfo(nullptr, &spec, 0) != 0) return 0;
+    return spec.freq >= 8000 && spec.freq <= 192000 ? spec.freq : 0;
+}
+
+// Pulls the source at the real pace and drops what it gives: the speakers of a driver that
+// plays nowhere.
+class Nowhere final : public SoundOutput {
+public:
+    Nowhere(const SoundFormat& format, SoundSource source)
+        : format_(format), source_(std::move(source))
+    {
+        const int ms = host::settings::values().audio_ms;
+        frames_ = buffer_frames(format_.rate_hz, ms);
+        thread_ = std::thread([this] { pace(); });
+    }
+
+    ~Nowhere() override { close(); }
+
+    void close() override
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        woken_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    void pace()
+    {
+        using clock = std::chrono::steady_clock;
+        std::vector<std::int16_t> samples(static_cast<std::size_t>(frames_) * format_.channels);
+        const auto period =
+            std::chrono::nanoseconds(std::int64_t{frames_} * 1'000'000'000 / format_.rate_hz);
+        auto due = clock::now();
+        std::unique_lock lock(mutex_);
+        while (!stop_) {
+            lock.unlock();
+            source_(samples.data(), frames_);
+            lock.lock();
+            due += period;
+            // After a stall (a stopped process) the pace starts again from now.
+            if (const auto now = clock::now(); due < now - 4 * period) due = now;
+            woken_.wait_until(lock, due, [this] { return stop_; });
+        }
+    }
+
+    SoundFormat format_;
+    SoundSource source_;
+    int frames_ = 0;
+    std::mutex mutex_;
+    std::condition_variable woken_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
 class Speakers final : public SoundOutput {
 public:
     Speakers(const SoundFormat& format, SoundSource source)
@@ -66,7 +139,9 @@ public:
 
     ~Speakers() override { close(); }
 
-    bool open(std::string& error)
+    // False with `error` set when there is no device; `nowhere` is then set when the driver is
+    // one that plays nowhere.
+    bool open(std::string& error, bool& nowhere)
     {
         QuietErrors quiet;
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -76,7 +151,12 @@ public:
         initialised_ = true;
         if (plays_nowhere(SDL_GetCurrentAudioDriver())) {
             error = std::string("no sound device (the ") + SDL_GetCurrentAudioDriver() + " driver)";
+            nowhere = true;
             return false;
+        }
+        if (format_.rate_chosen) {
+            if (const int native = default_device_rate(); native > 0) format_.rate_hz = native;
+            format_.rate_chosen(format_.rate_hz);
         }
         SDL_AudioSpec want{}, have{};
         want.freq = format_.rate_hz;
@@ -122,9 +202,13 @@ std::unique_ptr<SoundOutput> open_speakers(const SoundFormat& format, SoundSourc
                                            std::string& error)
 {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    auto speakers = std::make_unique<Speakers>(format, std::move(source));
-    if (!speakers->open(error)) return nullptr;
-    return speakers;
+    auto speakers = std::make_unique<Speakers>(format, source);
+    bool nowhere = false;
+    if (speakers->open(error, nowhere)) return speakers;
+    speakers.reset();
+    if (!nowhere) return nullptr;
+    if (format.rate_chosen) format.rate_chosen(format.rate_hz);
+    return std::make_unique<Nowhere>(format, std::move(source));
 }
 
 }  // namespace host

@@ -33,19 +33,22 @@ std::unique_ptr<host::SoundOutput> start_music(dmp::Music& music, const dmp::Opt
         say("cannot play " + options.module + ": " + error + "; running without music");
         return nullptr;
     }
-    const host::SoundFormat stereo{music.rate_hz(), 2};
+    host::SoundFormat stereo{music.rate_hz(), 2, {}};
     host::SoundSource source = [&music](std::int16_t* samples, int frames) {
         music.render(samples, frames);
     };
     const std::string& wav = host::settings::values().wav;
     // A replay is heard only through the WAV file: it runs on no real device.
     if (wav.empty() && host::recording::replaying()) return nullptr;
+    // The WAV file keeps the card's rate; the speakers play at their device's, so that a sound
+    // server does not resample the music.
+    if (wav.empty()) stereo.rate_chosen = [&music](int hz) { music.set_rate(hz); };
     auto out = !wav.empty() ? host::open_wav_file(wav, stereo, std::move(source), error)
                             : host::open_speakers(stereo, std::move(source), error);
     refused = !out && !wav.empty();
     if (refused)
         say(error);
-    else if (!out)
+    else if (!out || !error.empty())  // no device, or one that plays nowhere
         say(error + "; running without music");
     return out;
 }

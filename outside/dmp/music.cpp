@@ -80,6 +80,12 @@ bool Music::load_bytes(const std::vector<std::uint8_t>& bytes, std::string& erro
     return true;
 }
 
+void Music::set_rate(int rate_hz)
+{
+    rate_hz_ = rate_hz;
+    voice_ = VoiceVolume(rate_hz);
+}
+
 void Music::configure()
 {
     module_->set_repeat_count(loop_ ? -1 : 0);

@@ -35,6 +35,8 @@ public:
     void render(std::int16_t* stereo, int frames);
 
     int rate_hz() const { return rate_hz_; }
+    // Renders at `rate_hz` from now on: the speakers' own rate, taken before the first frame.
+    void set_rate(int rate_hz);
 
 private:
     void configure();

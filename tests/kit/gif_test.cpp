@@ -5,11 +5,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "host/gif.h"
+#include "host/gif_lzw.h"
 #include "host/timing.h"
 #include "host/video.h"
 #include "support.h"
@@ -118,9 +121,15 @@ TEST(GifWriter, DelaysKeepTheRetraceRate)
     const std::vector<Frame> frames = read_back(path);
     ASSERT_EQ(frames.size(), std::size_t(frames_written));
     long total = 0;
-    for (const Frame& f : frames) {
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        const Frame& f = frames[k];
         EXPECT_TRUE(f.delay_cs == 1 || f.delay_cs == 2) << f.delay_cs;
         total += f.delay_cs;
+        // Frame k changed pixel k alone: the frames are in the file in the order they came.
+        if (k > 0) {
+            EXPECT_EQ(f.left + 320 * f.top, int(k)) << k;
+            EXPECT_EQ(f.width * f.height, 1) << k;
+        }
     }
     // 701 retraces last 10.002 s.
     EXPECT_EQ(total, 1000);
@@ -146,6 +155,107 @@ TEST(GifWriter, NoFileThroughALinkAndNoneWithoutAFrame)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                             std::filesystem::directory_iterator()),
               2);
+}
+
+// --- The LZW -----------------------------------------------------------------------------------
+
+struct Raster {
+    const char* what;
+    int width, height;
+    std::vector<std::uint8_t> pixels;
+};
+
+std::vector<Raster> rasters()
+{
+    std::vector<Raster> r;
+    r.push_back({"one pixel", 1, 1, {7}});
+    r.push_back({"a flat screen: long runs", 320, 200, std::vector<std::uint8_t>(64000, 0)});
+    std::vector<std::uint8_t> noise(64000);
+    std::uint32_t seed = 12345;
+    for (auto& p : noise) p = static_cast<std::uint8_t>((seed = seed * 1103515245 + 12345) >> 23);
+    r.push_back({"noise: the table fills and clears many times", 320, 200, noise});
+    std::vector<std::uint8_t> few(320 * 37);
+    for (std::size_t i = 0; i < few.size(); ++i)
+        few[i] = static_cast<std::uint8_t>((i / 3 + i / 320) % 5);
+    r.push_back({"a pattern of five colours, 320x37", 320, 37, few});
+    // Sizes where the packed codes end just before, at and after a sub-block's 255 bytes.
+    for (int n : {180, 190, 200, 300, 400})
+        r.push_back(
+            {"a short ramp", n, 1, std::vector<std::uint8_t>(noise.begin(), noise.begin() + n)});
+    return r;
+}
+
+int put_bytes(GifFileType* gif, const GifByteType* bytes, int n)
+{
+    auto* out = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
+    out->insert(out->end(), bytes, bytes + n);
+    return n;
+}
+
+int take_bytes(GifFileType* gif, GifByteType* bytes, int n)
+{
+    auto* in =
+        static_cast<std::pair<const std::vector<std::uint8_t>*, std::size_t>*>(gif->UserData);
+    const int left = static_cast<int>(in->first->size() - in->second);
+    n = std::min(n, left);
+    std::memcpy(bytes, in->first->data() + in->second, static_cast<std::size_t>(n));
+    in->second += static_cast<std::size_t>(n);
+    return n;
+}
+
+// A one-frame GIF of `r` on a grey palette, its pixels packed by giflib (`ours` false) or with
+// our packed data handed to giflib as it is (true).
+std::vector<std::uint8_t> one_frame_gif(const Raster& r, bool ours)
+{
+    std::vector<std::uint8_t> file;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&file, put_bytes, &error);
+    GifColorType colours[256];
+    for (int i = 0; i < 256; ++i)
+        colours[i] = GifColorType{GifByteType(i), GifByteType(i), GifByteType(i)};
+    ColorMapObject* map = GifMakeMapObject(256, colours);
+    EXPECT_EQ(EGifPutScreenDesc(gif, r.width, r.height, 8, 0, map), GIF_OK);
+    EXPECT_EQ(EGifPutImageDesc(gif, 0, 0, r.width, r.height, false, nullptr), GIF_OK);
+    if (ours) {
+        host::gif_lzw::Encoder lzw;
+        std::vector<std::uint8_t> data;
+        lzw.begin(data);
+        for (int y = 0; y < r.height; ++y)
+            lzw.add(&r.pixels[std::size_t(y) * r.width], std::size_t(r.width));
+        lzw.end();
+        EXPECT_EQ(data[0], 8) << "the code size";
+        for (std::size_t at = 1; data[at] != 0; at += data[at] + 1u)
+            EXPECT_EQ(EGifPutCodeNext(gif, &data[at]), GIF_OK);
+        EXPECT_EQ(EGifPutCodeNext(gif, nullptr), GIF_OK);
+    } else {
+        std::vector<GifPixelType> row(static_cast<std::size_t>(r.width));
+        for (int y = 0; y < r.height; ++y) {
+            std::memcpy(row.data(), &r.pixels[std::size_t(y) * r.width], row.size());
+            EXPECT_EQ(EGifPutLine(gif, row.data(), r.width), GIF_OK);
+        }
+    }
+    EXPECT_EQ(EGifCloseFile(gif, &error), GIF_OK);
+    GifFreeMapObject(map);
+    return file;
+}
+
+// Our packing is giflib's, byte for byte, and giflib reads it back to the same pixels.
+TEST(GifLzw, PacksAsGiflibDoesAndReadsBackToThePixels)
+{
+    for (const Raster& r : rasters()) {
+        SCOPED_TRACE(r.what);
+        const std::vector<std::uint8_t> ours = one_frame_gif(r, true);
+        EXPECT_EQ(ours, one_frame_gif(r, false));
+        std::pair<const std::vector<std::uint8_t>*, std::size_t> in{&ours, 0};
+        int error = 0;
+        GifFileType* gif = DGifOpen(&in, take_bytes, &error);
+        ASSERT_NE(gif, nullptr) << GifErrorString(error);
+        ASSERT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
+        ASSERT_EQ(gif->ImageCount, 1);
+        const SavedImage& im = gif->SavedImages[0];
+        EXPECT_TRUE(std::equal(r.pixels.begin(), r.pixels.end(), im.RasterBits));
+        DGifCloseFile(gif, &error);
+    }
 }
 
 }  // namespace

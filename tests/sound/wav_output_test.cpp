@@ -20,7 +20,7 @@ TEST(WavFileOutput, HoldsTheSourcesFramesInTheFormatItWasOpenedWith)
     std::atomic<int> next{0};
     std::string error;
     auto out = host::open_wav_file(
-        path, {8000, 1},
+        path, {8000, 1, {}},
         [&next](std::int16_t* samples, int frames) {
             for (int i = 0; i < frames; ++i) samples[i] = static_cast<std::int16_t>(next++);
         },
@@ -55,7 +55,7 @@ TEST(WavFileOutput, AFileThatCannotBeCreatedIsAnError)
     Sandbox box;
     std::string error;
     auto out = host::open_wav_file(
-        box.path("no/such/folder/x.wav"), {44100, 2}, [](std::int16_t*, int) {}, error);
+        box.path("no/such/folder/x.wav"), {44100, 2, {}}, [](std::int16_t*, int) {}, error);
     EXPECT_FALSE(out);
     EXPECT_NE(error.find("no/such/folder/x.wav"), std::string::npos) << error;
 }

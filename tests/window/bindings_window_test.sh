@@ -18,15 +18,15 @@ press() {
     done
 }
 
-(cd "$work/game" && RUCKON_TRACE="$work/keys.trace" exec "$game_dir/ruckon" Rk97) \
-    >"$work/keys.log" 2>&1 &
+(cd "$work/game" && RUCKON_TRACE="$work/keys.trace" RUCKON_RECORD="$work/keys.rec" \
+    exec "$game_dir/ruckon" Rk97) >"$work/keys.log" 2>&1 &
 program_pid=$!
 window=$(timeout 10 xdotool search --sync --classname '^ruckon$' | head -n 1) ||
     fail "the game opened no window: $(cat "$work/keys.log")"
 xdotool windowfocus --sync "$window" 2>/dev/null || true
-sleep 1.5
+wait_for_menu "$work/keys.rec"
 press s s Return w w Return    # line 3, P1 KEYBOARD, back to START, and START
-sleep 1.5
+wait_for_match "$work/keys.rec"
 xdotool keydown s; sleep 0.6; xdotool keyup s; sleep 0.1
 xdotool keydown w; sleep 0.6; xdotool keyup w; sleep 0.1
 press Escape

@@ -22,6 +22,18 @@ label() {
         -colorspace gray -threshold 8% -depth 8 gray:- | sha256sum | cut -d' ' -f1
 }
 
+# The label once it differs from $1: the game takes a tap at its next frame and draws the line
+# at the one after, later under load; empty when it did not change within 5 s.
+changed_label() {
+    local now
+    for _ in $(seq 25); do
+        now=$(label)
+        [ "$now" != "$1" ] && { echo "$now"; return 0; }
+        sleep 0.05
+    done
+    echo ""
+}
+
 # A key held long enough for the game to see it at a retrace, for the steps around the taps.
 press() {
     for k in "$@"; do
@@ -35,7 +47,7 @@ program_pid=$!
 window=$(timeout 10 xdotool search --sync --classname '^ruckon$' | head -n 1) ||
     fail "the game opened no window: $(cat "$work/taps.log")"
 xdotool windowfocus --sync "$window" 2>/dev/null || true
-sleep 1.5
+wait_for_menu "$work/taps.rec"
 
 # shellcheck disable=SC2046
 xdotool mousemove --window "$window" $(at 160 90)
@@ -44,10 +56,8 @@ taken=0
 before=$(label)
 for i in $(seq 20); do
     xdotool click 1
-    sleep 0.12
-    now=$(label)
-    [ "$now" != "$before" ] && taken=$((taken + 1))
-    before=$now
+    now=$(changed_label "$before")
+    [ -n "$now" ] && taken=$((taken + 1)) && before=$now
 done
 [ "$taken" -eq 20 ] || fail "$taken of 20 clicks taken"
 echo "clicks: $taken of 20 taken"
@@ -55,10 +65,8 @@ echo "clicks: $taken of 20 taken"
 taken=0
 for i in $(seq 20); do
     xdotool key Return
-    sleep 0.12
-    now=$(label)
-    [ "$now" != "$before" ] && taken=$((taken + 1))
-    before=$now
+    now=$(changed_label "$before")
+    [ -n "$now" ] && taken=$((taken + 1)) && before=$now
 done
 [ "$taken" -eq 20 ] || fail "$taken of 20 key taps taken"
 echo "key taps: $taken of 20 taken"
@@ -68,7 +76,8 @@ echo "key taps: $taken of 20 taken"
 xdotool mousemove --window "$window" $(at 160 10)
 sleep 0.2
 xdotool click 1
-sleep 2
+wait_for_match "$work/taps.rec"
+sleep 0.3
 press Escape
 sleep 1.5
 press space

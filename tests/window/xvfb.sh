@@ -1,7 +1,8 @@
 # What every window test starts with, sourced by tests/window/*_test.sh: a temporary folder
 # `work`, removed at exit together with the X server and the program under test (`program_pid`);
-# `fail`; `start_display DEPTH`, an X server of DEPTH bits; a private runtime folder; and none
-# of the shell's game or SDL settings.
+# `fail`; `start_display DEPTH`, an X server of DEPTH bits; a private runtime folder; none of
+# the shell's game or SDL settings; and waits on a game's recording (`wait_for_menu REC`,
+# `wait_for_match REC`) in place of fixed sleeps.
 work=$(mktemp -d)
 xvfb_pid=""
 program_pid=""
@@ -38,3 +39,25 @@ for name in $(env | sed -n 's/^\(RUCKON_[A-Za-z0-9_]*\|SDL_[A-Za-z0-9_]*\|WAYLAN
 done
 # The X and GL libraries keep memory to the end; a sanitizer build checks them for errors, not leaks.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+# The game's menu polls the mouse at each frame, and nothing before it does: once the recording
+# REC has a mouse reading the menu is up and takes input.
+wait_for_menu() {
+    for _ in $(seq 400); do
+        grep -q '^[0-9]* [0-9]* mouse ' "$1" 2>/dev/null && return 0
+        kill -0 "$program_pid" 2>/dev/null || fail "$1: the game ended before its menu"
+        sleep 0.05
+    done
+    fail "$1: the menu did not come up within 20 s"
+}
+
+# A match reads the time of day once as it starts and polls its input from the end of its fade
+# in: once the recording REC has a reading after that clock line, the match takes input.
+wait_for_match() {
+    for _ in $(seq 400); do
+        [ -n "$(sed -n '/^[0-9]* [0-9]* clock /{n;p;q}' "$1" 2>/dev/null)" ] && return 0
+        kill -0 "$program_pid" 2>/dev/null || fail "$1: the game ended before its match"
+        sleep 0.05
+    done
+    fail "$1: the match did not start within 20 s"
+}

@@ -16,6 +16,10 @@ namespace host {
 struct SoundFormat {
     int rate_hz = 44100;
     int channels = 2;
+    // When set, the speakers may play at their device's own rate instead of rate_hz (a sound
+    // server then has nothing to resample); they call this with the rate taken before the
+    // source is first called. Outputs that keep rate_hz call it with rate_hz, or not at all.
+    std::function<void(int rate_hz)> rate_chosen;
 };
 
 // Fills `frames` frames of `channels` interleaved samples each. Called on the output's thread.
@@ -31,8 +35,9 @@ public:
     virtual std::string failure() const { return {}; }
 };
 
-// The speakers, fed in buffers of RUCKON_AUDIO_MS; null with `error` set when there is no device
-// that plays anywhere.
+// The speakers, fed in buffers of RUCKON_AUDIO_MS; null with `error` set when there is no sound
+// device. On a driver that plays nowhere (SDL's dummy driver) `error` says so, but an output is
+// still returned: it pulls the source at the real pace and drops what it gives.
 std::unique_ptr<SoundOutput> open_speakers(const SoundFormat& format, SoundSource source,
                                            std::string& error);
 

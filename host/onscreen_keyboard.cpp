@@ -127,10 +127,11 @@ const OnScreenKey& OnScreenKeyboard::chosen() const
     return key_rows[row_].keys[key_];
 }
 
+// A key the window already let go of (its focus went away) gives no second break code.
 void OnScreenKeyboard::let_go()
 {
     if (!held_) return;
-    key_up(held_);
+    if (keyboard().held[held_ & 0x7F]) key_up(held_);
     held_ = 0;
     ++revision_;
 }

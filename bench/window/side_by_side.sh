@@ -17,6 +17,9 @@
 # picture updates a second as the X server sees them (DAMAGE), and every figure of the game as
 # a ratio to DOSBox's of the same round set.
 #
+# Then the window's looks in a demo match at 1280x1024 and at 3840x2160 (below, in a block of
+# their own).
+#
 # Usage: [PATHS="software gpu"] [OTHER=build-folder] [SCREEN=WxH] [FULL=1]
 #        side_by_side.sh [BUILD] [ROUNDS] [SECONDS] [WARMUP]
 # (defaults: build 3 10 3; PATHS names the render paths the game's subjects run on; with OTHER,
@@ -53,11 +56,13 @@ fi
 
 work=$(mktemp -d)
 xvfb_pid=""
+first_xvfb=""
 subject_pid=""
 pulse_pid=""
 cleanup() {
     [ -n "$subject_pid" ] && kill -- "-$subject_pid" 2>/dev/null || true
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    [ -n "$first_xvfb" ] && kill "$first_xvfb" 2>/dev/null || true
     [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null || true
     rm -rf "$work"
 }
@@ -160,6 +165,8 @@ measure() {
         xdotool key alt+Return
         xdotool windowmove "$window" 0 0 windowsize "$window" "${screen%x*}" "${screen#*x}"
     fi
+    # The looks' block sizes the window (window_size "W H"); the rest keep its first size.
+    [ -z "${window_size:-}" ] || xdotool windowsize --sync "$window" $window_size
     sleep "$warmup"
     local pids
     pids=$(tree "$subject_pid")
@@ -206,7 +213,7 @@ for round in $(seq "$rounds"); do
     measure dosbox '--name ^DOSBox' "$peer" dosbox -conf dosbox-peer-b.conf
     for path in ${PATHS:-software gpu}; do
         measure "menu-$path" '--classname ^ruckon$' "$work/game" env RUCKON_RENDER=$path ./ruckon Rk97
-        measure "match-$path" '--classname ^ruckon-match$' "$work/game" env RUCKON_RENDER=$path \
+        measure "match-$path" '--classname ^ruckon$' "$work/game" env RUCKON_RENDER=$path \
             ../tools/ruckon-match 2 1 12 7 120
         measure "launcher-$path" '--classname ^ruckon$' "$work/game" env RUCKON_RENDER=$path \
             SDL_AUDIODRIVER=dummy ./run
@@ -230,10 +237,46 @@ for round in $(seq "$rounds"); do
     record_sound=""
 done
 
+# The window's looks: a demo match on the software path, the window as large as the screen, in
+# each look (RUCKON_SCALE, RUCKON_ASPECT, RUCKON_FILTER): at 1280x1024 beside DOSBox's figures
+# above, and at 3840x2160 on an X server of that size of its own, for the figures alone.
+looks="integer:RUCKON_SCALE=integer fit:RUCKON_SCALE=fit square:RUCKON_ASPECT=square"
+looks="$looks scanlines:RUCKON_FILTER=scanlines fit-scanlines:RUCKON_SCALE=fit:RUCKON_FILTER=scanlines"
+measure_looks() {
+    local tag=$1 look
+    window_size=$2
+    for look in $looks; do
+        local settings=${look#*:}
+        # shellcheck disable=SC2086 # the look's settings, one word each
+        measure "look-${look%%:*}-$tag" '--classname ^ruckon$' "$work/game" \
+            env RUCKON_RENDER=software ${settings//:/ } ../tools/ruckon-match 2 1 12 7 120
+    done
+    window_size=""
+}
+for round in $(seq "$rounds"); do
+    echo "-- looks, round $round"
+    measure_looks 1280x1024 "1280 1024"
+done
+first_xvfb=$xvfb_pid
+Xvfb -displayfd 3 -screen 0 3840x2160x24 -nolisten tcp 3>"$work/display-4k" >"$work/xvfb-4k.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display-4k" ] && break; sleep 0.05; done
+export DISPLAY=":$(head -n 1 "$work/display-4k")"
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+for round in $(seq "$rounds"); do
+    echo "-- looks at 3840x2160, round $round"
+    measure_looks 3840x2160 "3840 2160"
+done
+kill "$xvfb_pid" 2>/dev/null || true
+xvfb_pid=$first_xvfb
+first_xvfb=""
+export DISPLAY=$display
+
 echo
 echo "Means over $rounds rounds (ratios to DOSBox's means; targets for the software path: menu"
 echo "and match CPU <= 0.25x and RSS <= 0.3x, the launcher path's RSS in sum <= 0.5x):"
 awk '
+    $1 ~ /^look-/ { next }
     { n[$1]++; cpu[$1] += $2; xs[$1] += $3; rss[$1] += $4; ups[$1] += $5; order[$1] = order[$1] ? order[$1] : ++k; name[k] = $1 }
     END {
         pc = cpu["dosbox"] / n["dosbox"]; pr = rss["dosbox"] / n["dosbox"]
@@ -245,6 +288,22 @@ awk '
                 target = (c <= 0.25 * pc && r <= 0.3 * pr) ? "met" : "NOT met"
             if (s == "launcher-software") target = (r <= 0.5 * pr) ? "met" : "NOT met"
             printf "%-18s %8.2f %8.2f %10.1f %9.1f %9.3fx %9.3fx %s\n", s, c, xs[s] / n[s], r / 1024, ups[s] / n[s], c / pc, r / pr, target
+        }
+    }' "$work/results"
+
+echo
+echo "The looks in a demo match, software path (means over $rounds rounds, ratios to DOSBox's"
+echo "CPU at 1280x1024; target at 1280x1024: CPU <= 0.3x DOSBox's):"
+awk '
+    { n[$1]++; cpu[$1] += $2; xs[$1] += $3; rss[$1] += $4; ups[$1] += $5 }
+    $1 ~ /^look-/ && !seen[$1]++ { order[++k] = $1 }
+    END {
+        pc = cpu["dosbox"] / n["dosbox"]
+        printf "%-28s %8s %8s %10s %9s %10s %s\n", "subject", "CPU %", "X %", "peak MB", "updates/s", "CPU ratio", "target"
+        for (i = 1; i <= k; i++) {
+            s = order[i]; c = cpu[s] / n[s]
+            target = s ~ /-1280x1024$/ ? (c <= 0.3 * pc ? "met" : "NOT met") : ""
+            printf "%-28s %8.2f %8.2f %10.1f %9.1f %9.3fx %s\n", s, c, xs[s] / n[s], rss[s] / n[s] / 1024, ups[s] / n[s], c / pc, target
         }
     }' "$work/results"
 

@@ -100,6 +100,17 @@ TEST(OnScreenKeyboardTest, PadButtonsTypeThroughThePortAndTheBiosQueue)
     EXPECT_EQ(typed.chr, 0x84) << "ä, which the name entry takes as Ä";
     EXPECT_EQ(typed.scan, scancode::apostrophe);
     EXPECT_FALSE(host::bios::key_available());
+
+    // A key let go of by the window (its focus went away) is not let go of again.
+    k.pad_button(osk_button_y, true, false);
+    k.pad_button(osk_button_a, true, false);
+    EXPECT_EQ(host::read_data_port(), scancode::apostrophe);
+    host::release_all_keys();
+    EXPECT_EQ(host::read_data_port(), scancode::apostrophe + 0x80);
+    k.pad_button(osk_button_a, false, false);
+    EXPECT_TRUE(host::keyboard().waiting.empty()) << "no second break code waits";
+    EXPECT_TRUE(host::keyboard().port_read) << "no second break code came into the port";
+    k.show(false);
 }
 
 // The keyboard shows over the picture's bottom rows in the window's drawing, in mode 19 and on

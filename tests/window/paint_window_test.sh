@@ -37,6 +37,10 @@ picture_matches() {
     [ "$geometry" = "${w}x${h}" ] || fail "$what: the window is $geometry, expected ${w}x${h}"
     local scale=$(( w / 320 < h / 240 ? w / 320 : h / 240 ))
     local pw=$(( 320 * scale )) ph=$(( 240 * scale ))
+    # RUCKON_SCALE=fit with RUCKON_ASPECT=square: the largest 320x200 shape that fits.
+    if [ "${square_fit:-0}" = 1 ]; then
+        if [ $(( w * 200 )) -le $(( h * 320 )) ]; then pw=$w ph=$(( w * 200 / 320 )); else ph=$h pw=$(( h * 320 / 200 )); fi
+    fi
     local px=$(( (w - pw) / 2 )) py=$(( (h - ph) / 2 ))
     convert "$shot" -crop "${pw}x${ph}+${px}+${py}" +repage -filter point -resize '320x200!' \
         -depth 8 rgb:"$work/window.rgb"
@@ -102,6 +106,23 @@ for render in software gpu; do
     wait "$program_pid" && code=0 || code=$?
     program_pid=""
     [ "$code" -eq 0 ] || fail "$render: ended with $code: $(cat "$work/paint.log")"
+done
+# The player's look, as large as fits with square pixels: the same picture, sharp, on both paths.
+for render in software gpu; do
+    (exec env RUCKON_RENDER=$render RUCKON_SCALE=fit RUCKON_ASPECT=square "$paint") \
+        >"$work/paint.out" 2>"$work/paint.log" &
+    program_pid=$!
+    window=$(timeout 10 xdotool search --sync --classname '^paint$' | head -n 1) ||
+        fail "$render, fit: no window"
+    wait_painted "$render, fit"
+    xdotool windowsize --sync "$window" 700 600
+    square_fit=1 expect_picture "$window" 700 600 "$render, fit with square pixels"
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    sleep 0.3
+    xdotool key --clearmodifiers space
+    wait "$program_pid" && code=0 || code=$?
+    program_pid=""
+    [ "$code" -eq 0 ] || fail "$render, fit: ended with $code: $(cat "$work/paint.log")"
 done
 # A 16-bit display has no surface for the software path: one line says so, and the GPU path
 # shows the picture (in that display's fewer colours).

@@ -30,14 +30,17 @@ wait_for_dot() {
 
 (cd "$folder" && exec ./run) >"$work/run.out" 2>"$work/run.err" </dev/null &
 program_pid=$!
-window=$(timeout 10 xdotool search --sync --classname '^run$' | head -n 1) || fail "run opened no window"
+# The window is named after the program showing in it, which may be the intro's already.
+window=$(timeout 20 xdotool search --sync --classname '^(run|intro|ruckon)$' | head -n 1) ||
+    fail "run opened no window"
 # The window run opened for its report stays for the intro and the game: the menu (its top-left
 # dot is no text screen's blue) comes up in it once the game runs.
 # The window's instance name is the program's that shows in it.
-for _ in $(seq 200); do
+for _ in $(seq 600); do
     xdotool search --classname '^ruckon$' 2>/dev/null | grep -qx "$window" && break
     sleep 0.05
 done
+xdotool search --classname '^ruckon$' | grep -qx "$window" || fail "the game did not come up in the window"
 wait_for_dot ! 0000aa || fail "no game in the window"
 ids=$(xdotool search --onlyvisible --classname '^(run|intro|ruckon)$' | sort -u | wc -l)
 [ "$ids" -eq 1 ] || fail "$ids windows for one launch"

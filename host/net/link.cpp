@@ -44,8 +44,6 @@ const char* mismatch(Verdict v)
             return "runs another build of the game";
         case Verdict::settings:
             return "has other settings of those that travel with a recording";
-        case Verdict::scores:
-            return "has another hall of fame (hiscores.dat)";
         case Verdict::music:
             return "has another music choice (ruckon.cfg)";
         case Verdict::busy:
@@ -60,7 +58,6 @@ Verdict compare(const Digests& mine, const Digests& theirs)
 {
     if (mine.build != theirs.build) return Verdict::build;
     if (mine.settings != theirs.settings) return Verdict::settings;
-    if (mine.scores != theirs.scores) return Verdict::scores;
     if (mine.music != theirs.music) return Verdict::music;
     return Verdict::welcome;
 }
@@ -154,8 +151,7 @@ std::uint8_t delay_for_round_trip(int round_trip_ms)
     return static_cast<std::uint8_t>(std::clamp(frames, 2.0, double(max_delay)));
 }
 
-bool host_game(Socket& socket, const Digests& mine, std::uint32_t clock_ms, Session& session,
-               std::string& line)
+bool host_game(Socket& socket, const Digests& mine, Session& session, std::string& line)
 {
     session.hosting = true;
     session.id = fresh_session_id();
@@ -191,7 +187,9 @@ bool host_game(Socket& socket, const Digests& mine, std::uint32_t clock_ms, Sess
             w.seq = d.seq;
             w.sent_us = d.sent_us;
             w.verdict = compare(mine, d.digests);
-            w.clock_ms = clock_ms;
+            w.clock_ms = session.clock_ms;
+            w.has_table = session.table.has_value();
+            if (w.has_table) w.table = *session.table;
             // A refusal goes a few times, so that the joiner hears it through a lost datagram.
             for (int i = 0; i < (w.verdict == Verdict::welcome ? 1 : 3); ++i)
                 socket.send(from, write(w));
@@ -208,7 +206,6 @@ bool host_game(Socket& socket, const Digests& mine, std::uint32_t clock_ms, Sess
         if (have_peer && d.kind == Datagram::Kind::input && d.session == session.id &&
             same_address(from, session.peer)) {
             session.delay = d.delay;
-            session.clock_ms = clock_ms;
             return true;
         }
         ++session.dropped;
@@ -271,6 +268,8 @@ bool join_game(Socket& socket, const std::string& name, int port, const Digests&
         }
         session.id = d.session;
         session.clock_ms = d.clock_ms;
+        session.table.reset();
+        if (d.has_table) session.table = d.table;
         const std::uint64_t back_us = now_us();
         if (d.sent_us > back_us) continue;
         longest_ms = std::max(longest_ms, static_cast<int>((back_us - d.sent_us) / 1000));

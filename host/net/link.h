@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,16 +45,17 @@ struct Session {
     sockaddr_in peer{};
     std::uint32_t id = 0;
     std::uint8_t delay = 0;
-    std::uint32_t clock_ms = 0;  // the host's time of day at the start
-    int round_trip_ms = -1;      // measured by the joiner; -1 on the host
-    std::uint64_t dropped = 0;   // datagrams refused while connecting
+    std::uint32_t clock_ms = 0;        // the host's time of day at the start
+    std::optional<std::string> table;  // the host's hall of fame, none when it has no file
+    int round_trip_ms = -1;            // measured by the joiner; -1 on the host
+    std::uint64_t dropped = 0;         // datagrams refused while connecting
 };
 
-// The host: waits on `port` for a joiner, compares its digests with `mine`, and waits for its
-// first input, which names the input delay. False with the one line to say when there is no
+// The host: waits on `port` for a joiner, compares its digests with `mine`, sends it the time
+// of day and the hall of fame in `session`, and waits for its first input, which names the
+// input delay. False with the one line to say when there is no
 // game.
-bool host_game(Socket& socket, const Digests& mine, std::uint32_t clock_ms, Session& session,
-               std::string& line);
+bool host_game(Socket& socket, const Digests& mine, Session& session, std::string& line);
 // The joiner: greets the host at `name`:`port`, measures the round trip and chooses the delay.
 bool join_game(Socket& socket, const std::string& name, int port, const Digests& mine,
                Session& session, std::string& line);

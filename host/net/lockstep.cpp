@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/dac.h"
@@ -198,19 +199,22 @@ std::string script_lines(const std::string& program, std::int64_t ms, const Fram
     return lines;
 }
 
-// The bytes of a file of the game folder as the game would read them, or a mark for none.
-std::string folder_file(const char* dos_name)
+// The bytes of a file of the game folder as the game would read them, up to `most` and one more;
+// none when there is no such file.
+std::optional<std::string> folder_file(const char* dos_name, std::size_t most)
 {
     const int fd = files::open_existing(dos_name, files::Access::read);
-    if (fd < 0) return "(none)";
-    std::string text = "=";
+    if (fd < 0) return std::nullopt;
+    std::string text;
     char buffer[4096];
     ssize_t n = 0;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0 && text.size() < (1u << 20))
+    while (text.size() <= most && (n = ::read(fd, buffer, sizeof buffer)) > 0)
         text.append(buffer, static_cast<std::size_t>(n));
     files::close(fd);
     return text;
 }
+
+constexpr const char* scores_file = "hiscores.dat";
 
 std::uint64_t digest(const std::string& text)
 {
@@ -227,8 +231,8 @@ net::Digests my_digests(const char* program, bool pointer_display)
     for (const settings::Setting& s : settings::table())
         if (s.travels) travelling += std::string(s.name) + "=" + settings::given(s.name) + "\n";
     d.settings = digest(travelling);
-    d.scores = digest(folder_file("hiscores.dat"));
-    d.music = digest(folder_file("ruckon.cfg"));
+    const std::optional<std::string> cfg = folder_file("ruckon.cfg", 1u << 16);
+    d.music = cfg ? digest("=" + *cfg) : 0;
     return d;
 }
 
@@ -257,9 +261,14 @@ public:
             std::fprintf(stderr, "%s: waiting for the other machine on UDP port %d\n", program,
                          v.net_host_port);
             const double day_s = inner_->time_of_day_s();
-            const auto clock_ms =
+            session_.clock_ms =
                 static_cast<std::uint32_t>(std::llround(day_s * 1000)) % 86'400'000u;
-            if (!net::host_game(socket_, mine, clock_ms, session_, line)) no_game(program, line);
+            // The host's hall of fame is the game's: the joiner plays with a copy of it.
+            session_.table = folder_file(scores_file, net::max_table);
+            if (session_.table && session_.table->size() > net::max_table)
+                no_game(program, std::string(scores_file) + " is longer than a hall of fame (" +
+                                     std::to_string(net::max_table) + " bytes at most)");
+            if (!net::host_game(socket_, mine, session_, line)) no_game(program, line);
             std::fprintf(stderr, "%s: %s joined; input delay %d frames\n", program,
                          net::address_text(session_.peer).c_str(), session_.delay);
         } else {
@@ -270,6 +279,9 @@ public:
                          session_.delay);
         }
         std::fflush(stderr);
+        // Both read the host's table from memory; the host's results go on to its disk, the
+        // joiner's own hall of fame is left as it is.
+        files::hold_in_memory(scores_file, session_.table, session_.hosting);
         dropped_ = session_.dropped;
         delay_ = session_.delay;
         open_ = delay_;

@@ -125,7 +125,6 @@ std::vector<std::uint8_t> write(const Datagram& d)
             w.u64(d.sent_us);
             w.u64(d.digests.build);
             w.u64(d.digests.settings);
-            w.u64(d.digests.scores);
             w.u64(d.digests.music);
             break;
         case Datagram::Kind::welcome:
@@ -133,6 +132,9 @@ std::vector<std::uint8_t> write(const Datagram& d)
             w.u64(d.sent_us);
             w.u8(static_cast<std::uint8_t>(d.verdict));
             w.u32(d.clock_ms);
+            w.u8(d.has_table ? 1 : 0);
+            w.u16(static_cast<std::uint16_t>(d.table.size()));
+            for (char c : d.table) w.u8(static_cast<std::uint8_t>(c));
             break;
         case Datagram::Kind::input:
             w.u8(d.delay);
@@ -170,8 +172,7 @@ bool read(const std::uint8_t* data, std::size_t size, Datagram& out, std::string
         case static_cast<std::uint8_t>(Datagram::Kind::hello):
             out.kind = Datagram::Kind::hello;
             if (!r.u32(out.seq) || !r.u64(out.sent_us) || !r.u64(out.digests.build) ||
-                !r.u64(out.digests.settings) || !r.u64(out.digests.scores) ||
-                !r.u64(out.digests.music))
+                !r.u64(out.digests.settings) || !r.u64(out.digests.music))
                 return fail(why, "cut short");
             break;
         case static_cast<std::uint8_t>(Datagram::Kind::welcome): {
@@ -182,6 +183,20 @@ bool read(const std::uint8_t* data, std::size_t size, Datagram& out, std::string
             if (verdict > last_verdict) return fail(why, "verdict out of range");
             if (out.clock_ms >= 86'400'000u) return fail(why, "time of day out of range");
             out.verdict = static_cast<Verdict>(verdict);
+            std::uint8_t has_table = 0;
+            std::uint16_t length = 0;
+            if (!r.u8(has_table) || !r.u16(length)) return fail(why, "cut short");
+            if (has_table > 1) return fail(why, "table flag out of range");
+            if (length > max_table || (!has_table && length != 0))
+                return fail(why, "table length out of range");
+            if (r.left() < length) return fail(why, "cut short");
+            out.has_table = has_table == 1;
+            out.table.resize(length);
+            for (char& c : out.table) {
+                std::uint8_t b = 0;
+                r.u8(b);
+                c = static_cast<char>(b);
+            }
             break;
         }
         case static_cast<std::uint8_t>(Datagram::Kind::input): {

@@ -84,9 +84,11 @@ Env machine_env(const std::string& role, const std::string& value)
 }
 
 // Plays the scripts on two machines through a relay; the joiner is killed after
-// `joiner_limit_s`.
+// `joiner_limit_s`. Each machine's settings are machine_env's with `host_env` or `joiner_env`
+// over them.
 void play(Game& g, const std::string& host_input, const std::string& joiner_input,
-          RelayOptions options, double joiner_limit_s = 120)
+          RelayOptions options, double joiner_limit_s = 120, const Env& host_env = {},
+          const Env& joiner_env = {})
 {
     g.host.folder.write("script", host_input);
     g.joiner.folder.write("script", joiner_input);
@@ -94,17 +96,17 @@ void play(Game& g, const std::string& host_input, const std::string& joiner_inpu
     net_tests::Relay relay(host_port, options);
     const std::string ruckon = game_dir() + "/ruckon";
     std::thread host([&] {
-        g.host.result = g.host.folder.run(
-            {ruckon, "Rk97"}, machine_env("RUCKON_NET_HOST", std::to_string(host_port)), "", 120);
+        Env env = machine_env("RUCKON_NET_HOST", std::to_string(host_port));
+        for (const auto& [name, value] : host_env) env[name] = value;
+        g.host.result = g.host.folder.run({ruckon, "Rk97"}, env, "", 120);
         g.host.ended = Clock::now();
     });
     // The host is listening before the joiner greets it; a greeting before then is sent again.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     std::thread joiner([&] {
-        g.joiner.result = g.joiner.folder.run(
-            {ruckon, "Rk97"},
-            machine_env("RUCKON_NET_JOIN", "127.0.0.1:" + std::to_string(relay.port())), "",
-            joiner_limit_s);
+        Env env = machine_env("RUCKON_NET_JOIN", "127.0.0.1:" + std::to_string(relay.port()));
+        for (const auto& [name, value] : joiner_env) env[name] = value;
+        g.joiner.result = g.joiner.folder.run({ruckon, "Rk97"}, env, "", joiner_limit_s);
         g.joiner.ended = Clock::now();
     });
     joiner.join();
@@ -146,12 +148,30 @@ std::int64_t apart_at(const std::string& err)
     return std::regex_search(err, m, frame) ? std::stoll(m[1]) : -1;
 }
 
+// A hall of fame of ten entries, these first and the rest empty.
+std::string hall(const std::vector<std::pair<std::string, int>>& entries)
+{
+    std::string text;
+    for (std::size_t k = 0; k < 10; ++k) {
+        const std::string name = k < entries.size() ? entries[k].first : "";
+        const std::string score = std::to_string(k < entries.size() ? entries[k].second : 0);
+        text += name + std::string(9 - name.size(), ' ') + "\r\n" +
+                std::string(7 - score.size(), '0') + score + "\r\n";
+    }
+    return text;
+}
+
 TEST(TwoMachines, PlayOneGameThroughLossAndNoiseAsOnePcPlaysTheirMergedInput)
 {
     Game g;
     RelayOptions options;
     options.noise = 10000;
     const std::string host_input = host_script(14000), joiner_input = joiner_script(14000);
+    // The game is played with the host's hall of fame; the joiner's own stays as it is.
+    const std::string host_hall = hall({{"ANNA", 50000}, {"BERT", 1000}});
+    const std::string joiner_hall = hall({{"OTTO", 99999}});
+    g.host.folder.write("hiscores.dat", host_hall);
+    g.joiner.folder.write("hiscores.dat", joiner_hall);
     play(g, host_input, joiner_input, options);
     for (const Machine* m : {&g.host, &g.joiner}) {
         EXPECT_EQ(m->result.code, 0) << m->result.err;
@@ -167,9 +187,9 @@ TEST(TwoMachines, PlayOneGameThroughLossAndNoiseAsOnePcPlaysTheirMergedInput)
     EXPECT_EQ(g.host.result.out, g.joiner.result.out);
     const auto host_scores = g.host.folder.read("hiscores.dat");
     ASSERT_TRUE(host_scores);
-    EXPECT_EQ(host_scores, g.joiner.folder.read("hiscores.dat"));
-    EXPECT_NE(host_scores->find("NET"), std::string::npos) << *host_scores;
-    EXPECT_NE(host_scores->find("JOIN"), std::string::npos) << *host_scores;
+    EXPECT_EQ(g.joiner.folder.read("hiscores.dat"), joiner_hall);
+    for (const char* name : {"ANNA", "BERT", "NET", "JOIN"})
+        EXPECT_NE(host_scores->find(name), std::string::npos) << *host_scores;
 
     // The input both played is the two scripts' events, each once, and nothing of the noise.
     const auto merged = g.host.folder.read("merged");
@@ -187,6 +207,7 @@ TEST(TwoMachines, PlayOneGameThroughLossAndNoiseAsOnePcPlaysTheirMergedInput)
     // One PC playing the merged input alone plays the same game.
     Machine one;
     one.folder.write("script", *merged);
+    one.folder.write("hiscores.dat", host_hall);
     one.result = one.folder.run(
         {game_dir() + "/ruckon", "Rk97"},
         {{"RUCKON_CLOCK", "12:00:00"}, {"RUCKON_SCRIPT", "script"}, {"RUCKON_TRACE", "trace"}});
@@ -248,3 +269,21 @@ TEST(TwoMachines, ASpoiltInputIsFoundWithinASecondAndStopsBothNamingTheFrame)
 }
 
 }  // namespace
+
+// What the game depends on differs: one line on each machine, and no game.
+TEST(TwoMachines, MachinesThatDifferInATravellingSettingPlayNoGame)
+{
+    Game g;
+    play(g, host_script(14000), joiner_script(14000), RelayOptions{}, 30, {},
+         {{"RUCKON_HEAP", "600000"}});
+    EXPECT_EQ(g.host.result.code, 2);
+    EXPECT_EQ(g.joiner.result.code, 2);
+    EXPECT_NE(g.host.result.err.find("has other settings of those that travel with a recording: "
+                                     "no game"),
+              std::string::npos)
+        << g.host.result.err;
+    EXPECT_NE(g.joiner.result.err.find("the host has other settings"), std::string::npos)
+        << g.joiner.result.err;
+    EXPECT_FALSE(g.host.folder.read("trace").has_value());
+    EXPECT_FALSE(g.joiner.folder.read("trace").has_value());
+}

@@ -46,7 +46,7 @@ TEST(Wire, EachKindReadsBackAsWritten)
     hello.kind = Datagram::Kind::hello;
     hello.seq = 7;
     hello.sent_us = 123456789012ull;
-    hello.digests = {1, 2, 3, 0xffffffffffffffffull};
+    hello.digests = {1, 2, 0xffffffffffffffffull};
     Datagram welcome;
     welcome.kind = Datagram::Kind::welcome;
     welcome.session = 99;
@@ -54,6 +54,8 @@ TEST(Wire, EachKindReadsBackAsWritten)
     welcome.sent_us = 5;
     welcome.verdict = net::Verdict::music;
     welcome.clock_ms = 86'399'999;
+    welcome.has_table = true;
+    welcome.table = std::string("NET      \r\n0017047\r\n", 20) + std::string(1, '\0');
     for (const Datagram& d : {hello, welcome, full_input()}) {
         Datagram back;
         std::string why;
@@ -66,6 +68,8 @@ TEST(Wire, EachKindReadsBackAsWritten)
         EXPECT_EQ(back.digests, d.digests);
         EXPECT_EQ(back.verdict, d.verdict);
         EXPECT_EQ(back.clock_ms, d.clock_ms);
+        EXPECT_EQ(back.has_table, d.has_table);
+        EXPECT_EQ(back.table, d.table);
         EXPECT_EQ(back.delay, d.delay);
         EXPECT_EQ(back.ended, d.ended);
         EXPECT_EQ(back.first_frame, d.first_frame);
@@ -152,20 +156,39 @@ TEST(Wire, ReadingsOutOfTheirRangesAreRefused)
     }
 }
 
+// The welcome: the header, seq at 10, sent_us at 14, the verdict at 22, the time of day at 23,
+// the table's flag at 27, its length at 28 and its bytes from 30.
 TEST(Wire, AWelcomeOutOfRangeIsRefused)
 {
     Datagram w;
     w.kind = Datagram::Kind::welcome;
-    w.clock_ms = 86'400'000;
-    Datagram back;
-    std::string why;
-    EXPECT_FALSE(read_bytes(net::write(w), back, why));
-    EXPECT_EQ(why, "time of day out of range");
-    w.clock_ms = 0;
-    Bytes b = net::write(w);
-    b[22] = net::last_verdict + 1;  // the verdict, after seq and sent_us
-    EXPECT_FALSE(read_bytes(b, back, why));
-    EXPECT_EQ(why, "verdict out of range");
+    w.has_table = true;
+    w.table = "AB";
+    const Bytes good = net::write(w);
+    struct Case {
+        const char* name;
+        std::function<void(Bytes&)> spoil;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {"verdict", [](Bytes& b) { b[22] = net::last_verdict + 1; }, "verdict out of range"},
+        {"time of day", [](Bytes& b) { b[23] = 0x00, b[24] = 0x5c, b[25] = 0x26, b[26] = 0x05; },
+         "time of day out of range"},
+        {"table flag", [](Bytes& b) { b[27] = 2; }, "table flag out of range"},
+        {"no table but bytes", [](Bytes& b) { b[27] = 0; }, "table length out of range"},
+        {"table too long", [](Bytes& b) { b[28] = 0x01, b[29] = 0x04; },
+         "table length out of range"},
+        {"table cut short", [](Bytes& b) { b.pop_back(); }, "cut short"},
+        {"table longer than said", [](Bytes& b) { b.push_back('C'); }, "bytes left over"},
+    };
+    for (const Case& c : cases) {
+        Bytes b = good;
+        c.spoil(b);
+        Datagram d;
+        std::string why;
+        EXPECT_FALSE(read_bytes(b, d, why)) << c.name;
+        EXPECT_EQ(why, c.why) << c.name;
+    }
 }
 
 // The sender keeps a datagram within its limit by the frames it repeats.

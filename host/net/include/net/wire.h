@@ -4,8 +4,9 @@
 //
 // Little-endian throughout:
 //   "RK97", version, kind, session (u32)
-//   hello    (joiner -> host)  seq (u32), sent_us (u64), the four digests (u64 each)
-//   welcome  (host -> joiner)  seq (u32), sent_us (u64) echoed, verdict (u8), clock_ms (u32)
+//   hello    (joiner -> host)  seq (u32), sent_us (u64), the three digests (u64 each)
+//   welcome  (host -> joiner)  seq (u32), sent_us (u64) echoed, verdict (u8), clock_ms (u32),
+//                              the hall of fame: present (u8), length (u16), its bytes
 //   input    (both ways)       delay (u8), ended (u8), first frame (u32), frames (u8),
 //                              per frame: events (u8), per event: kind (u8), a (i16), b (i16);
 //                              hash frame (u32, none_frame when none), hash (u64)
@@ -31,6 +32,8 @@ inline constexpr std::uint32_t none_frame = 0xffffffffu;
 // Frames between two state hashes: about a second.
 inline constexpr std::uint32_t hash_interval = 70;
 inline constexpr std::uint8_t max_delay = 15;
+// The longest hall-of-fame table the host sends (hiscores.dat is 200 bytes).
+inline constexpr std::size_t max_table = 1024;
 
 // One thing a machine's player did, as its front end gave it to the devices.
 struct Event {
@@ -56,12 +59,11 @@ using FrameInput = std::vector<Event>;
 struct Digests {
     std::uint64_t build = 0;     // the program and its version
     std::uint64_t settings = 0;  // the settings that travel with a recording
-    std::uint64_t scores = 0;    // hiscores.dat as it is on the disk
     std::uint64_t music = 0;     // ruckon.cfg
     bool operator==(const Digests&) const = default;
 };
 
-enum class Verdict : std::uint8_t { welcome = 0, build, settings, scores, music, busy };
+enum class Verdict : std::uint8_t { welcome = 0, build, settings, music, busy };
 inline constexpr std::uint8_t last_verdict = static_cast<std::uint8_t>(Verdict::busy);
 
 struct Datagram {
@@ -74,6 +76,8 @@ struct Datagram {
     Digests digests;
     Verdict verdict = Verdict::welcome;
     std::uint32_t clock_ms = 0;  // the host's time of day, milliseconds since midnight
+    bool has_table = false;      // the host's hiscores.dat, when it has one
+    std::string table;
     // input
     std::uint8_t delay = 0;
     bool ended = false;  // the sender's game has ended; these are its last inputs

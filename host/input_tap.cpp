@@ -12,6 +12,7 @@ namespace {
 struct Tap {
     Taker taker = nullptr;
     bool giving = false;  // an input being given acts, and so do the routines it calls
+    PlayerTwo player_two = PlayerTwo::none;
 };
 
 Tap& tap()
@@ -23,6 +24,16 @@ Tap& tap()
 }  // namespace
 
 const DeviceReset tap_reset{[] { tap() = Tap{}; }};
+
+void set_player_two(PlayerTwo device)
+{
+    tap().player_two = device;
+}
+
+PlayerTwo player_two()
+{
+    return tap().player_two;
+}
 
 void set_taker(Taker taker)
 {

@@ -149,7 +149,7 @@ input_tap::Input to_input(const Event& e)
 }
 
 // An event as a line of the headless host's input script; one the script cannot say (a key to
-// the port alone, a keystroke alone, relative motion) as a note.
+// the port alone, relative motion, all keys let go) as a note.
 std::string script_line(const std::string& program, std::int64_t ms, const Event& e)
 {
     const std::string at = program + ": " + std::to_string(ms) + " ";
@@ -166,7 +166,7 @@ std::string script_line(const std::string& program, std::int64_t ms, const Event
         case Event::Kind::down:
             return "# " + at + "port " + a + " down\n";
         case Event::Kind::queue:
-            return "# " + at + "keystroke " + a + " " + b + "\n";
+            return at + "keystroke " + a + " " + b + "\n";
         case Event::Kind::motion:
             return "# " + at + "motion " + a + " " + b + "\n";
         case Event::Kind::release_all:
@@ -234,6 +234,47 @@ net::Digests my_digests(const char* program, bool pointer_display)
     const std::optional<std::string> cfg = folder_file("ruckon.cfg", 1u << 16);
     d.music = cfg ? digest("=" + *cfg) : 0;
     return d;
+}
+
+// What of a machine's events reaches the PC: in a match the joiner supplies the device player 2
+// steers with and the host the other; outside a match the host the mouse, and both the keyboard
+// as two players share one (the hall of fame takes a name's Enter from the port, so each
+// player ends their own). A key pressed on the machine that does not supply the keyboard still
+// types into the BIOS queue.
+FrameInput supplied(const FrameInput& events, bool joiner)
+{
+    const input_tap::PlayerTwo two = input_tap::player_two();
+    const bool keyboard =
+        two == input_tap::PlayerTwo::none || joiner == (two == input_tap::PlayerTwo::keyboard);
+    const bool pointer = joiner == (two == input_tap::PlayerTwo::mouse);
+    FrameInput given;
+    for (const Event& e : events) {
+        switch (e.kind) {
+            case Event::Kind::press: {
+                const auto code = static_cast<std::uint8_t>(e.a);
+                if (keyboard)
+                    given.push_back(e);
+                else if (!is_modifier_key(code))
+                    given.push_back(
+                        {Event::Kind::queue, static_cast<std::int16_t>(key_character(code)), e.a});
+                break;
+            }
+            case Event::Kind::down:
+            case Event::Kind::up:
+            case Event::Kind::release_all:
+                if (keyboard) given.push_back(e);
+                break;
+            case Event::Kind::queue:
+                given.push_back(e);
+                break;
+            case Event::Kind::place:
+            case Event::Kind::motion:
+            case Event::Kind::button:
+                if (pointer) given.push_back(e);
+                break;
+        }
+    }
+    return given;
 }
 
 [[noreturn]] void no_game(const char* program, const std::string& line)
@@ -526,10 +567,11 @@ private:
             const FrameInput* join_side = find(session_.hosting ? theirs_ : mine_, f);
             for (const FrameInput* side : {host_side, join_side}) {
                 if (!side) continue;
+                const FrameInput given = supplied(*side, side == join_side);
                 if (!settings::values().net_script.empty())
                     script_ += script_lines(current_program().name,
-                                            frame_time_ns(f - base_) / ms_ns, *side);
-                for (const Event& e : *side) input_tap::give(to_input(e));
+                                            frame_time_ns(f - base_) / ms_ns, given);
+                for (const Event& e : given) input_tap::give(to_input(e));
             }
             theirs_.erase(f);
             mine_.erase(f - static_cast<std::int64_t>(net::max_frames) - 1);

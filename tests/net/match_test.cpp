@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -44,12 +46,13 @@ std::string host_script(int play_until_ms)
     return s;
 }
 
-// Player 2's paddle on the mouse, sweeping; player 2's name.
+// Player 2's paddle on the mouse, sweeping, and keys pressed that steer nothing, since player 1
+// has the keys; player 2's name.
 std::string joiner_script(int play_until_ms)
 {
-    std::string s;
+    std::string s = "5000 key 72 down\n5250 key 72 up\n9000 key 80 down\n9250 key 80 up\n";
     int y = 100, dy = 22;
-    for (int t = 2500; t < play_until_ms; t += 200) {
+    for (int t = 3000; t < play_until_ms; t += 200) {
         s += std::to_string(t) + " mouse 320 " + std::to_string(y) + "\n";
         if (y + dy < 0 || y + dy > 199) dy = -dy;
         y += dy;
@@ -191,15 +194,35 @@ TEST(TwoMachines, PlayOneGameThroughLossAndNoiseAsOnePcPlaysTheirMergedInput)
     for (const char* name : {"ANNA", "BERT", "NET", "JOIN"})
         EXPECT_NE(host_scores->find(name), std::string::npos) << *host_scores;
 
-    // The input both played is the two scripts' events, each once, and nothing of the noise.
+    // The input both played is the two scripts' events, each once, and nothing of the noise:
+    // everything of the host's; the joiner's keys of the match (before 14 s) as keystrokes into
+    // the BIOS queue alone, after it as they were; the joiner's mouse while the match runs (the
+    // host has the mouse outside it).
     const auto merged = g.host.folder.read("merged");
     ASSERT_TRUE(merged);
     EXPECT_EQ(merged, g.joiner.folder.read("merged"));
-    std::vector<std::string> given = events_of(host_input), played = events_of(*merged);
-    for (const std::string& e : events_of(joiner_input)) given.push_back(e);
-    std::sort(given.begin(), given.end());
-    std::sort(played.begin(), played.end());
+    const std::map<std::string, std::string> keystroke = {{"key 72 down", "keystroke 0 72"},
+                                                          {"key 80 down", "keystroke 0 80"}};
+    std::vector<std::string> given = events_of(host_input), joiner_mouse, played, played_mouse;
+    std::istringstream joiner_lines(joiner_input);
+    for (std::string line; std::getline(joiner_lines, line);) {
+        for (const std::string& e : events_of(line)) {
+            if (e.rfind("mouse ", 0) == 0)
+                joiner_mouse.push_back(e);
+            else if (std::stoi(line) >= 14000)
+                given.push_back(e);
+            else if (keystroke.count(e))
+                given.push_back(keystroke.at(e));
+        }
+    }
+    for (const std::string& e : events_of(*merged))
+        (e.rfind("mouse ", 0) == 0 ? played_mouse : played).push_back(e);
+    for (auto* list : {&given, &played, &joiner_mouse, &played_mouse})
+        std::sort(list->begin(), list->end());
     EXPECT_EQ(played, given);
+    EXPECT_TRUE(std::includes(joiner_mouse.begin(), joiner_mouse.end(), played_mouse.begin(),
+                              played_mouse.end()));
+    EXPECT_GE(played_mouse.size(), joiner_mouse.size() * 3 / 4);
     // All the noise came, and was refused.
     EXPECT_EQ(g.noise_sent, options.noise);
     EXPECT_GE(refused(g.host.result.err) + refused(g.joiner.result.err), options.noise * 9 / 10);

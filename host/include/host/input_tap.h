@@ -15,6 +15,13 @@ struct Input {
     double dx = 0, dy = 0;  // motion, screen pixels
 };
 
+// Which device player 2 of the running match steers with, as the game says when a match starts
+// (the menu's P1 line): in a game on two machines the joining machine supplies it, and the host
+// the other and everything outside a match. none outside a match.
+enum class PlayerTwo : std::uint8_t { none, keyboard, mouse };
+void set_player_two(PlayerTwo device);
+PlayerTwo player_two();
+
 // Takes every input the front ends give; null gives it to the devices again.
 using Taker = void (*)(const Input&);
 void set_taker(Taker taker);

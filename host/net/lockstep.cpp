@@ -474,7 +474,8 @@ private:
         while (their_through_ < k) {
             const std::int64_t now = net::real_now_ns();
             if (peer_ended_)
-                end_game("the other machine's game ended before frame " + std::to_string(k));
+                end_game("the other machine has left the game: the game ends at frame " +
+                         std::to_string(k));
             if (now - last_heard_ns_ > silence_limit_ns)
                 end_game("the other machine has not answered for 5 s: the game ends at frame " +
                          std::to_string(k));
@@ -482,7 +483,10 @@ private:
                 send_inputs(false);
                 sent = now;
             }
+            // The window stays alive, and a close, Ctrl+C or a stop signal ends this machine's
+            // game while it waits, as at any wait.
             if (!virtual_inner_) inner_->pump(true);
+            serve_quit_request();
             receive_waiting(resend_every_ns);
         }
         // The wait does not count as time the PC fell behind.

@@ -50,6 +50,8 @@ constexpr std::int64_t silence_limit_ns = 5'000 * ms_ns;
 constexpr std::int64_t resend_every_ns = 10 * ms_ns;
 // A machine that waited longer than this for the other does not run on to catch up.
 constexpr std::int64_t catch_up_limit_ns = 50 * ms_ns;
+// Datagrams taken at one look at the socket.
+constexpr int max_taken_at_once = 256;
 // The exit code of a game that the link ended: the other machine went or went its own way.
 constexpr int link_ended_code = 3;
 
@@ -493,13 +495,15 @@ private:
         real_origin_ns_ += net::real_now_ns() - started;
     }
 
-    // Takes every datagram that has come, waiting up to `timeout_ns` for the first.
+    // Takes the datagrams that have come, waiting up to `timeout_ns` for the first; a flood is
+    // taken a bounded part at a time, so that the game goes on between.
     void receive_waiting(std::int64_t timeout_ns)
     {
         std::vector<std::uint8_t> bytes;
         std::size_t size = 0;
         sockaddr_in from{};
-        while (socket_.receive(bytes, size, from, timeout_ns)) {
+        for (int taken = 0;
+             taken < max_taken_at_once && socket_.receive(bytes, size, from, timeout_ns); ++taken) {
             timeout_ns = 0;
             net::Datagram d;
             std::string why;

@@ -33,7 +33,7 @@ Options parse(int argc, char** argv)
         o.action = Action::join;
         allowed = 3;
         if (argc < 3 || argv[2][0] == '\0')
-            o.error = "--join takes the host to join, HOST or HOST:PORT";
+            o.error = "'--join' takes the host to join, HOST or HOST:PORT";
         else
             o.net = argv[2];
     } else {

@@ -173,7 +173,7 @@ TEST_F(Command, OptionsItDoesNotKnow)
         {{"--host", "0"}, "'0'"},
         {{"--host", "65536"}, "'65536'"},
         {{"--host", "9797", "x"}, "'x'"},
-        {{"--join"}, "--join takes the host"},
+        {{"--join"}, "'--join' takes the host"},
         {{"--join", "a", "b"}, "'b'"},
     };
     for (const auto& [args, named] : cases) {

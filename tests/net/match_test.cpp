@@ -257,6 +257,7 @@ TEST(TwoMachines, WhenOneIsKilledTheOtherEndsWithinSixSecondsAndKeepsItsRecordin
               std::string::npos)
         << g.host.result.err;
     const auto after = std::chrono::duration<double>(g.host.ended - g.joiner.ended).count();
+    std::cout << "the host ended " << after << " s after the joiner was killed\n";
     EXPECT_LE(after, 6.0);
     EXPECT_GE(after, 4.5);
     // The host's recording is whole, and plays the host's game again up to the end.
@@ -285,6 +286,8 @@ TEST(TwoMachines, ASpoiltInputIsFoundWithinASecondAndStopsBothNamingTheFrame)
     EXPECT_EQ(host_at, joiner_at) << g.host.result.err << g.joiner.result.err;
     // The hash of every 70th frame finds it: within a second of the spoilt frame (and the input
     // delay, up to 15 frames, after which the spoilt input acts).
+    std::cout << "found at frame " << joiner_at << ", " << joiner_at - g.first_spoilt
+              << " frames after the first spoilt one\n";
     EXPECT_GT(joiner_at, g.first_spoilt);
     EXPECT_LE(joiner_at, g.first_spoilt + 70 + 15);
     const auto between = std::chrono::duration<double>(g.host.ended - g.joiner.ended).count();

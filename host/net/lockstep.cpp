@@ -10,6 +10,8 @@
 // pass frame k only when both machines' inputs for it are there: a late machine makes both wait.
 #include <unistd.h>
 
+#include <csignal>
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -50,6 +52,8 @@ constexpr std::int64_t silence_limit_ns = 5'000 * ms_ns;
 constexpr std::int64_t resend_every_ns = 10 * ms_ns;
 // A machine that waited longer than this for the other does not run on to catch up.
 constexpr std::int64_t catch_up_limit_ns = 50 * ms_ns;
+// A wait for the other machine this long is said on standard error.
+constexpr std::int64_t long_wait_ns = 500 * ms_ns;
 // Datagrams taken at one look at the socket.
 constexpr int max_taken_at_once = 256;
 // The exit code of a game that the link ended: the other machine went or went its own way.
@@ -286,6 +290,30 @@ FrameInput supplied(const FrameInput& events, bool joiner)
     std::_Exit(2);
 }
 
+// The signals that end a program at their default action while this lives.
+class DefaultSignals {
+public:
+    DefaultSignals()
+    {
+        struct sigaction plain {};
+        plain.sa_handler = SIG_DFL;
+        sigemptyset(&plain.sa_mask);
+        for (std::size_t i = 0; i < std::size(signals_); ++i)
+            sigaction(signals_[i], &plain, &saved_[i]);
+    }
+    ~DefaultSignals()
+    {
+        for (std::size_t i = 0; i < std::size(signals_); ++i)
+            sigaction(signals_[i], &saved_[i], nullptr);
+    }
+    DefaultSignals(const DefaultSignals&) = delete;
+    DefaultSignals& operator=(const DefaultSignals&) = delete;
+
+private:
+    static constexpr int signals_[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+    struct sigaction saved_[std::size(signals_)]{};
+};
+
 class NetFrontend;
 NetFrontend* running = nullptr;
 
@@ -296,6 +324,9 @@ public:
     {
         const settings::Values& v = settings::values();
         const net::Digests mine = my_digests(program, inner_->has_pointer_display());
+        // Nothing has run yet: a Ctrl+C or a stop signal while the machines connect ends the
+        // program as it would before the PC started.
+        const DefaultSignals during_connect;
         std::string why, line;
         if (!socket_.open(v.net_host_port, why))
             no_game(program,
@@ -473,8 +504,14 @@ private:
         ++late_frames_;
         const std::int64_t started = net::real_now_ns();
         std::int64_t sent = started;
+        bool said = false;
         while (their_through_ < k) {
             const std::int64_t now = net::real_now_ns();
+            // The picture stands still meanwhile; a long wait is said where the player looks.
+            if (!said && now - started > long_wait_ns) {
+                said = true;
+                warn("waiting for the other machine at frame " + std::to_string(k) + "...");
+            }
             if (peer_ended_)
                 end_game("the other machine has left the game: the game ends at frame " +
                          std::to_string(k));

@@ -463,6 +463,9 @@ private:
     // for it are there, paced to real time.
     void step(std::int64_t t_ns, bool poll)
     {
+        // A game the link ended ends every program of the PC, each at its next wait (the
+        // launcher under the game, the music player).
+        if (link_ended_) exit_program(link_ended_code);
         const std::int64_t now = now_ns();
         const std::int64_t k = index_at(t_ns);
         if (k > index_at(now)) {
@@ -665,6 +668,7 @@ private:
     {
         // The other machine hears of the end, with this one's hash, through a lost datagram.
         ended_ = true;
+        link_ended_ = true;
         for (int i = 0; i < 3; ++i) send_inputs(true);
         warn(line);
         exit_program(link_ended_code);
@@ -690,7 +694,8 @@ private:
     std::uint64_t my_hash_ = 0, their_hash_ = 0;
     std::int64_t last_heard_ns_ = 0;
     bool peer_ended_ = false;
-    bool ended_ = false;
+    bool ended_ = false;       // the other machine has been told this one's game ended
+    bool link_ended_ = false;  // the other machine went, or went its own way
     std::uint64_t late_frames_ = 0;
     std::uint64_t dropped_ = 0;
     std::string script_;

@@ -366,11 +366,15 @@ std::map<std::string, Held>& held()
 
 const DeviceReset held_reset{[] { held().clear(); }};
 
+std::string lower_case(std::string name)
+{
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
 Held* held_file(const std::string& dos_name)
 {
-    std::string name = dos_name;
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const auto it = held().find(name);
+    const auto it = held().find(lower_case(dos_name));
     return it == held().end() ? nullptr : &it->second;
 }
 
@@ -397,9 +401,12 @@ int open_held(const Held& h)
 void hold_in_memory(const std::string& dos_name, const std::optional<std::string>& bytes,
                     bool write_through)
 {
-    std::string name = dos_name;
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    held()[name] = Held{bytes, write_through};
+    held()[lower_case(dos_name)] = Held{bytes, write_through};
+}
+
+void release_from_memory(const std::string& dos_name)
+{
+    held().erase(lower_case(dos_name));
 }
 
 int open_existing(const std::string& dos_name, Access access)

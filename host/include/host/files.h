@@ -86,6 +86,8 @@ void discard_outputs_from_signal();
 // otherwise the disk's file is neither read nor written.
 void hold_in_memory(const std::string& dos_name, const std::optional<std::string>& bytes,
                     bool write_through);
+// The file is the disk's again.
+void release_from_memory(const std::string& dos_name);
 
 // An advisory lock (flock) held while the value lives; released when it is destroyed or the
 // process ends, however it ends.

@@ -12,6 +12,7 @@
 
 #include <csignal>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -453,7 +454,18 @@ public:
     {
         Event e;
         FrameInput& frame = mine_[open_];
-        if (to_event(in, e) && frame.size() < net::max_events) frame.push_back(e);
+        if (!to_event(in, e)) return;
+        // A fast mouse moves many times a frame: the moves in a row are one, within the range.
+        if (e.kind == Event::Kind::motion && !frame.empty() &&
+            frame.back().kind == Event::Kind::motion) {
+            auto sum = [](int a, int b) {
+                return static_cast<std::int16_t>(std::clamp(a + b, -20480, 20480));
+            };
+            frame.back().a = sum(frame.back().a, e.a);
+            frame.back().b = sum(frame.back().b, e.b);
+            return;
+        }
+        if (frame.size() < net::max_events) frame.push_back(e);
     }
 
 private:

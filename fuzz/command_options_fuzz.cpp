@@ -13,8 +13,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int argc = args.argc();
     if (argc == 1 && (o.action != command::Action::play || !o.error.empty())) std::abort();
     if (o.error.empty()) {
-        const int most = o.action == command::Action::setup ? 3 : 2;
-        if (argc > most) std::abort();
+        const bool with_value = o.action == command::Action::setup ||
+                                o.action == command::Action::host ||
+                                o.action == command::Action::join;
+        if (argc > (with_value ? 3 : 2)) std::abort();
+        // A game on two machines has its port, or the host to join.
+        const bool net = o.action == command::Action::host || o.action == command::Action::join;
+        if (net == o.net.empty()) std::abort();
+        if (o.action == command::Action::join && argc != 3) std::abort();
         if (o.action == command::Action::setup && o.setup_chars.has_value() != (argc == 3))
             std::abort();
         if (o.action != command::Action::setup && o.setup_chars) std::abort();

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <map>
 
+#include "device_reset.h"
 #include "settings.h"
 
 namespace host::files {
@@ -348,8 +350,69 @@ std::string resolve(const std::string& dos_name)
     return find_for_reading(dos_name).path;
 }
 
+namespace {
+
+struct Held {
+    std::optional<std::string> bytes;
+    bool write_through = false;
+};
+
+// The files held in memory, by their names in lower case.
+std::map<std::string, Held>& held()
+{
+    static std::map<std::string, Held> files;
+    return files;
+}
+
+const DeviceReset held_reset{[] { held().clear(); }};
+
+std::string lower_case(std::string name)
+{
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+Held* held_file(const std::string& dos_name)
+{
+    const auto it = held().find(lower_case(dos_name));
+    return it == held().end() ? nullptr : &it->second;
+}
+
+// A held file's bytes behind a descriptor of their own, read only.
+int open_held(const Held& h)
+{
+    if (!h.bytes) return -dos_file_not_found;
+#ifdef __EMSCRIPTEN__
+    // The page plays on one machine only.
+    return -dos_file_not_found;
+#else
+    const int fd = memfd_create("held", MFD_CLOEXEC);
+    if (fd < 0) return -dos_error(errno);
+    if (!write_all(fd, *h.bytes) || lseek(fd, 0, SEEK_SET) != 0) {
+        ::close(fd);
+        return -dos_write_fault;
+    }
+    return fd;
+#endif
+}
+
+}  // namespace
+
+void hold_in_memory(const std::string& dos_name, const std::optional<std::string>& bytes,
+                    bool write_through)
+{
+    held()[lower_case(dos_name)] = Held{bytes, write_through};
+}
+
+void release_from_memory(const std::string& dos_name)
+{
+    held().erase(lower_case(dos_name));
+}
+
 int open_existing(const std::string& dos_name, Access access)
 {
+    if (const Held* h = held_file(dos_name))
+        return access == Access::read ? open_held(*h) : -dos_access_denied;
     const Found found = find_for_reading(dos_name);
     if (found.refused) return -dos_file_not_found;
     const std::string& path = found.path;
@@ -422,6 +485,10 @@ int close(int fd)
 
 int replace(const std::string& dos_name, const std::string& contents)
 {
+    if (Held* h = held_file(dos_name)) {
+        h->bytes = contents;
+        if (!h->write_through) return 0;
+    }
     const int fd = create(dos_name);
     if (fd < 0) return fd;
     if (!write_all(fd, contents)) {

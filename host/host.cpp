@@ -90,6 +90,19 @@ void boot_pc(const char* program)
     s.frontend = make_web_frontend();
 #else
     s.frontend = v.headless || replay ? make_headless_frontend() : make_sdl_frontend();
+    // A game on two machines runs the PC in step with the other machine's.
+    if (v.net_host_port != 0 || !v.net_join.empty()) {
+        const char* refused = v.net_host_port != 0 && !v.net_join.empty()
+                                  ? "RUCKON_NET_HOST and RUCKON_NET_JOIN cannot both be given"
+                              : replay ? "a replay runs on one machine: RUCKON_NET_HOST and "
+                                         "RUCKON_NET_JOIN cannot be given with it"
+                                       : nullptr;
+        if (refused) {
+            std::fprintf(stderr, "%s: %s\n", program, refused);
+            std::_Exit(2);
+        }
+        s.frontend = make_net_frontend(std::move(s.frontend), program);
+    }
 #endif
     mouse().installed = v.mouse && s.frontend->has_pointer_display();
     if (!in_pc()) {

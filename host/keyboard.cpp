@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "device_reset.h"
+#include "input_tap.h"
 #include "record.h"
 #include "scancodes.h"
 
@@ -59,6 +60,7 @@ void send_code(Keyboard& k, std::uint8_t code)
 
 void key_down(std::uint8_t make_code)
 {
+    if (input_tap::taken({input_tap::Input::Kind::down, make_code})) return;
     Keyboard& k = keyboard();
     send_code(k, make_code);
     if (make_code < 128) k.held[make_code] = true;
@@ -66,6 +68,7 @@ void key_down(std::uint8_t make_code)
 
 void key_up(std::uint8_t make_code)
 {
+    if (input_tap::taken({input_tap::Input::Kind::up, make_code})) return;
     Keyboard& k = keyboard();
     send_code(k, static_cast<std::uint8_t>(make_code | 0x80));
     if (make_code < 128) k.held[make_code] = false;
@@ -84,6 +87,7 @@ std::uint8_t read_data_port()
 
 void release_all_keys()
 {
+    if (input_tap::taken({input_tap::Input::Kind::release_all})) return;
     Keyboard& k = keyboard();
     for (int code = 1; code < 128; ++code)
         if (k.held[code]) key_up(static_cast<std::uint8_t>(code));
@@ -91,6 +95,7 @@ void release_all_keys()
 
 void queue_keystroke(std::uint8_t chr, std::uint8_t scan)
 {
+    if (input_tap::taken({input_tap::Input::Kind::queue, chr, scan})) return;
     Keyboard& k = keyboard();
     if (k.queue.size() < key_queue_depth) k.queue.push_back(Keystroke{chr, scan});
 }
@@ -113,6 +118,7 @@ bool is_modifier_key(std::uint8_t make_code)
 
 void press_key(std::uint8_t make_code)
 {
+    if (input_tap::taken({input_tap::Input::Kind::press, make_code})) return;
     key_down(make_code);
     if (!is_modifier_key(make_code)) queue_keystroke(key_character(make_code), make_code);
 }

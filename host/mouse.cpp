@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "device_reset.h"
+#include "input_tap.h"
 #include "record.h"
 #include "timing.h"
 
@@ -112,6 +113,7 @@ void set_position(int x, int y)
 // One screen pixel is two driver units across and one down.
 void mouse_motion(double dx_pixels, double dy_pixels)
 {
+    if (input_tap::taken({input_tap::Input::Kind::motion, 0, 0, dx_pixels, dy_pixels})) return;
     MouseDriver& m = mouse();
     m.carry_x += dx_pixels * 2.0;
     m.carry_y += dy_pixels;
@@ -126,6 +128,7 @@ void mouse_motion(double dx_pixels, double dy_pixels)
 
 void mouse_place(int x, int y)
 {
+    if (input_tap::taken({input_tap::Input::Kind::place, x, y})) return;
     MouseDriver& m = mouse();
     m.x = x;
     m.y = y;
@@ -134,6 +137,7 @@ void mouse_place(int x, int y)
 
 void mouse_button(int button, bool down)
 {
+    if (input_tap::taken({input_tap::Input::Kind::button, button, down ? 1 : 0})) return;
     MouseDriver& m = mouse();
     const std::uint8_t bit = static_cast<std::uint8_t>(1u << button);
     m.buttons = down ? static_cast<std::uint8_t>(m.buttons | bit)

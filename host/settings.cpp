@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -456,6 +457,45 @@ bool parse_filter(const std::string& text, Values& v)
     return true;
 }
 
+// A port number, 1 to 65535.
+bool parse_port(const std::string& text, int& port)
+{
+    std::uint64_t n = 0;
+    if (!parse_whole(text, 65535, n) || n == 0) return false;
+    port = static_cast<int>(n);
+    return true;
+}
+
+bool parse_net_host(const std::string& text, Values& v)
+{
+    v.net_host_port = 0;
+    return text.empty() || parse_port(text, v.net_host_port);
+}
+
+// HOST or HOST:PORT; the host a name or an address of letters, digits, '.', '-' and '_'.
+bool parse_net_join(const std::string& text, Values& v)
+{
+    v.net_join.clear();
+    v.net_join_port = default_net_port;
+    if (text.empty()) return true;
+    const std::size_t colon = text.find(':');
+    const std::string name = text.substr(0, colon);
+    if (name.empty() || name.size() > 253) return false;
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_')
+            return false;
+    if (colon != std::string::npos && !parse_port(text.substr(colon + 1), v.net_join_port))
+        return false;
+    v.net_join = name;
+    return true;
+}
+
+bool parse_net_script(const std::string& text, Values& v)
+{
+    v.net_script = text;
+    return true;
+}
+
 const std::vector<Setting> settings_table = {
     {"RUCKON_HOST", "sdl", "sdl or headless",
      "the front end: sdl is a window with sound; headless has no window and no sound device, "
@@ -526,6 +566,16 @@ const std::vector<Setting> settings_table = {
      "the program runs on the headless host with the readings of this recording instead of its "
      "devices, and does again what it did",
      false, parse_replay},
+    {"RUCKON_NET_HOST", "", "a port number from 1 to 65535",
+     "the PC is played by two machines and this one is the host: it waits on this UDP port for "
+     "the other to join",
+     false, parse_net_host},
+    {"RUCKON_NET_JOIN", "", "HOST or HOST:PORT (the port 9797 when not given)",
+     "the PC is played by two machines and this one joins the host at HOST", false, parse_net_join},
+    {"RUCKON_NET_SCRIPT", "", "a file name",
+     "a game on two machines writes the input both gave into this file at its end, as an input "
+     "script that plays the same game on the headless host of one machine",
+     false, parse_net_script},
     {"RUCKON_CLOCK", "12:00:00", "HH:MM:SS or HH:MM:SS.FF",
      "the time of day when the program starts; it runs on with the virtual clock", true,
      parse_clock},

@@ -1,4 +1,5 @@
 // Mouse, keyboard and small utilities.
+#include "host/input_tap.h"
 #include "host/keyboard.h"
 #include "host/mouse.h"
 #include "host/ports.h"
@@ -74,6 +75,14 @@ void Clr_KbBuf()
 byte Get_ScanCode()
 {
     return host::inb(host::keyboard_data_port);
+}
+
+void Set_Player_Two(integer tan)
+{
+    using host::input_tap::PlayerTwo;
+    host::input_tap::set_player_two(tan == 1   ? PlayerTwo::mouse
+                                    : tan == 2 ? PlayerTwo::keyboard
+                                               : PlayerTwo::none);
 }
 
 byte Up_Chr(byte c)

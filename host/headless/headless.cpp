@@ -202,6 +202,10 @@ private:
             case ScriptEvent::Kind::type:
                 type_text(ev.text);
                 break;
+            case ScriptEvent::Kind::keystroke:
+                queue_keystroke(static_cast<std::uint8_t>(ev.y),
+                                static_cast<std::uint8_t>(ev.code));
+                break;
             case ScriptEvent::Kind::mouse:
                 mouse_place(ev.code, ev.y);
                 break;

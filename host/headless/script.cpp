@@ -76,6 +76,16 @@ std::string parse_event(const std::string& body, ScriptEvent& ev)
         ev.down = words[3] == "down";
         return {};
     }
+    if (what == "keystroke") {
+        long long chr = 0, code = 0;
+        if (words.size() != 4 || !parse_int(words[2], 0, 255, chr) ||
+            !parse_int(words[3], 0, 127, code))
+            return "keystroke takes a character 0-255 and a key code 0-127";
+        ev.kind = ScriptEvent::Kind::keystroke;
+        ev.code = static_cast<int>(code);
+        ev.y = static_cast<int>(chr);
+        return {};
+    }
     if (what == "type") {
         // The text is the rest of the line after the single blank that follows "type".
         const std::size_t at = body.find("type") + 4;

@@ -3,6 +3,9 @@
 //
 //   [PROGRAM:] T key CODE down|up      set-1 make code, decimal or 0x hex
 //   [PROGRAM:] T type TEXT             the rest of the line, UTF-8
+//   [PROGRAM:] T keystroke CHR CODE    into the BIOS queue alone, not the port: character CHR
+//                                      (code page 437, decimal) of key CODE, as the keys of the
+//                                      other machine of a game on two machines type
 //   [PROGRAM:] T mouse X Y             driver coordinates
 //   [PROGRAM:] T button left|right down|up
 //   [PROGRAM:] T shot NAME             NAME.png in mode 19, NAME.txt in mode 3
@@ -20,12 +23,12 @@
 namespace host {
 
 struct ScriptEvent {
-    enum class Kind { key, type, mouse, button, shot, close };
+    enum class Kind { key, type, keystroke, mouse, button, shot, close };
     Kind kind = Kind::key;
     std::int64_t time_ms = 0;
     int line = 0;
-    int code = 0;       // key: make code; button: 0 left, 1 right; mouse: x
-    int y = 0;          // mouse: y
+    int code = 0;       // key, keystroke: make code; button: 0 left, 1 right; mouse: x
+    int y = 0;          // mouse: y; keystroke: the character
     bool down = false;  // key, button
     std::string text;   // type: UTF-8 text; shot: name
 };

@@ -1,6 +1,8 @@
 // The command's options.
 #include "options.h"
 
+#include "host/settings.h"
+
 namespace command {
 
 Options parse(int argc, char** argv)
@@ -19,6 +21,21 @@ Options parse(int argc, char** argv)
         o.action = Action::setup;
         allowed = 3;
         if (argc >= 3) o.setup_chars = argv[2];
+    } else if (option == "--host") {
+        o.action = Action::host;
+        allowed = 3;
+        o.net = argc >= 3 ? argv[2] : std::to_string(host::settings::default_net_port);
+        const bool digits = !o.net.empty() && o.net.size() <= 5 &&
+                            o.net.find_first_not_of("0123456789") == std::string::npos;
+        if (!digits || std::stoi(o.net) < 1 || std::stoi(o.net) > 65535)
+            o.error = "--host takes a UDP port from 1 to 65535, not '" + o.net + "'";
+    } else if (option == "--join") {
+        o.action = Action::join;
+        allowed = 3;
+        if (argc < 3 || argv[2][0] == '\0')
+            o.error = "'--join' takes the host to join, HOST or HOST:PORT";
+        else
+            o.net = argv[2];
     } else {
         o.error = "unknown option '" + option + "'";
         return o;

@@ -1,4 +1,5 @@
-// The command's options: the whole command line, one option and CHARS after --setup.
+// The command's options: the whole command line, one option and CHARS after --setup, PORT
+// after --host or HOST[:PORT] after --join.
 #pragma once
 
 #include <optional>
@@ -6,11 +7,13 @@
 
 namespace command {
 
-enum class Action { play, setup, settings, help, version };
+enum class Action { play, setup, settings, help, version, host, join };
 
 struct Options {
     Action action = Action::play;
     std::optional<std::string> setup_chars;
+    // --host [PORT], --join HOST[:PORT]: a game on two machines; the setting's value.
+    std::string net;
     std::string error;  // why the command line is refused; empty when it is taken
 };
 

@@ -31,7 +31,7 @@ using command::Options;
 using command::parse;
 
 const char* const usage_text =
-    "Usage: ruckon97 [--setup [CHARS] | --settings]\n"
+    "Usage: ruckon97 [--setup [CHARS] | --settings | --host [PORT] | --join HOST[:PORT]]\n"
     "Play Ruckon '97, a bat-and-ball arcade game from 1997.\n"
     "\n"
     "  (no option)      start the game; the first time, choose the sound settings first\n"
@@ -41,6 +41,10 @@ const char* const usage_text =
     "                   IRQ 5, DMA 1, 32000 Hz; 00000 is no sound card\n"
     "  --settings       show every setting, its value and where it came from: the\n"
     "                   environment, the settings file or the default\n"
+    "  --host [PORT]    play with another machine: wait for it on UDP port PORT\n"
+    "                   (9797 when not given); this machine has player 1\n"
+    "  --join HOST[:PORT]\n"
+    "                   play with the machine HOST that hosts the game\n"
     "  --help           show this help and end\n"
     "  --version        show the version and end\n"
     "\n"
@@ -235,5 +239,8 @@ int main(int argc, char** argv)
     if (!has_usable_settings(installed)) {
         if (const int code = run_and_wait(setup, {"setup"})) return code;
     }
+    // A game on two machines: the launch, and only the launch, plays in step with the other.
+    if (o.action == Action::host) setenv("RUCKON_NET_HOST", o.net.c_str(), 1);
+    if (o.action == Action::join) setenv("RUCKON_NET_JOIN", o.net.c_str(), 1);
     run_instead(installed + "/run", {"run"});
 }

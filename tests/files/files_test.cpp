@@ -279,3 +279,35 @@ TEST_F(GameFolder, AnythingButTheGamesOwnLockFileRefusesTheLaunch)
 }
 
 }  // namespace
+
+namespace {
+
+// A game on two machines holds the hall of fame in memory: the joiner reads the host's table
+// (or none) and never touches its own file; the host's changes go on to its disk.
+TEST_F(GameFolder, AFileHeldInMemoryIsReadAndReplacedThereAndOnlyWrittenThroughWhenAsked)
+{
+    install();
+    struct Release {
+        ~Release() { host::files::release_from_memory("hiscores.dat"); }
+    } release;
+    write_file(user_path("hiscores.dat"), "the joiner's own");
+    host::files::hold_in_memory("hiscores.dat", std::nullopt, false);
+    EXPECT_EQ(read_name("HISCORES.DAT"), "error 2");
+    host::files::hold_in_memory("hiscores.dat", std::string("the host's"), false);
+    EXPECT_EQ(read_name("hiscores.dat"), "the host's");
+    EXPECT_EQ(read_name("hiscores.dat", dos::Access::read_write), "error 5");
+    EXPECT_EQ(dos::replace("Hiscores.dat", "with a new entry"), 0);
+    EXPECT_EQ(read_name("hiscores.dat"), "with a new entry");
+    EXPECT_EQ(read_file(user_path("hiscores.dat")), "the joiner's own");
+
+    host::files::hold_in_memory("hiscores.dat", std::string("the host's"), true);
+    EXPECT_EQ(dos::replace("hiscores.dat", "the host's, a new entry"), 0);
+    EXPECT_EQ(read_name("hiscores.dat"), "the host's, a new entry");
+    EXPECT_EQ(read_file(user_path("hiscores.dat")), "the host's, a new entry");
+    EXPECT_EQ(read_name("ruckon.qbm"), "error 2") << "only the file held is";
+    host::files::release_from_memory("HISCORES.DAT");
+    write_file(user_path("hiscores.dat"), "on the disk");
+    EXPECT_EQ(read_name("hiscores.dat"), "on the disk");
+}
+
+}  // namespace

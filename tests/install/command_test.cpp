@@ -118,8 +118,9 @@ TEST_F(Command, HelpAndVersion)
     const RunResult help = ruckon97({"--help"});
     EXPECT_EQ(help.code, 0);
     for (const char* says :
-         {"Usage: ruckon97 [--setup [CHARS] | --settings]", "--setup CHARS", "--settings",
-          "--version", "~/.local/share/ruckon97", "~/.config/ruckon97/settings", "ruckon97(6)"})
+         {"Usage: ruckon97 [--setup [CHARS] | --settings | --host [PORT] | --join HOST[:PORT]]",
+          "--setup CHARS", "--settings", "--host [PORT]", "--join HOST[:PORT]", "--version",
+          "~/.local/share/ruckon97", "~/.config/ruckon97/settings", "ruckon97(6)"})
         EXPECT_NE(help.out.find(says), std::string::npos) << says << "\n" << help.out;
     EXPECT_EQ(ruckon97({"-h"}).out, help.out);
 
@@ -164,9 +165,16 @@ TEST_F(Command, SettingsShowsEachValueAndWhereItCameFrom)
 TEST_F(Command, OptionsItDoesNotKnow)
 {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{"--bogus"}, "'--bogus'"},         {{"play"}, "'play'"},
-        {{"--setup", "52513", "x"}, "'x'"}, {{"--help", "x"}, "'x'"},
+        {{"--bogus"}, "'--bogus'"},
+        {{"play"}, "'play'"},
+        {{"--setup", "52513", "x"}, "'x'"},
+        {{"--help", "x"}, "'x'"},
         {{"--version", "-h"}, "'-h'"},
+        {{"--host", "0"}, "'0'"},
+        {{"--host", "65536"}, "'65536'"},
+        {{"--host", "9797", "x"}, "'x'"},
+        {{"--join"}, "'--join' takes the host"},
+        {{"--join", "a", "b"}, "'b'"},
     };
     for (const auto& [args, named] : cases) {
         const RunResult o = ruckon97(args);

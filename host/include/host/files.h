@@ -4,6 +4,7 @@
 // No write in it follows a link, and every file written there is replaced whole.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -78,6 +79,15 @@ bool write_output(const std::string& path, std::string_view bytes);
 // From a handler of a signal that ends the program: the temporaries of every output not yet
 // finished are taken away (async-signal-safe).
 void discard_outputs_from_signal();
+
+// A game on two machines: the file `dos_name` of the game folder is read from memory for the rest
+// of the run, as `bytes` (none: as a missing file), so that both machines read the same. A
+// replace of it changes the bytes in memory, and goes on to the disk only when `write_through`;
+// otherwise the disk's file is neither read nor written.
+void hold_in_memory(const std::string& dos_name, const std::optional<std::string>& bytes,
+                    bool write_through);
+// The file is the disk's again.
+void release_from_memory(const std::string& dos_name);
 
 // An advisory lock (flock) held while the value lives; released when it is destroyed or the
 // process ends, however it ends.

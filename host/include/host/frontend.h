@@ -35,6 +35,10 @@ public:
 Frontend& frontend();
 std::unique_ptr<Frontend> make_headless_frontend();
 std::unique_ptr<Frontend> make_sdl_frontend();
+// A game on two machines: `inner`, the machine's own front end, run in step with the other
+// machine's (RUCKON_NET_HOST, RUCKON_NET_JOIN). Connects before it returns; with no game (no
+// answer, a mismatch) it ends the program with one line and exit code 2.
+std::unique_ptr<Frontend> make_net_frontend(std::unique_ptr<Frontend> inner, const char* program);
 // The page's front end (host/web), the only one of the WebAssembly build.
 std::unique_ptr<Frontend> make_web_frontend();
 

@@ -23,6 +23,8 @@ enum class Pointer { automatic, relative, absolute };
 inline constexpr int pad_button_count = 15;
 // A binding to no key at all: the host key or button does nothing.
 inline constexpr std::uint8_t unbound_key = 0xFF;
+// The UDP port a game on two machines is hosted on when none is given.
+inline constexpr int default_net_port = 9797;
 
 enum class Text { automatic, terminal, window };
 
@@ -42,6 +44,10 @@ struct Values {
     Text text = Text::automatic;           // RUCKON_TEXT
     std::string record;                    // RUCKON_RECORD: empty for none
     std::string replay;                    // RUCKON_REPLAY: empty for none
+    int net_host_port = 0;                 // RUCKON_NET_HOST: 0 for no hosting
+    std::string net_join;                  // RUCKON_NET_JOIN: the host's name, empty for none
+    int net_join_port = 0;                 //   and its port
+    std::string net_script;                // RUCKON_NET_SCRIPT: empty for none
     double clock_s = 0;                    // RUCKON_CLOCK, seconds since midnight
     std::string script;                    // RUCKON_SCRIPT: the file's name, empty for none
     std::string script_text;               // and its contents

@@ -1,0 +1,283 @@
+// The UDP socket of a game on two machines, and its connect.
+#include "link.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <random>
+
+namespace net {
+
+namespace {
+
+constexpr std::int64_t ms = 1'000'000;
+// How long the joiner greets an unanswering host, and the host waits for its first input.
+constexpr std::int64_t connect_limit_ns = 10'000 * ms;
+constexpr int round_trip_samples = 5;
+constexpr std::int64_t hello_every_ns = 30 * ms;
+
+std::uint32_t fresh_session_id()
+{
+    std::random_device device;
+    std::uint32_t id = 0;
+    while (id == 0) id = device();
+    return id;
+}
+
+std::uint64_t now_us()
+{
+    return static_cast<std::uint64_t>(real_now_ns() / 1000);
+}
+
+const char* mismatch(Verdict v)
+{
+    switch (v) {
+        case Verdict::build:
+            return "runs another build of the game";
+        case Verdict::settings:
+            return "has other settings of those that travel with a recording";
+        case Verdict::music:
+            return "has another music choice (ruckon.cfg)";
+        case Verdict::busy:
+            return "is playing with another machine already";
+        case Verdict::welcome:
+            break;
+    }
+    return "";
+}
+
+Verdict compare(const Digests& mine, const Digests& theirs)
+{
+    if (mine.build != theirs.build) return Verdict::build;
+    if (mine.settings != theirs.settings) return Verdict::settings;
+    if (mine.music != theirs.music) return Verdict::music;
+    return Verdict::welcome;
+}
+
+}  // namespace
+
+std::int64_t real_now_ns()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+void sleep_real_ns(std::int64_t ns)
+{
+    if (ns <= 0) return;
+    timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {}
+}
+
+Socket::~Socket()
+{
+    if (fd_ >= 0) close(fd_);
+}
+
+bool Socket::open(int port, std::string& why)
+{
+    fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (bind(fd_, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+int Socket::port() const
+{
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    if (getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0) return 0;
+    return ntohs(a.sin_port);
+}
+
+void Socket::send(const sockaddr_in& to, const std::vector<std::uint8_t>& bytes) const
+{
+    // A datagram that cannot go now is as good as lost: the next one carries its inputs again.
+    sendto(fd_, bytes.data(), bytes.size(), MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&to),
+           sizeof to);
+}
+
+bool Socket::receive(std::vector<std::uint8_t>& bytes, std::size_t& size, sockaddr_in& from,
+                     std::int64_t timeout_ns) const
+{
+    pollfd p{fd_, POLLIN, 0};
+    const int wait_ms = static_cast<int>(std::max<std::int64_t>(0, (timeout_ns + ms - 1) / ms));
+    if (poll(&p, 1, wait_ms) <= 0) return false;
+    bytes.resize(max_datagram + 1);
+    socklen_t len = sizeof from;
+    const ssize_t n = recvfrom(fd_, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_TRUNC,
+                               reinterpret_cast<sockaddr*>(&from), &len);
+    if (n < 0 || len != sizeof from || from.sin_family != AF_INET) return false;
+    size = static_cast<std::size_t>(n);
+    bytes.resize(std::min(size, bytes.size()));
+    return true;
+}
+
+bool same_address(const sockaddr_in& a, const sockaddr_in& b)
+{
+    return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
+}
+
+std::string address_text(const sockaddr_in& a)
+{
+    char text[INET_ADDRSTRLEN] = "?";
+    inet_ntop(AF_INET, &a.sin_addr, text, sizeof text);
+    return std::string(text) + ":" + std::to_string(ntohs(a.sin_port));
+}
+
+std::uint8_t delay_for_round_trip(int round_trip_ms)
+{
+    // Half the round trip and 15 ms of jitter in frames, and the frame the input is sent in.
+    const double frames = std::ceil((round_trip_ms / 2.0 + 15.0) / 14.268) + 1;
+    return static_cast<std::uint8_t>(std::clamp(frames, 2.0, double(max_delay)));
+}
+
+bool host_game(Socket& socket, const Digests& mine, Session& session, std::string& line)
+{
+    session.hosting = true;
+    session.id = fresh_session_id();
+    bool have_peer = false;
+    std::int64_t welcomed_ns = 0;
+    std::vector<std::uint8_t> bytes;
+    for (;;) {
+        std::size_t size = 0;
+        sockaddr_in from{};
+        if (have_peer && real_now_ns() - welcomed_ns > connect_limit_ns) {
+            line = "the joining machine " + address_text(session.peer) + " did not start the game";
+            return false;
+        }
+        if (!socket.receive(bytes, size, from, 100 * ms)) continue;
+        Datagram d;
+        std::string why;
+        if (!read(bytes.data(), size, d, why)) {
+            ++session.dropped;
+            continue;
+        }
+        if (d.kind == Datagram::Kind::hello && d.session == 0) {
+            if (have_peer && !same_address(from, session.peer)) {
+                Datagram busy;
+                busy.kind = Datagram::Kind::welcome;
+                busy.seq = d.seq;
+                busy.verdict = Verdict::busy;
+                socket.send(from, write(busy));
+                continue;
+            }
+            Datagram w;
+            w.kind = Datagram::Kind::welcome;
+            w.session = session.id;
+            w.seq = d.seq;
+            w.sent_us = d.sent_us;
+            w.verdict = compare(mine, d.digests);
+            w.clock_ms = session.clock_ms;
+            w.has_table = session.table.has_value();
+            if (w.has_table) w.table = *session.table;
+            // A refusal goes a few times, so that the joiner hears it through a lost datagram.
+            for (int i = 0; i < (w.verdict == Verdict::welcome ? 1 : 3); ++i)
+                socket.send(from, write(w));
+            if (w.verdict != Verdict::welcome) {
+                line = "the joining machine " + address_text(from) + " " + mismatch(w.verdict) +
+                       ": no game";
+                return false;
+            }
+            if (!have_peer) welcomed_ns = real_now_ns();
+            have_peer = true;
+            session.peer = from;
+            continue;
+        }
+        if (have_peer && d.kind == Datagram::Kind::input && d.session == session.id &&
+            same_address(from, session.peer)) {
+            session.delay = d.delay;
+            return true;
+        }
+        ++session.dropped;
+    }
+}
+
+bool join_game(Socket& socket, const std::string& name, int port, const Digests& mine,
+               Session& session, std::string& line)
+{
+    session.hosting = false;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    if (const int e = getaddrinfo(name.c_str(), std::to_string(port).c_str(), &hints, &found);
+        e != 0 || !found) {
+        line = "cannot find the host " + name + ": " + gai_strerror(e);
+        return false;
+    }
+    std::memcpy(&session.peer, found->ai_addr, sizeof session.peer);
+    freeaddrinfo(found);
+
+    const std::int64_t start_ns = real_now_ns();
+    std::int64_t next_hello_ns = start_ns;
+    std::uint32_t seq = 0;
+    int samples = 0, longest_ms = 0;
+    std::vector<std::uint8_t> bytes;
+    while (samples < round_trip_samples) {
+        const std::int64_t now = real_now_ns();
+        if (now - start_ns > connect_limit_ns) {
+            line = "no answer from the host " + name + ":" + std::to_string(port);
+            return false;
+        }
+        if (now >= next_hello_ns) {
+            Datagram h;
+            h.kind = Datagram::Kind::hello;
+            h.seq = ++seq;
+            h.sent_us = now_us();
+            h.digests = mine;
+            socket.send(session.peer, write(h));
+            next_hello_ns = now + hello_every_ns;
+        }
+        std::size_t size = 0;
+        sockaddr_in from{};
+        if (!socket.receive(bytes, size, from, next_hello_ns - real_now_ns())) continue;
+        Datagram d;
+        std::string why;
+        if (!same_address(from, session.peer) || !read(bytes.data(), size, d, why) ||
+            d.kind != Datagram::Kind::welcome || d.seq == 0 || d.seq > seq) {
+            ++session.dropped;
+            continue;
+        }
+        if (d.verdict != Verdict::welcome) {
+            line = std::string("the host ") + mismatch(d.verdict) + ": no game";
+            return false;
+        }
+        if (samples > 0 && d.session != session.id) {
+            ++session.dropped;
+            continue;
+        }
+        session.id = d.session;
+        session.clock_ms = d.clock_ms;
+        session.table.reset();
+        if (d.has_table) session.table = d.table;
+        const std::uint64_t back_us = now_us();
+        if (d.sent_us > back_us) continue;
+        longest_ms = std::max(longest_ms, static_cast<int>((back_us - d.sent_us) / 1000));
+        ++samples;
+    }
+    session.round_trip_ms = longest_ms;
+    session.delay = delay_for_round_trip(longest_ms);
+    return true;
+}
+
+}  // namespace net

@@ -1,0 +1,66 @@
+// The link between the two machines of a game: a UDP socket, and the connect that agrees on
+// what the game depends on and measures the round trip.
+#pragma once
+
+#include <netinet/in.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "net/wire.h"
+
+namespace net {
+
+// Nanoseconds on the machine's monotonic clock.
+std::int64_t real_now_ns();
+void sleep_real_ns(std::int64_t ns);
+
+class Socket {
+public:
+    Socket() = default;
+    ~Socket();
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+    // Bound to every address on `port` (0: any free port).
+    bool open(int port, std::string& why);
+    void send(const sockaddr_in& to, const std::vector<std::uint8_t>& bytes) const;
+    // Waits up to `timeout_ns` for one datagram. A longer one than max_datagram comes whole in
+    // length (`size`) but only max_datagram + 1 of its bytes.
+    bool receive(std::vector<std::uint8_t>& bytes, std::size_t& size, sockaddr_in& from,
+                 std::int64_t timeout_ns) const;
+    int port() const;
+
+private:
+    int fd_ = -1;
+};
+
+bool same_address(const sockaddr_in& a, const sockaddr_in& b);
+std::string address_text(const sockaddr_in& a);
+
+// What the connect agreed on.
+struct Session {
+    bool hosting = false;
+    sockaddr_in peer{};
+    std::uint32_t id = 0;
+    std::uint8_t delay = 0;
+    std::uint32_t clock_ms = 0;        // the host's time of day at the start
+    std::optional<std::string> table;  // the host's hall of fame, none when it has no file
+    int round_trip_ms = -1;            // measured by the joiner; -1 on the host
+    std::uint64_t dropped = 0;         // datagrams refused while connecting
+};
+
+// The host: waits on `port` for a joiner, compares its digests with `mine`, sends it the time
+// of day and the hall of fame in `session`, and waits for its first input, which names the
+// input delay. False with the one line to say when there is no
+// game.
+bool host_game(Socket& socket, const Digests& mine, Session& session, std::string& line);
+// The joiner: greets the host at `name`:`port`, measures the round trip and chooses the delay.
+bool join_game(Socket& socket, const std::string& name, int port, const Digests& mine,
+               Session& session, std::string& line);
+
+// The input delay for a round trip: the frames a datagram needs to arrive, with room for jitter.
+std::uint8_t delay_for_round_trip(int round_trip_ms);
+
+}  // namespace net

@@ -1,0 +1,315 @@
+// Whole games on two machines: two processes of the game on 127.0.0.1, headless, through the
+// relay (40 +- 10 ms each way, 5 % lost). The host plays player 1 on the keys, the joiner player 2
+// on the mouse; each types its player's name into the hall of fame.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "relay.h"
+#include "support.h"
+
+namespace {
+
+using namespace testing_support;
+using Clock = std::chrono::steady_clock;
+using net_tests::RelayOptions;
+
+// The menu with the keys: TWO PLAYERS, P1 KEYBOARD, START. Then Down and Up in turns, a pause,
+// Esc (the scores stand), player 1's name, and after player 2's, the table left and the game.
+std::string host_script(int play_until_ms)
+{
+    std::string s =
+        "800 key 80 down\n840 key 80 up\n950 key 28 down\n990 key 28 up\n"
+        "1100 key 80 down\n1140 key 80 up\n1250 key 28 down\n1290 key 28 up\n"
+        "1400 key 72 down\n1440 key 72 up\n1550 key 72 down\n1590 key 72 up\n"
+        "1700 key 28 down\n1740 key 28 up\n";
+    for (int t = 2500; t + 600 <= play_until_ms; t += 600) {
+        s += std::to_string(t) + " key 80 down\n" + std::to_string(t + 250) + " key 80 up\n";
+        s += std::to_string(t + 300) + " key 72 down\n" + std::to_string(t + 550) + " key 72 up\n";
+    }
+    const int t = play_until_ms;
+    auto at = [&](int dt, const std::string& what) {
+        return std::to_string(t + dt) + " " + what + "\n";
+    };
+    s += at(0, "key 25 down") + at(40, "key 25 up") + at(300, "key 1 down") + at(340, "key 1 up");
+    s += at(1300, "type net") + at(1800, "key 28 down") + at(1840, "key 28 up");
+    s += at(4500, "key 57 down") + at(4540, "key 57 up") + at(5500, "key 1 down") +
+         at(5540, "key 1 up");
+    return s;
+}
+
+// Player 2's paddle on the mouse, sweeping, and keys pressed that steer nothing, since player 1
+// has the keys; player 2's name.
+std::string joiner_script(int play_until_ms)
+{
+    std::string s = "5000 key 72 down\n5250 key 72 up\n9000 key 80 down\n9250 key 80 up\n";
+    int y = 100, dy = 22;
+    for (int t = 3000; t < play_until_ms; t += 200) {
+        s += std::to_string(t) + " mouse 320 " + std::to_string(y) + "\n";
+        if (y + dy < 0 || y + dy > 199) dy = -dy;
+        y += dy;
+    }
+    s += std::to_string(play_until_ms + 3000) + " type join\n";
+    s += std::to_string(play_until_ms + 3600) + " key 28 down\n";
+    s += std::to_string(play_until_ms + 3640) + " key 28 up\n";
+    return s;
+}
+
+struct Machine {
+    GameFolder folder{{"ruckon.qbm", "sprites.qbm", "hall.qbm", "credits.qbm"}};
+    RunResult result;
+    Clock::time_point ended;
+};
+
+struct Game {
+    Machine host, joiner;
+    std::int64_t first_spoilt = -1;
+    int noise_sent = 0;
+};
+
+Env machine_env(const std::string& role, const std::string& value)
+{
+    return {{"RUCKON_CLOCK", "12:00:00"},
+            {"RUCKON_SCRIPT", "script"},
+            {"RUCKON_SHOTS", "."},
+            {"RUCKON_TRACE", "trace"},
+            {"RUCKON_RECORD", "rec"},
+            {"RUCKON_NET_SCRIPT", "merged"},
+            {role, value}};
+}
+
+// Plays the scripts on two machines through a relay; the joiner is killed after
+// `joiner_limit_s`. Each machine's settings are machine_env's with `host_env` or `joiner_env`
+// over them.
+void play(Game& g, const std::string& host_input, const std::string& joiner_input,
+          RelayOptions options, double joiner_limit_s = 120, const Env& host_env = {},
+          const Env& joiner_env = {})
+{
+    g.host.folder.write("script", host_input);
+    g.joiner.folder.write("script", joiner_input);
+    const int host_port = net_tests::free_udp_port();
+    net_tests::Relay relay(host_port, options);
+    const std::string ruckon = game_dir() + "/ruckon";
+    std::thread host([&] {
+        Env env = machine_env("RUCKON_NET_HOST", std::to_string(host_port));
+        for (const auto& [name, value] : host_env) env[name] = value;
+        g.host.result = g.host.folder.run({ruckon, "Rk97"}, env, "", 120);
+        g.host.ended = Clock::now();
+    });
+    // The host is listening before the joiner greets it; a greeting before then is sent again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::thread joiner([&] {
+        Env env = machine_env("RUCKON_NET_JOIN", "127.0.0.1:" + std::to_string(relay.port()));
+        for (const auto& [name, value] : joiner_env) env[name] = value;
+        g.joiner.result = g.joiner.folder.run({ruckon, "Rk97"}, env, "", joiner_limit_s);
+        g.joiner.ended = Clock::now();
+    });
+    joiner.join();
+    host.join();
+    g.first_spoilt = relay.first_spoilt_frame();
+    g.noise_sent = relay.noise_sent();
+}
+
+// The script lines' events without their times (and a `type`'s text a letter a line), in order.
+std::vector<std::string> events_of(const std::string& script)
+{
+    std::vector<std::string> events;
+    std::istringstream in(script);
+    static const std::regex line(R"(^(?:\w+: )?\d+ (.*)$)");
+    for (std::string text; std::getline(in, text);) {
+        std::smatch m;
+        if (text.empty() || text[0] == '#' || !std::regex_match(text, m, line)) continue;
+        const std::string what = m[1];
+        if (what.rfind("type ", 0) == 0)
+            for (char c : what.substr(5)) events.push_back(std::string("type ") + c);
+        else
+            events.push_back(what);
+    }
+    return events;
+}
+
+std::int64_t refused(const std::string& err)
+{
+    std::smatch m;
+    static const std::regex count(R"((\d+) datagrams refused)");
+    return std::regex_search(err, m, count) ? std::stoll(m[1]) : -1;
+}
+
+// The frame a machine's line of going apart names, or -1.
+std::int64_t apart_at(const std::string& err)
+{
+    std::smatch m;
+    static const std::regex frame(R"(went apart by frame (\d+))");
+    return std::regex_search(err, m, frame) ? std::stoll(m[1]) : -1;
+}
+
+// A hall of fame of ten entries, these first and the rest empty.
+std::string hall(const std::vector<std::pair<std::string, int>>& entries)
+{
+    std::string text;
+    for (std::size_t k = 0; k < 10; ++k) {
+        const std::string name = k < entries.size() ? entries[k].first : "";
+        const std::string score = std::to_string(k < entries.size() ? entries[k].second : 0);
+        text += name + std::string(9 - name.size(), ' ') + "\r\n" +
+                std::string(7 - score.size(), '0') + score + "\r\n";
+    }
+    return text;
+}
+
+TEST(TwoMachines, PlayOneGameThroughLossAndNoiseAsOnePcPlaysTheirMergedInput)
+{
+    Game g;
+    RelayOptions options;
+    options.noise = 10000;
+    const std::string host_input = host_script(14000), joiner_input = joiner_script(14000);
+    // The game is played with the host's hall of fame; the joiner's own stays as it is.
+    const std::string host_hall = hall({{"ANNA", 50000}, {"BERT", 1000}});
+    const std::string joiner_hall = hall({{"OTTO", 99999}});
+    g.host.folder.write("hiscores.dat", host_hall);
+    g.joiner.folder.write("hiscores.dat", joiner_hall);
+    play(g, host_input, joiner_input, options);
+    for (const Machine* m : {&g.host, &g.joiner}) {
+        EXPECT_EQ(m->result.code, 0) << m->result.err;
+        EXPECT_NE(m->result.err.find("late frames of"), std::string::npos) << m->result.err;
+    }
+    std::cout << "host: " << g.host.result.err << "joiner: " << g.joiner.result.err;
+
+    const auto host_trace = g.host.folder.read("trace"),
+               joiner_trace = g.joiner.folder.read("trace");
+    ASSERT_TRUE(host_trace && joiner_trace);
+    EXPECT_NE(host_trace->find("\nend "), std::string::npos);
+    EXPECT_TRUE(*host_trace == *joiner_trace) << "the two machines' traces differ";
+    EXPECT_EQ(g.host.result.out, g.joiner.result.out);
+    const auto host_scores = g.host.folder.read("hiscores.dat");
+    ASSERT_TRUE(host_scores);
+    EXPECT_EQ(g.joiner.folder.read("hiscores.dat"), joiner_hall);
+    for (const char* name : {"ANNA", "BERT", "NET", "JOIN"})
+        EXPECT_NE(host_scores->find(name), std::string::npos) << *host_scores;
+
+    // The input both played is the two scripts' events, each once, and nothing of the noise:
+    // everything of the host's; the joiner's keys of the match (before 14 s) as keystrokes into
+    // the BIOS queue alone, after it as they were; the joiner's mouse while the match runs (the
+    // host has the mouse outside it).
+    const auto merged = g.host.folder.read("merged");
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(merged, g.joiner.folder.read("merged"));
+    const std::map<std::string, std::string> keystroke = {{"key 72 down", "keystroke 0 72"},
+                                                          {"key 80 down", "keystroke 0 80"}};
+    std::vector<std::string> given = events_of(host_input), joiner_mouse, played, played_mouse;
+    std::istringstream joiner_lines(joiner_input);
+    for (std::string line; std::getline(joiner_lines, line);) {
+        for (const std::string& e : events_of(line)) {
+            if (e.rfind("mouse ", 0) == 0)
+                joiner_mouse.push_back(e);
+            else if (std::stoi(line) >= 14000)
+                given.push_back(e);
+            else if (keystroke.count(e))
+                given.push_back(keystroke.at(e));
+        }
+    }
+    for (const std::string& e : events_of(*merged))
+        (e.rfind("mouse ", 0) == 0 ? played_mouse : played).push_back(e);
+    for (auto* list : {&given, &played, &joiner_mouse, &played_mouse})
+        std::sort(list->begin(), list->end());
+    EXPECT_EQ(played, given);
+    EXPECT_TRUE(std::includes(joiner_mouse.begin(), joiner_mouse.end(), played_mouse.begin(),
+                              played_mouse.end()));
+    EXPECT_GE(played_mouse.size(), joiner_mouse.size() * 3 / 4);
+    // All the noise came, and was refused.
+    EXPECT_EQ(g.noise_sent, options.noise);
+    EXPECT_GE(refused(g.host.result.err) + refused(g.joiner.result.err), options.noise * 9 / 10);
+
+    // One PC playing the merged input alone plays the same game.
+    Machine one;
+    one.folder.write("script", *merged);
+    one.folder.write("hiscores.dat", host_hall);
+    one.result = one.folder.run(
+        {game_dir() + "/ruckon", "Rk97"},
+        {{"RUCKON_CLOCK", "12:00:00"}, {"RUCKON_SCRIPT", "script"}, {"RUCKON_TRACE", "trace"}});
+    EXPECT_EQ(one.result.code, 0) << one.result.err;
+    EXPECT_TRUE(one.folder.read("trace") == host_trace) << "the one PC's trace differs";
+    EXPECT_EQ(one.folder.read("hiscores.dat"), host_scores);
+
+    // Each machine's recording replays headless into the same trace.
+    for (Machine* m : {&g.host, &g.joiner}) {
+        const RunResult r = m->folder.run({game_dir() + "/ruckon", "Rk97"},
+                                          {{"RUCKON_REPLAY", "rec"}, {"RUCKON_TRACE", "replayed"}});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_TRUE(m->folder.read("replayed") == host_trace) << "a replay's trace differs";
+    }
+}
+
+TEST(TwoMachines, WhenOneIsKilledTheOtherEndsWithinSixSecondsAndKeepsItsRecording)
+{
+    Game g;
+    play(g, host_script(30000), joiner_script(30000), RelayOptions{}, 5.0);
+    EXPECT_TRUE(g.joiner.result.timed_out);
+    EXPECT_EQ(g.host.result.code, 3) << g.host.result.err;
+    EXPECT_NE(g.host.result.err.find("the other machine has not answered for 5 s"),
+              std::string::npos)
+        << g.host.result.err;
+    const auto after = std::chrono::duration<double>(g.host.ended - g.joiner.ended).count();
+    std::cout << "the host ended " << after << " s after the joiner was killed\n";
+    EXPECT_LE(after, 6.0);
+    EXPECT_GE(after, 4.5);
+    // The host's recording is whole, and plays the host's game again up to the end.
+    const auto trace = g.host.folder.read("trace");
+    ASSERT_TRUE(trace);
+    EXPECT_NE(trace->find("\npass "), std::string::npos);
+    const RunResult r = g.host.folder.run({game_dir() + "/ruckon", "Rk97"},
+                                          {{"RUCKON_REPLAY", "rec"}, {"RUCKON_TRACE", "replayed"}});
+    EXPECT_EQ(r.code, 3) << r.err;
+    EXPECT_TRUE(g.host.folder.read("replayed") == trace);
+}
+
+TEST(TwoMachines, ASpoiltInputIsFoundWithinASecondAndStopsBothNamingTheFrame)
+{
+    Game g;
+    RelayOptions options;
+    options.spoil_after_ms = 4000;
+    play(g, host_script(30000), joiner_script(30000), options);
+    ASSERT_GE(g.first_spoilt, 0) << "the relay spoilt nothing";
+    for (const Machine* m : {&g.host, &g.joiner}) {
+        EXPECT_EQ(m->result.code, 3) << m->result.err;
+        EXPECT_TRUE(m->folder.read("rec").has_value());
+    }
+    const std::int64_t host_at = apart_at(g.host.result.err);
+    const std::int64_t joiner_at = apart_at(g.joiner.result.err);
+    EXPECT_EQ(host_at, joiner_at) << g.host.result.err << g.joiner.result.err;
+    // The hash of every 70th frame finds it: within a second of the spoilt frame (and the input
+    // delay, up to 15 frames, after which the spoilt input acts).
+    std::cout << "found at frame " << joiner_at << ", " << joiner_at - g.first_spoilt
+              << " frames after the first spoilt one\n";
+    EXPECT_GT(joiner_at, g.first_spoilt);
+    EXPECT_LE(joiner_at, g.first_spoilt + 70 + 15);
+    const auto between = std::chrono::duration<double>(g.host.ended - g.joiner.ended).count();
+    EXPECT_LE(std::abs(between), 1.0);
+}
+
+}  // namespace
+
+// What the game depends on differs: one line on each machine, and no game.
+TEST(TwoMachines, MachinesThatDifferInATravellingSettingPlayNoGame)
+{
+    Game g;
+    play(g, host_script(14000), joiner_script(14000), RelayOptions{}, 30, {},
+         {{"RUCKON_HEAP", "600000"}});
+    EXPECT_EQ(g.host.result.code, 2);
+    EXPECT_EQ(g.joiner.result.code, 2);
+    EXPECT_NE(g.host.result.err.find("has other settings of those that travel with a recording: "
+                                     "no game"),
+              std::string::npos)
+        << g.host.result.err;
+    EXPECT_NE(g.joiner.result.err.find("the host has other settings"), std::string::npos)
+        << g.joiner.result.err;
+    EXPECT_FALSE(g.host.folder.read("trace").has_value());
+    EXPECT_FALSE(g.joiner.folder.read("trace").has_value());
+}

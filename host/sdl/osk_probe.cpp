@@ -13,56 +13,40 @@
 
 #include "mainloop.h"
 #include "match.h"
+#include "probe_pad.h"
 
 namespace {
 
-void wait_ms(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
+using probe::Recording;
+using probe::wait_ms;
 
-class Pad {
+class Pad : public probe::VirtualPad {
 public:
-    bool attach()
-    {
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        desc.name = "test pad";
-        index_ = SDL_JoystickAttachVirtualEx(&desc);
-        if (index_ < 0) return false;
-        joystick_ = SDL_JoystickOpen(index_);
-        return joystick_ != nullptr;
-    }
+    explicit Pad(Recording& rec) : rec_(rec) {}
 
-    void detach()
-    {
-        SDL_JoystickClose(joystick_);
-        SDL_JoystickDetachVirtual(index_);
-    }
-
-    // Held for many frames and spaced widely, so that a loaded machine sees each press.
+    // Held for many frames and spaced widely, so that a loaded machine sees each press: at least
+    // 150 ms and 8 of the game's frames down, 250 ms and 12 frames up (or a second each where the
+    // game records no frames).
     void press(SDL_GameControllerButton b, int times = 1)
     {
         for (int i = 0; i < times; ++i) {
-            SDL_JoystickSetVirtualButton(joystick_, b, 1);
+            SDL_JoystickSetVirtualButton(joystick(), b, 1);
             wait_ms(150);
-            SDL_JoystickSetVirtualButton(joystick_, b, 0);
+            rec_.frames(8, 1000);
+            SDL_JoystickSetVirtualButton(joystick(), b, 0);
             wait_ms(250);
+            rec_.frames(12, 1000);
         }
     }
 
     void stick(int value)
     {
-        SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTY,
+        SDL_JoystickSetVirtualAxis(joystick(), SDL_CONTROLLER_AXIS_LEFTY,
                                    static_cast<Sint16>(value));
     }
 
 private:
-    int index_ = -1;
-    SDL_Joystick* joystick_ = nullptr;
+    Recording& rec_;
 };
 
 // Paddle 1 down at the bottom of the field all match long: from there it sends the CPU a ball
@@ -84,14 +68,21 @@ bool play(Pad& pad, const char* trace, int seconds)
 
 void drive(const char* trace)
 {
-    // The pad is plugged in once the menu shows.
-    wait_ms(2500);
-    Pad pad;
+    // The pad is plugged in once the menu shows: when the game polls the mouse.
+    Recording rec(std::getenv("RUCKON_RECORD"));
+    if (!rec.wait([&] { return rec.mouse_readings() > 0; }, 60000)) {
+        std::fprintf(
+            stderr,
+            "osk_probe: the menu did not come (RUCKON_RECORD names the game's recording)\n");
+        return;
+    }
+    Pad pad(rec);
     if (!pad.attach()) {
         std::fprintf(stderr, "osk_probe: no virtual pad: %s\n", SDL_GetError());
         return;
     }
     wait_ms(300);
+    rec.frames(10, 2000);
     using B = SDL_GameControllerButton;
     pad.press(SDL_CONTROLLER_BUTTON_DPAD_DOWN, 2);
     pad.press(SDL_CONTROLLER_BUTTON_A);  // P1 KEYBOARD
@@ -103,8 +94,13 @@ void drive(const char* trace)
         std::fprintf(stderr, "osk_probe: the match did not end\n");
         return;
     }
-    // Game over, then the name entry: Y shows the keyboard, which starts on Q.
-    wait_ms(5000);
+    // Game over, then the name entry, which asks the BIOS whether a key was typed: Y shows the
+    // keyboard, which starts on Q.
+    const long asked = rec.readings("kbhit");
+    if (!rec.wait([&] { return rec.readings("kbhit") > asked; }, 60000)) {
+        std::fprintf(stderr, "osk_probe: no name entry came\n");
+        return;
+    }
     pad.press(SDL_CONTROLLER_BUTTON_Y);
     const struct {
         B button;

@@ -15,119 +15,21 @@
 
 #include "mainloop.h"
 #include "match.h"
+#include "probe_pad.h"
 
 namespace {
 
-void wait_ms(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
+using probe::Recording;
+using probe::wait_ms;
 
-// The game's recording, read as it grows: its frame, how many mouse readings it has, and how
-// many readings came after its last reading of the clock.
-class Recording {
+class Pad : public probe::VirtualPad {
 public:
-    explicit Recording(const char* path) : path_(path ? path : "") {}
-
-    long frame() { return read(), frame_; }
-    long mouse_readings() { return read(), mice_; }
-    long after_clock() { return read(), after_clock_; }
-
-    // Waits until `done` holds, for at most `most_ms`; false if it never did.
-    template <typename Done>
-    bool wait(Done done, int most_ms)
-    {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(most_ms);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            wait_ms(5);
-        }
-        return true;
-    }
-
-    // Until the game is `frames` frames on, or `most_ms` passed (a fade reads nothing, so its
-    // frames go unrecorded).
-    void frames(long frames, int most_ms)
-    {
-        const long from = frame();
-        wait([&] { return frame() >= from + frames; }, most_ms);
-    }
-
-private:
-    void read()
-    {
-        if (!in_.is_open()) {
-            in_.open(path_);
-            if (!in_.is_open()) return;
-        }
-        std::string line;
-        while (true) {
-            const int c = in_.get();
-            if (c == EOF) {
-                in_.clear();
-                return;
-            }
-            if (c != '\n') {
-                partial_ += static_cast<char>(c);
-                continue;
-            }
-            line.swap(partial_);
-            partial_.clear();
-            take(line);
-        }
-    }
-
-    // "FRAME NS KIND ..." lines; the header's lines start with a letter.
-    void take(const std::string& line)
-    {
-        if (line.empty() || line[0] < '0' || line[0] > '9') return;
-        frame_ = std::strtol(line.c_str(), nullptr, 10);
-        const std::size_t kind = line.find(' ', line.find(' ') + 1);
-        if (kind == std::string::npos) return;
-        const std::string what = line.substr(kind + 1, line.find(' ', kind + 1) - kind - 1);
-        if (what == "mouse") ++mice_;
-        if (what == "clock")
-            after_clock_ = 0;
-        else if (after_clock_ >= 0)
-            ++after_clock_;
-    }
-
-    std::string path_;
-    std::ifstream in_;
-    std::string partial_;
-    long frame_ = 0, mice_ = 0, after_clock_ = -1;
-};
-
-class Pad {
-public:
-    bool attach()
-    {
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        desc.name = "test pad";
-        index_ = SDL_JoystickAttachVirtualEx(&desc);
-        if (index_ < 0) return false;
-        joystick_ = SDL_JoystickOpen(index_);
-        return joystick_ != nullptr;
-    }
-
-    SDL_Joystick* joystick() const { return joystick_; }
-
-    void detach()
-    {
-        SDL_JoystickClose(joystick_);
-        SDL_JoystickDetachVirtual(index_);
-    }
-
     // Held for `hold` frames, then let go for `gap` frames.
     void press(Recording& rec, SDL_GameControllerButton b, long hold = 8, long gap = 12)
     {
-        SDL_JoystickSetVirtualButton(joystick_, b, 1);
+        SDL_JoystickSetVirtualButton(joystick(), b, 1);
         rec.frames(hold, 3000);
-        SDL_JoystickSetVirtualButton(joystick_, b, 0);
+        SDL_JoystickSetVirtualButton(joystick(), b, 0);
         rec.frames(gap, 3000);
     }
 
@@ -135,24 +37,20 @@ public:
     // let go in real time.
     void press_in_pause(SDL_GameControllerButton b)
     {
-        SDL_JoystickSetVirtualButton(joystick_, b, 1);
+        SDL_JoystickSetVirtualButton(joystick(), b, 1);
         wait_ms(200);
-        SDL_JoystickSetVirtualButton(joystick_, b, 0);
+        SDL_JoystickSetVirtualButton(joystick(), b, 0);
         wait_ms(200);
     }
 
     void stick(Recording& rec, int value, long hold)
     {
-        SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTY,
+        SDL_JoystickSetVirtualAxis(joystick(), SDL_CONTROLLER_AXIS_LEFTY,
                                    static_cast<Sint16>(value));
         rec.frames(hold, 5000);
-        SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTY, 0);
+        SDL_JoystickSetVirtualAxis(joystick(), SDL_CONTROLLER_AXIS_LEFTY, 0);
         rec.frames(6, 2000);
     }
-
-private:
-    int index_ = -1;
-    SDL_Joystick* joystick_ = nullptr;
 };
 
 void fail(const char* what)

@@ -1,0 +1,131 @@
+// The pad probes' common parts: SDL's virtual joystick as a game controller, and the game's
+// recording (RUCKON_RECORD) read as it grows, so that a probe's plan waits on what the game has
+// done rather than on the clock.
+#pragma once
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+
+namespace probe {
+
+inline void wait_ms(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// The game's recording, read as it grows: its frame, how many mouse readings it has, and how
+// many readings came after its last reading of the clock.
+class Recording {
+public:
+    explicit Recording(const char* path) : path_(path ? path : "") {}
+
+    long frame() { return read(), frame_; }
+    long mouse_readings() { return read(), mice_; }
+    long after_clock() { return read(), after_clock_; }
+    // Readings of one kind ("kbhit", "key", ...) so far.
+    long readings(const std::string& kind) { return read(), counts_[kind]; }
+
+    // Waits until `done` holds, for at most `most_ms`; false if it never did.
+    template <typename Done>
+    bool wait(Done done, int most_ms)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(most_ms);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            wait_ms(5);
+        }
+        return true;
+    }
+
+    // Until the game is `frames` frames on, or `most_ms` passed (a fade reads nothing, so its
+    // frames go unrecorded).
+    void frames(long frames, int most_ms)
+    {
+        const long from = frame();
+        wait([&] { return frame() >= from + frames; }, most_ms);
+    }
+
+private:
+    void read()
+    {
+        if (!in_.is_open()) {
+            in_.open(path_);
+            if (!in_.is_open()) return;
+        }
+        std::string line;
+        while (true) {
+            const int c = in_.get();
+            if (c == EOF) {
+                in_.clear();
+                return;
+            }
+            if (c != '\n') {
+                partial_ += static_cast<char>(c);
+                continue;
+            }
+            line.swap(partial_);
+            partial_.clear();
+            take(line);
+        }
+    }
+
+    // "FRAME NS KIND ..." lines; the header's lines start with a letter.
+    void take(const std::string& line)
+    {
+        if (line.empty() || line[0] < '0' || line[0] > '9') return;
+        frame_ = std::strtol(line.c_str(), nullptr, 10);
+        const std::size_t kind = line.find(' ', line.find(' ') + 1);
+        if (kind == std::string::npos) return;
+        const std::string what = line.substr(kind + 1, line.find(' ', kind + 1) - kind - 1);
+        if (what == "mouse") ++mice_;
+        ++counts_[what];
+        if (what == "clock")
+            after_clock_ = 0;
+        else if (after_clock_ >= 0)
+            ++after_clock_;
+    }
+
+    std::string path_;
+    std::ifstream in_;
+    std::string partial_;
+    long frame_ = 0, mice_ = 0, after_clock_ = -1;
+    std::map<std::string, long> counts_;
+};
+
+// A virtual game controller with every axis and button.
+class VirtualPad {
+public:
+    bool attach()
+    {
+        SDL_VirtualJoystickDesc desc{};
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        desc.name = "test pad";
+        index_ = SDL_JoystickAttachVirtualEx(&desc);
+        if (index_ < 0) return false;
+        joystick_ = SDL_JoystickOpen(index_);
+        return joystick_ != nullptr;
+    }
+
+    SDL_Joystick* joystick() const { return joystick_; }
+
+    void detach()
+    {
+        SDL_JoystickClose(joystick_);
+        SDL_JoystickDetachVirtual(index_);
+    }
+
+private:
+    int index_ = -1;
+    SDL_Joystick* joystick_ = nullptr;
+};
+
+}  // namespace probe

@@ -122,6 +122,20 @@ int x_connection(SDL_Window* window)
     return -1;
 }
 
+// The X display's connection (a Display*), or null for another kind of display.
+void* x_display(SDL_Window* window)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+        return info.info.x11.display;
+#else
+    (void)window;
+#endif
+    return nullptr;
+}
+
 void real_window_size(SDL_Window* window, int& w, int& h)
 {
     SDL_GetWindowSizeInPixels(window, &w, &h);
@@ -249,6 +263,7 @@ public:
         SDL_Quit();
         video_ready_ = false;
         x_connection_ = -1;
+        x_display_ = nullptr;
     }
 
 private:
@@ -316,6 +331,7 @@ private:
             exit_program(1);
         }
         x_connection_ = x_connection(window_);
+        x_display_ = x_display(window_);
         name_window();
     }
 
@@ -808,13 +824,34 @@ private:
         }
     }
 
+    // Nothing from the X server in the connection nor in its library's queue.
+    bool display_is_quiet() const
+    {
+#if defined(SDL_VIDEO_DRIVER_X11)
+        pollfd connection{x_connection_, POLLIN, 0};
+        return poll(&connection, 1, 0) == 0 &&
+               XEventsQueued(static_cast<Display*>(x_display_), QueuedAlready) == 0;
+#else
+        return false;
+#endif
+    }
+
     void handle_events()
     {
         events_taken_ns_ = now_ns();
         if (!video_ready_) return;
         SDL_Event e;
-        // One pump, then what it queued: each poll of an empty queue would pump again.
-        SDL_PumpEvents();
+        // One pump, then what it queued: each poll of an empty queue would pump again. While
+        // the display has sent nothing, only the game controllers are looked at (a pump of SDL's
+        // asks the display's connection a dozen times for what it has not sent), and a whole
+        // pump comes at least every eighth time, for anything the display's library read ahead.
+        if (x_display_ && quiet_pumps_ < 7 && display_is_quiet()) {
+            ++quiet_pumps_;
+            SDL_GameControllerUpdate();
+        } else {
+            quiet_pumps_ = 0;
+            SDL_PumpEvents();
+        }
         while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
             switch (e.type) {
                 case SDL_QUIT:
@@ -851,6 +888,8 @@ private:
     bool display_ = false;
     // The X display's connection once a window was opened on one (it stays with the video).
     int x_connection_ = -1;
+    void* x_display_ = nullptr;  // the X display's connection (a Display*), or null
+    int quiet_pumps_ = 0;        // controller-only looks since the last whole pump
     SDL_Window* window_ = nullptr;
     RenderPath path_ = RenderPath::software;
     std::unique_ptr<X11ShmWindow> shm_;  // the software path's shared image, where there is one

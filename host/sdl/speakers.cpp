@@ -155,7 +155,9 @@ public:
             return false;
         }
         if (format_.rate_chosen) {
-            if (const int native = default_device_rate(); native > 0) format_.rate_hz = native;
+            // Up to 48 kHz: a device that runs faster is left to resample what it is given.
+            if (const int native = default_device_rate(); native > 0 && native <= 48000)
+                format_.rate_hz = native;
             format_.rate_chosen(format_.rate_hz);
         }
         SDL_AudioSpec want{}, have{};

@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -32,14 +33,20 @@ struct X11ShmWindow::State {
         if (display) XCloseDisplay(display);
     }
 
+    // Events other than the completion are none of ours: this connection selects nothing. A
+    // server that has not answered in a quarter of a second (a put it refused) is not waited
+    // for any longer.
     void wait_for_completion()
     {
-        if (!in_flight) return;
-        XEvent e;
-        // Events other than the completion are none of ours: this connection selects nothing.
         while (in_flight) {
-            XNextEvent(display, &e);
-            if (e.type == completion_type) in_flight = false;
+            while (in_flight && XPending(display) > 0) {
+                XEvent e;
+                XNextEvent(display, &e);
+                if (e.type == completion_type) in_flight = false;
+            }
+            if (!in_flight) return;
+            pollfd connection{ConnectionNumber(display), POLLIN, 0};
+            if (poll(&connection, 1, 250) <= 0) in_flight = false;
         }
     }
 

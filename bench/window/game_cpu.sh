@@ -1,0 +1,58 @@
+#!/bin/sh
+# The game's CPU at its menu in a 960x720 window, and the X server's, for several builds in turn
+# on one Xvfb 1280x1024x24, in interleaved rounds: CPU time from the scheduler's own count
+# (/proc/PID/task/*/schedstat, in nanoseconds, all the game's threads), so that figures of about
+# one percent of a core can be told apart. Prints each round and the means, % of one core.
+# Usage: bench/window/game_cpu.sh [ROUNDS] [SECONDS] BUILD [BUILD ...]
+set -eu
+rounds=${1:-3}
+seconds=${2:-12}
+shift 2
+[ $# -gt 0 ] || { echo "usage: game_cpu.sh ROUNDS SECONDS BUILD [BUILD ...]" >&2; exit 2; }
+work=$(mktemp -d)
+xvfb=""
+game=""
+cleanup() {
+    [ -n "$game" ] && kill "$game" 2>/dev/null || true
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(head -n 1 "$work/display")"
+mkdir -m 700 "$work/runtime" "$work/config"
+export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config
+unset RUCKON_HOST RUCKON_SCRIPT RUCKON_RENDER SDL_VIDEODRIVER 2>/dev/null || true
+n=0
+for build in "$@"; do
+    n=$((n + 1))
+    cp -r "$(cd "$build" && pwd)/ruckon" "$work/game$n"
+done
+ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { print s + 0 }'; }
+echo "the game at its menu, $rounds rounds of $seconds s after 3 s; $(nproc) cores," \
+     "$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1), load $(cut -d' ' -f1-3 /proc/loadavg)"
+: >"$work/results"
+for round in $(seq "$rounds"); do
+    i=0
+    for build in "$@"; do
+        i=$((i + 1))
+        (cd "$work/game$i" && exec ./ruckon Rk97) >/dev/null 2>&1 &
+        game=$!
+        sleep 3
+        g0=$(ns "$game") x0=$(ns "$xvfb")
+        sleep "$seconds"
+        g1=$(ns "$game") x1=$(ns "$xvfb")
+        kill "$game"; wait "$game" 2>/dev/null || true
+        game=""
+        echo "$i $build $g0 $g1 $x0 $x1" | awk -v s="$seconds" '{
+            printf "%s %s game %.3f %% X %.3f %%\n", $1, $2, ($4 - $3) / s / 1e7, ($6 - $5) / s / 1e7 }' |
+            tee -a "$work/results"
+    done
+done
+echo "means over $rounds rounds, and each build's ratio to the first's:"
+awk '{ g[$1] += $4; x[$1] += $7; n[$1]++; name[$1] = $2 } END {
+    for (i = 1; i in n; i++)
+        printf "%-40s game %.3f %%  X %.3f %%  %.3fx\n", name[i], g[i] / n[i], x[i] / n[i], (g[i] / n[i]) / (g[1] / n[1]) }' \
+    "$work/results"

@@ -29,7 +29,7 @@ for _ in $(seq 8); do
         # Back to 320x200 by taking the middle of each shown pixel (3 wide, 3.6 high).
         convert "$work/window.png" -filter point -resize '320x200!' -depth 8 rgb:"$work/window.rgb"
         if cmp -s "$work/window.rgb" "$work/headless.rgb"; then matched=1; break; fi
-        differing=$(cmp -l "$work/window.rgb" "$work/headless.rgb" | wc -l)
+        differing=$( (cmp -l "$work/window.rgb" "$work/headless.rgb" || true) | wc -l)
     fi
     sleep 0.25
 done

@@ -95,8 +95,9 @@ session() {
 }
 
 keys_match() {
+    local start
     press Down Down Return Up Up Return   # P1 KEYBOARD, START
-    wait_for_match "$rec" >/dev/null
+    start=$(wait_for_match "$rec")
     for k in Up Down Up Up Down; do
         xdotool keydown "$k"; sleep 0.4; xdotool keyup "$k"; sleep 0.1
     done
@@ -104,6 +105,8 @@ keys_match() {
     sleep 0.5
     press p Up Down Down Up
     sleep 1
+    # Some 200 passes played however slow the machine: 400 frames, of which the pause took some.
+    wait_for_frame "$rec" $((start + 400))
 }
 
 mouse_match() {

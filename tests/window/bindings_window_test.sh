@@ -26,7 +26,7 @@ window=$(timeout 10 xdotool search --sync --classname '^ruckon$' | head -n 1) ||
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 wait_for_menu "$work/keys.rec"
 press s s Return w w Return    # line 3, P1 KEYBOARD, back to START, and START
-wait_for_match "$work/keys.rec"
+wait_for_match "$work/keys.rec" >/dev/null
 xdotool keydown s; sleep 0.6; xdotool keyup s; sleep 0.1
 xdotool keydown w; sleep 0.6; xdotool keyup w; sleep 0.1
 press Escape

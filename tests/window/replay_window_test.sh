@@ -19,32 +19,6 @@ press() {
     done
 }
 
-# The game's menu polls the mouse at each frame, and nothing before it does: once the recording
-# has a mouse reading the menu is up and takes keys.
-wait_for_menu() {
-    local rec=$1
-    for _ in $(seq 200); do
-        grep -q '^[0-9]* [0-9]* mouse ' "$rec" 2>/dev/null && return 0
-        kill -0 "$program_pid" 2>/dev/null || fail "$rec: the game ended before its menu"
-        sleep 0.05
-    done
-    fail "$rec: the menu did not come up within 10 s"
-}
-
-# A match reads the time of day once as it starts, and polls its input from the end of its fade
-# in: once the recording has a reading after that clock line, the match takes input. Prints the
-# frame of that reading.
-wait_for_match() {
-    local rec=$1 frame
-    for _ in $(seq 200); do
-        frame=$(sed -n '/^[0-9]* [0-9]* clock /{n;p;q}' "$rec" 2>/dev/null | cut -d' ' -f1)
-        [ -n "$frame" ] && { echo "$frame"; return 0; }
-        kill -0 "$program_pid" 2>/dev/null || fail "$rec: the game ended before its match"
-        sleep 0.05
-    done
-    fail "$rec: the match did not start within 10 s"
-}
-
 # Waits until the recording has reached frame $2.
 wait_for_frame() {
     local rec=$1 until=$2 frame

@@ -76,7 +76,7 @@ echo "key taps: $taken of 20 taken"
 xdotool mousemove --window "$window" $(at 160 10)
 sleep 0.2
 xdotool click 1
-wait_for_match "$work/taps.rec"
+wait_for_match "$work/taps.rec" >/dev/null
 sleep 0.3
 press Escape
 sleep 1.5

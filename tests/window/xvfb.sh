@@ -63,10 +63,13 @@ wait_for_menu() {
 }
 
 # A match reads the time of day once as it starts and polls its input from the end of its fade
-# in: once the recording REC has a reading after that clock line, the match takes input.
+# in: once the recording REC has a reading after that clock line, the match takes input. Prints
+# the frame of that reading.
 wait_for_match() {
+    local frame
     for _ in $(seq 400); do
-        [ -n "$(sed -n '/^[0-9]* [0-9]* clock /{n;p;q}' "$1" 2>/dev/null)" ] && return 0
+        frame=$(sed -n '/^[0-9]* [0-9]* clock /{n;p;q}' "$1" 2>/dev/null | cut -d' ' -f1)
+        [ -n "$frame" ] && { echo "$frame"; return 0; }
         kill -0 "$program_pid" 2>/dev/null || fail "$1: the game ended before its match"
         sleep 0.05
     done

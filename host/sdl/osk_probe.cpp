@@ -113,14 +113,23 @@ void drive(const char* trace)
         {SDL_CONTROLLER_BUTTON_DPAD_DOWN, 2},  {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 1},
         {SDL_CONTROLLER_BUTTON_A, 1},  // Enter: the name goes in
     };
+    const long mice = rec.mouse_readings();
     for (const auto& step : plan) pad.press(step.button, step.times);
-    wait_ms(3000);
+    // The table waits for a key or the mouse's button, and the name entry never reads the
+    // mouse: a new mouse reading is the table up.
+    if (!rec.wait([&] { return rec.mouse_readings() > mice; }, 60000)) {
+        std::fprintf(stderr, "osk_probe: no hall of fame came after the name\n");
+        return;
+    }
     pad.press(SDL_CONTROLLER_BUTTON_A);  // Enter again: the table is left
-    wait_ms(2500);
-    pad.press(SDL_CONTROLLER_BUTTON_B);     // the keyboard hides
-    pad.press(SDL_CONTROLLER_BUTTON_BACK);  // the menu's Esc: the game ends
-    wait_ms(500);
-    pad.detach();
+    pad.press(SDL_CONTROLLER_BUTTON_B);  // the keyboard hides
+    // The menu's Esc ends the game, and with it this process; pressed until it does, as the
+    // menu may still be fading in (Esc at the table, were it still up, leaves it too).
+    for (int i = 0; i < 20; ++i) {
+        pad.press(SDL_CONTROLLER_BUTTON_BACK);
+        wait_ms(1500);
+    }
+    std::fprintf(stderr, "osk_probe: the game did not end on the menu's Esc\n");
 }
 
 }  // namespace

@@ -187,8 +187,16 @@ def download(driver, button, name):
                            {'behavior': 'allow', 'downloadPath': folder})
     driver.find_element('id', button).click()
     saved = os.path.join(folder, name)
+
+    # The browser may make the file under its name, empty, before it writes the bytes into a
+    # partial file beside it and moves that over it: done when the file has its bytes and no
+    # partial file is left (the page's downloads are never empty).
+    def finished():
+        return (os.path.exists(saved) and os.path.getsize(saved) > 0 and
+                not any(n.endswith('.crdownload') for n in os.listdir(folder)))
+
     deadline = time.time() + 10
-    while not os.path.exists(saved) and time.time() < deadline:
+    while not finished() and time.time() < deadline:
         time.sleep(0.1)
     with open(saved, 'rb') as f:
         data = f.read()

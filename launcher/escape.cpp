@@ -19,8 +19,10 @@ void wait_for_escape()
         while (host::console::wait_key() != scancode::esc) {}
         return;
     }
-    host::tty_keys::enter_raw();
+    // Dropped before the single-key mode is set: a flush after it could also throw away a key
+    // (Ctrl+C among them) typed just after the mode changed, before the terminal had read it.
     host::tty_keys::drop_pending();
+    host::tty_keys::enter_raw();
     for (;;) {
         bool end_of_input = false;
         const std::vector<Key> keys = host::tty_keys::read_keys(end_of_input);

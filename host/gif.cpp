@@ -1,6 +1,8 @@
 // The GIF writer: frames of the mode-19 screen through giflib, a frame only where the picture
 // changed, cut to the rectangle whose colours changed (a palette step that recolours a few
-// lines writes only those lines); the pixels packed by our own LZW (gif_lzw.h).
+// lines writes only those lines), and in it only the pixels whose colours changed, the rest
+// given a transparent index; a frame whose pixels are the last one's (the steps of a fade)
+// reuses its image data. The pixels are packed by our own LZW (gif_lzw.h).
 #include "gif.h"
 
 #include <gif_lib.h>
@@ -108,7 +110,9 @@ static_assert(width % 8 == 0);
 // image data.
 struct Frame {
     int delay_cs = 0;
-    bool local = false;  // with a palette of its own
+    bool local = false;    // with a palette of its own
+    int transparent = -1;  // the index that leaves the picture below as it is, if any
+    bool repeat = false;   // its pixels are the frame before's, and so is its image data
     std::uint8_t palette[256][3]{};
     int left = 0, top = 0, width = 0, height = 0;
     std::vector<std::uint8_t> pixels;
@@ -218,6 +222,13 @@ struct GifWriter::State {
     int threads = 0;
     std::unique_ptr<Packers> packers;
     gif_lzw::Encoder lzw;
+    // The last frame taken's pixels, and the image data of the last one written: a frame whose
+    // pixels are the same (a palette step over the same lines) is not packed again.
+    std::vector<std::uint8_t> last_pixels;
+    std::vector<std::uint8_t> last_data;
+    // Scratch for rectangle_over(): the rectangle's pixels, and which kept their colour.
+    std::vector<std::uint8_t> rows;
+    std::vector<std::uint8_t> kept;
 };
 
 GifWriter::GifWriter() = default;
@@ -274,12 +285,12 @@ ColorMapObject* colour_map(const std::uint8_t (*palette)[3])
 namespace {
 
 // Puts a packed frame into the file after the ones before it.
-void emit(GifWriter::State& s, const Frame& f)
+void emit(GifWriter::State& s, Frame& f)
 {
     GraphicsControlBlock gcb{};
     gcb.DisposalMode = DISPOSE_DO_NOT;
     gcb.DelayTime = f.delay_cs;
-    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+    gcb.TransparentColor = f.transparent >= 0 ? f.transparent : NO_TRANSPARENT_COLOR;
     GifByteType ext[4];
     EGifGCBToExtension(&gcb, ext);
     s.ok = s.ok && EGifPutExtension(s.gif, GRAPHICS_EXT_FUNC_CODE, 4, ext) == GIF_OK;
@@ -295,9 +306,11 @@ void emit(GifWriter::State& s, const Frame& f)
     if (local) GifFreeMapObject(local);
     // giflib has written the code size with the descriptor and takes the packed sub-blocks as
     // they are.
-    for (std::size_t at = 1; s.ok && f.data[at] != 0; at += f.data[at] + 1u)
-        s.ok = EGifPutCodeNext(s.gif, &f.data[at]) == GIF_OK;
+    const std::vector<std::uint8_t>& data = f.repeat ? s.last_data : f.data;
+    for (std::size_t at = 1; s.ok && data[at] != 0; at += data[at] + 1u)
+        s.ok = EGifPutCodeNext(s.gif, &data[at]) == GIF_OK;
     s.ok = s.ok && EGifPutCodeNext(s.gif, nullptr) == GIF_OK;
+    if (!f.repeat) s.last_data.swap(f.data);
 }
 
 // Writes the frames packed so far, in turn; with `all`, every frame, waiting for each. Frames
@@ -314,6 +327,104 @@ void write_packed(GifWriter::State& s, bool all)
         emit(s, *f);
         s.frames.pop_front();
     }
+}
+
+inline std::uint64_t load8(const std::uint8_t* p)
+{
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+inline void store8(std::uint8_t* p, std::uint64_t v)
+{
+    std::memcpy(p, &v, 8);
+}
+
+// A byte of all ones where the bytes of `a` and `b` are equal, of zeros where they differ.
+inline std::uint64_t equal_bytes(std::uint64_t a, std::uint64_t b)
+{
+    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Fu;
+    const std::uint64_t x = a ^ b;
+    const std::uint64_t nonzero = ((x & low7) + low7) | x;  // the top bit of each byte
+    return ((~nonzero & ~low7) >> 7) * 0xFF;
+}
+
+// The pending frame's rectangle as drawn over the picture before it, into `s.rows`, row after
+// row: a pixel that shows the colour it showed is given the transparent index, one that no
+// changed pixel has, so that long runs of it pack small and fast. The index, or -1 where every
+// pixel changed or every index is needed (the pixels are then the picture's own).
+int rectangle_over(GifWriter::State& s, int x0, int y0, int x1, int y1)
+{
+    const int w = x1 - x0 + 1;
+    const std::size_t n = static_cast<std::size_t>(w) * (y1 - y0 + 1);
+    s.rows.resize(n);
+    s.kept.resize(n);
+    const bool same_palette =
+        std::memcmp(s.shown.palette, s.before.palette, sizeof s.shown.palette) == 0;
+    const auto shown_row = [&](int y) { return &s.shown.pixels[y * width + x0]; };
+    const auto before_row = [&](int y) { return &s.before.pixels[y * width + x0]; };
+    bool used[256]{};
+    std::size_t changed = 0;
+    if (same_palette) {
+        // A pixel whose index stayed keeps its colour (one that took another index of the same
+        // colour is drawn again, which shows the same). Equal indices are passed over eight at a
+        // time; the indices of the others are the ones the transparent index must not be.
+        for (int y = y0; y <= y1; ++y) {
+            const std::uint8_t* a = shown_row(y);
+            const std::uint8_t* b = before_row(y);
+            int x = 0;
+            for (; x + 8 <= w; x += 8)
+                if (load8(a + x) != load8(b + x))
+                    for (int k = x; k < x + 8; ++k)
+                        if (a[k] != b[k]) used[a[k]] = true, ++changed;
+            for (; x < w; ++x)
+                if (a[x] != b[x]) used[a[x]] = true, ++changed;
+        }
+    } else {
+        // An index that stayed keeps its colour where its palette entry did.
+        bool entry_kept[256];
+        for (int i = 0; i < 256; ++i) entry_kept[i] = s.shown_colours[i] == s.before_colours[i];
+        std::uint8_t* kept = s.kept.data();
+        for (int y = y0; y <= y1; ++y, kept += w) {
+            const std::uint8_t* a = shown_row(y);
+            const std::uint8_t* b = before_row(y);
+            for (int x = 0; x < w; ++x) {
+                const bool same = a[x] == b[x] ? entry_kept[a[x]]
+                                               : s.shown_colours[a[x]] == s.before_colours[b[x]];
+                kept[x] = same ? 0xFF : 0;
+                if (!same) used[a[x]] = true, ++changed;
+            }
+        }
+    }
+    const int t = static_cast<int>(std::find(used, used + 256, false) - used);
+    // Where every pixel changed, or every index is needed, the rows are the picture's own.
+    const bool none = changed == n || t == 256;
+    // Eight pixels at a time: the kept ones (a byte of all ones in `keep`) become `index`.
+    const std::uint64_t index = 0x0101010101010101u * static_cast<std::uint8_t>(t);
+    const auto select = [index](std::uint64_t pixels, std::uint64_t keep) {
+        return (pixels & ~keep) | (index & keep);
+    };
+    std::uint8_t* out = s.rows.data();
+    const std::uint8_t* kept = s.kept.data();
+    for (int y = y0; y <= y1; ++y, out += w, kept += w) {
+        const std::uint8_t* a = shown_row(y);
+        const std::uint8_t* b = before_row(y);
+        if (none) {
+            std::memcpy(out, a, static_cast<std::size_t>(w));
+            continue;
+        }
+        int x = 0;
+        if (same_palette) {
+            for (; x + 8 <= w; x += 8)
+                store8(out + x, select(load8(a + x), equal_bytes(load8(a + x), load8(b + x))));
+            for (; x < w; ++x) out[x] = a[x] == b[x] ? static_cast<std::uint8_t>(t) : a[x];
+        } else {
+            for (; x + 8 <= w; x += 8) store8(out + x, select(load8(a + x), load8(kept + x)));
+            for (; x < w; ++x) out[x] = kept[x] ? static_cast<std::uint8_t>(t) : a[x];
+        }
+    }
+    return none ? -1 : t;
 }
 
 // Takes the pending frame, lasting until `retrace`, to be packed and written.
@@ -360,13 +471,20 @@ void write_pending(GifWriter::State& s, std::int64_t retrace)
     f->width = x1 - x0 + 1;
     f->top = out_row(y0);
     f->height = out_row(y1) + (twice(y1) ? 1 : 0) - f->top + 1;
+    f->transparent = s.have_before ? rectangle_over(s, x0, y0, x1, y1) : -1;
+    const std::uint8_t* rows = s.have_before ? s.rows.data() : &p.pixels[y0 * width + x0];
+    const int stride = s.have_before ? f->width : width;
     f->pixels.reserve(static_cast<std::size_t>(f->width) * f->height);
     for (int y = y0; y <= y1; ++y) {
-        const std::uint8_t* row = &p.pixels[y * width + x0];
+        const std::uint8_t* row = rows + (y - y0) * stride;
         f->pixels.insert(f->pixels.end(), row, row + f->width);
         if (twice(y)) f->pixels.insert(f->pixels.end(), row, row + f->width);
     }
-    if (s.packers)
+    f->repeat = f->pixels == s.last_pixels;
+    s.last_pixels = f->pixels;
+    if (f->repeat)
+        f->packed = true;
+    else if (s.packers)
         s.packers->submit(f.get());
     else
         pack(s.lzw, *f);

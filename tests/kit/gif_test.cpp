@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/dac.h"
 #include "host/gif.h"
 #include "host/gif_lzw.h"
 #include "host/timing.h"
@@ -55,6 +56,165 @@ std::vector<Frame> read_back(const std::string& path,
     return frames;
 }
 
+// What a GIF shows, frame after frame: each frame laid over the picture the ones before it
+// left (none is disposed), its transparent index leaving that picture as it was; the colours
+// as 0xRRGGBB, with the frame's delay.
+struct Shown {
+    std::vector<std::uint32_t> rgb;
+    int delay_cs;
+    bool transparent;
+};
+
+std::vector<Shown> shown_pictures(const std::string& path, int height = 200)
+{
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    EXPECT_NE(gif, nullptr) << GifErrorString(error);
+    if (!gif) return {};
+    EXPECT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
+    EXPECT_EQ(gif->SHeight, height);
+    std::vector<Shown> shown;
+    std::vector<std::uint32_t> rgb(std::size_t(320) * height, 0xDEADBEEFu);
+    for (int i = 0; i < gif->ImageCount; ++i) {
+        const SavedImage& im = gif->SavedImages[i];
+        const GifImageDesc& d = im.ImageDesc;
+        GraphicsControlBlock gcb{};
+        DGifSavedExtensionToGCB(gif, i, &gcb);
+        EXPECT_EQ(gcb.DisposalMode, DISPOSE_DO_NOT);
+        const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
+        for (int y = 0; y < d.Height; ++y)
+            for (int x = 0; x < d.Width; ++x) {
+                const int index = im.RasterBits[y * d.Width + x];
+                if (index == gcb.TransparentColor) continue;
+                const GifColorType c = map->Colors[index];
+                rgb[(d.Top + y) * 320 + d.Left + x] =
+                    std::uint32_t(c.Red) << 16 | std::uint32_t(c.Green) << 8 | c.Blue;
+            }
+        shown.push_back({rgb, gcb.DelayTime, gcb.TransparentColor != NO_TRANSPARENT_COLOR});
+    }
+    DGifCloseFile(gif, &error);
+    return shown;
+}
+
+// The colours a screen shows, rows repeated 6 for 5 in 4:3.
+std::vector<std::uint32_t> rgb_of(const Screen& s, bool four_by_three)
+{
+    std::vector<std::uint32_t> rgb;
+    for (int y = 0; y < 200; ++y)
+        for (int copy = 0; copy < (four_by_three && y % 5 == 4 ? 2 : 1); ++copy)
+            for (int x = 0; x < 320; ++x) {
+                const std::uint8_t* c = s.dac[s.pixels[y * 320 + x]];
+                rgb.push_back(std::uint32_t(host::dac_to_8bit(c[0])) << 16 |
+                              std::uint32_t(host::dac_to_8bit(c[1])) << 8 |
+                              host::dac_to_8bit(c[2]));
+            }
+    return rgb;
+}
+
+// A run of screens that changes in the ways a game does, each written at its retrace; every
+// picture the GIF shows is the screen it stands for, held for the time until the next change.
+// Rows 100-115, columns 16-31: the 256 indices, each `shift` on.
+void fill_block(Screen& s, int shift)
+{
+    for (int k = 0; k < 256; ++k)
+        s.pixels[(100 + k / 16) * 320 + 16 + k % 16] = static_cast<std::uint8_t>(k + shift);
+}
+
+TEST(GifWriter, EachPictureShownIsTheScreenAndLastsUntilTheNext)
+{
+    constexpr int no = 0, yes = 1, either = 2;
+    struct Step {
+        const char* what;
+        void (*change)(Screen&);
+        bool new_frame;   // the picture differs from the one before
+        int transparent;  // whether the frame draws only some of its rectangle
+    };
+    const Step steps[] = {
+        {"a picture of 255 colours over a ramp palette",
+         [](Screen& s) {
+             for (int i = 0; i < 256; ++i)
+                 s.dac[i][0] = std::uint8_t(i / 4), s.dac[i][1] = std::uint8_t(i % 64),
+                 s.dac[i][2] = std::uint8_t((i * 7) % 64);
+             for (int i = 0; i < 64000; ++i) s.pixels[i] = std::uint8_t((i % 251 + i / 320) % 255);
+         },
+         true, no},
+        {"the same again", [](Screen&) {}, false, no},
+        {"a change in two far corners: a frame of the whole screen, drawn at two pixels",
+         [](Screen& s) { s.pixels[0] ^= 1, s.pixels[63999] ^= 1; }, true, yes},
+        {"a pixel set to an unused index given its colour",
+         [](Screen& s) {
+             std::memcpy(s.dac[255], s.dac[s.pixels[5]], 3);
+             s.pixels[5] = 255;
+         },
+         false, no},
+        {"the palette alone: every colour but the first darker",
+         [](Screen& s) {
+             for (int i = 1; i < 256; ++i)
+                 for (int c = 0; c < 3; ++c) s.dac[i][c] = std::uint8_t(s.dac[i][c] / 2);
+         },
+         true, yes},
+        {"the next step of the fade: the same pixels drawn, over another palette",
+         [](Screen& s) {
+             for (int i = 1; i < 256; ++i)
+                 for (int c = 0; c < 3; ++c) s.dac[i][c] = std::uint8_t(s.dac[i][c] / 2);
+         },
+         true, yes},
+        {"the screen cleared to one colour",
+         [](Screen& s) { std::fill(s.pixels.begin(), s.pixels.end(), 3); }, true, either},
+        {"a block of every index", [](Screen& s) { fill_block(s, 1); }, true, either},
+        {"every pixel of the block changed, with a pixel beside it: no index is free",
+         [](Screen& s) {
+             fill_block(s, 0);
+             s.pixels[116 * 320 + 31] = 5;
+         },
+         true, no},
+        {"a sprite with holes in it drawn",
+         [](Screen& s) {
+             for (int y = 150; y < 160; ++y)
+                 for (int x = 300; x < 312; ++x)
+                     if ((x + y) % 2) s.pixels[y * 320 + x] = 0;
+         },
+         true, yes},
+    };
+    for (const bool four_by_three : {false, true}) {
+        SCOPED_TRACE(four_by_three ? "4:3" : "square");
+        testing_support::TempDir dir;
+        const std::string path = dir / "run.gif";
+        host::GifWriter gif;
+        gif.set_four_by_three(four_by_three);
+        std::string why;
+        ASSERT_TRUE(gif.open(path, why)) << why;
+        Screen s;
+        std::vector<std::vector<std::uint32_t>> expected;
+        std::vector<int> starts;  // the retrace each expected picture began at
+        std::vector<int> transparent;
+        int retrace = 0;
+        for (const Step& step : steps) {
+            step.change(s);
+            if (step.new_frame) {
+                expected.push_back(rgb_of(s, four_by_three));
+                starts.push_back(retrace);
+                transparent.push_back(step.transparent);
+            } else if (!expected.empty()) {
+                EXPECT_EQ(expected.back(), rgb_of(s, four_by_three)) << step.what;
+            }
+            gif.frame(s.pixels.data(), s.dac, retrace);
+            retrace += 3;
+        }
+        ASSERT_TRUE(gif.close(retrace, why)) << why;
+        starts.push_back(retrace);
+        const std::vector<Shown> shown = shown_pictures(path, four_by_three ? 240 : 200);
+        ASSERT_EQ(shown.size(), expected.size());
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_TRUE(shown[i].rgb == expected[i]) << "the picture differs from the screen";
+            EXPECT_EQ(shown[i].delay_cs, host::GifWriter::centiseconds(starts[i + 1]) -
+                                             host::GifWriter::centiseconds(starts[i]));
+            if (transparent[i] != either) EXPECT_EQ(shown[i].transparent, transparent[i] == yes);
+        }
+    }
+}
+
 TEST(GifWriter, FramesOnlyWhereTheShownColoursChange)
 {
     testing_support::TempDir dir;
@@ -95,10 +255,16 @@ TEST(GifWriter, FramesOnlyWhereTheShownColoursChange)
         EXPECT_EQ(frames[i].local_palette, expected[i].local_palette);
         EXPECT_EQ(frames[i].delay_cs, expected[i].delay_cs);
     }
-    // The changed rectangle carries the screen's own indices.
+    // The changed rectangle carries the screen's own indices where the colour changed, and
+    // leaves the rest as it was.
     EXPECT_EQ(rasters[1][0], 1);
     EXPECT_EQ(rasters[1][2 * 4 + 3], 1);
-    EXPECT_EQ(rasters[1][1], 0);
+    const std::vector<Shown> shown = shown_pictures(path);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[1].rgb[50 * 320 + 100], 0xFF0000u);
+    EXPECT_EQ(shown[1].rgb[50 * 320 + 101], 0u);
+    EXPECT_EQ(shown[2].rgb[52 * 320 + 103], 0xFFFF00u);
+    EXPECT_EQ(shown[2].rgb[51 * 320 + 101], 0u);
 }
 
 // Hundredths cannot hold 14.268 ms, so each delay is 1 or 2; the remainder is carried and a

@@ -126,7 +126,7 @@ namespace {
 void pack(gif_lzw::Encoder& lzw, Frame& f)
 {
     f.data.clear();
-    lzw.begin(f.data);
+    lzw.begin(f.data, f.transparent);
     lzw.add(f.pixels.data(), f.pixels.size());
     lzw.end();
 }

@@ -18,14 +18,16 @@ constexpr int max_code = 4095;
 void Encoder::clear_table()
 {
     std::fill(slots_.begin(), slots_.end(), ~0u);
+    if (frequent_ >= 0) std::fill(frequent_next_.begin(), frequent_next_.end(), 0);
     next_code_ = first_free;
     bits_ = 9;
     limit_ = 1 << bits_;
 }
 
-void Encoder::begin(std::vector<std::uint8_t>& out)
+void Encoder::begin(std::vector<std::uint8_t>& out, int frequent)
 {
     out_ = &out;
+    frequent_ = frequent;
     codes_.clear();
     current_ = -1;
     clear_table();
@@ -55,7 +57,25 @@ void Encoder::add(const std::uint8_t* pixels, std::size_t count)
     int current = current_;
     std::uint32_t* const slots = slots_.data();
     constexpr std::uint32_t mask = (1u << slot_bits) - 1;
+    std::uint16_t* const next = frequent_next_.data();
+    const int frequent = frequent_;
     for (; i < count; ++i) {
+        if (pixels[i] == frequent) {
+            // Along a run the strings are followed in the direct table, a load a pixel.
+            if (const std::uint16_t code = next[current]) {
+                current = code;
+                continue;
+            }
+            put(current);
+            if (next_code_ >= max_code) {
+                put(clear_code);
+                clear_table();
+            } else {
+                next[current] = static_cast<std::uint16_t>(next_code_++);
+            }
+            current = frequent;
+            continue;
+        }
         const std::uint32_t key = static_cast<std::uint32_t>(current) << 8 | pixels[i];
         std::uint32_t at = (key * 2654435761u) >> (32 - slot_bits);
         std::uint32_t slot = slots[at];

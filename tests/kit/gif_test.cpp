@@ -210,7 +210,9 @@ TEST(GifWriter, EachPictureShownIsTheScreenAndLastsUntilTheNext)
             EXPECT_TRUE(shown[i].rgb == expected[i]) << "the picture differs from the screen";
             EXPECT_EQ(shown[i].delay_cs, host::GifWriter::centiseconds(starts[i + 1]) -
                                              host::GifWriter::centiseconds(starts[i]));
-            if (transparent[i] != either) EXPECT_EQ(shown[i].transparent, transparent[i] == yes);
+            if (transparent[i] != either) {
+                EXPECT_EQ(shown[i].transparent, transparent[i] == yes);
+            }
         }
     }
 }
@@ -344,6 +346,11 @@ std::vector<Raster> rasters()
     for (std::size_t i = 0; i < few.size(); ++i)
         few[i] = static_cast<std::uint8_t>((i / 3 + i / 320) % 5);
     r.push_back({"a pattern of five colours, 320x37", 320, 37, few});
+    // Long runs of one index with a little drawn among them, as a frame with transparency is.
+    std::vector<std::uint8_t> runs(64000, 9);
+    for (std::size_t i = 0; i < runs.size(); i += 97 + i % 13)
+        for (std::size_t k = i; k < std::min(runs.size(), i + i % 7); ++k) runs[k] = noise[k];
+    r.push_back({"runs of one index, a few pixels among them", 320, 200, runs});
     // Sizes where the packed codes end just before, at and after a sub-block's 255 bytes.
     for (int n : {180, 190, 200, 300, 400})
         r.push_back(
@@ -370,8 +377,8 @@ int take_bytes(GifFileType* gif, GifByteType* bytes, int n)
 }
 
 // A one-frame GIF of `r` on a grey palette, its pixels packed by giflib (`ours` false) or with
-// our packed data handed to giflib as it is (true).
-std::vector<std::uint8_t> one_frame_gif(const Raster& r, bool ours)
+// our packed data handed to giflib as it is (true), given `frequent` as the pixel of runs.
+std::vector<std::uint8_t> one_frame_gif(const Raster& r, bool ours, int frequent = -1)
 {
     std::vector<std::uint8_t> file;
     int error = 0;
@@ -385,7 +392,7 @@ std::vector<std::uint8_t> one_frame_gif(const Raster& r, bool ours)
     if (ours) {
         host::gif_lzw::Encoder lzw;
         std::vector<std::uint8_t> data;
-        lzw.begin(data);
+        lzw.begin(data, frequent);
         for (int y = 0; y < r.height; ++y)
             lzw.add(&r.pixels[std::size_t(y) * r.width], std::size_t(r.width));
         lzw.end();
@@ -405,13 +412,16 @@ std::vector<std::uint8_t> one_frame_gif(const Raster& r, bool ours)
     return file;
 }
 
-// Our packing is giflib's, byte for byte, and giflib reads it back to the same pixels.
+// Our packing is giflib's, byte for byte, whichever pixel is taken as the frequent one (none,
+// the first, or 255), and giflib reads it back to the same pixels.
 TEST(GifLzw, PacksAsGiflibDoesAndReadsBackToThePixels)
 {
     for (const Raster& r : rasters()) {
         SCOPED_TRACE(r.what);
-        const std::vector<std::uint8_t> ours = one_frame_gif(r, true);
-        EXPECT_EQ(ours, one_frame_gif(r, false));
+        const std::vector<std::uint8_t> giflib = one_frame_gif(r, false);
+        for (const int frequent : {-1, int(r.pixels[0]), 255})
+            EXPECT_EQ(one_frame_gif(r, true, frequent), giflib) << "frequent " << frequent;
+        const std::vector<std::uint8_t> ours = one_frame_gif(r, true, r.pixels[0]);
         std::pair<const std::vector<std::uint8_t>*, std::size_t> in{&ours, 0};
         int error = 0;
         GifFileType* gif = DGifOpen(&in, take_bytes, &error);

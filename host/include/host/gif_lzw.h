@@ -12,8 +12,10 @@ namespace host::gif_lzw {
 
 class Encoder {
 public:
-    // Starts a frame's data, appended to `out`.
-    void begin(std::vector<std::uint8_t>& out);
+    // Starts a frame's data, appended to `out`. Strings extended by `frequent` (a pixel that
+    // comes in long runs, such as a frame's transparent index; -1 for none) are found in a
+    // direct table instead of the hashed one; the codes are the same either way.
+    void begin(std::vector<std::uint8_t>& out, int frequent = -1);
     // The frame's next pixels, in order (a row at a time or all at once).
     void add(const std::uint8_t* pixels, std::size_t count);
     // Ends the frame's data: the last code, the end code and the empty block.
@@ -38,6 +40,10 @@ private:
     // so a slot of all ones is free.
     static constexpr int slot_bits = 13;
     std::vector<std::uint32_t> slots_ = std::vector<std::uint32_t>(1u << slot_bits, ~0u);
+    // The code of each string followed by `frequent_`, 0 where there is none yet (no longer
+    // string has a code below 258).
+    int frequent_ = -1;
+    std::vector<std::uint16_t> frequent_next_ = std::vector<std::uint16_t>(4096, 0);
 };
 
 }  // namespace host::gif_lzw

@@ -364,36 +364,36 @@ int rectangle_over(GifWriter::State& s, int x0, int y0, int x1, int y1)
         std::memcmp(s.shown.palette, s.before.palette, sizeof s.shown.palette) == 0;
     const auto shown_row = [&](int y) { return &s.shown.pixels[y * width + x0]; };
     const auto before_row = [&](int y) { return &s.before.pixels[y * width + x0]; };
-    bool used[256]{};
+    // Whether an index is on a changed pixel; each pixel stores to it without a branch, those
+    // that kept their colour to the last entry, which stands for none.
+    bool used[257]{};
     std::size_t changed = 0;
+    const auto note = [&](std::uint8_t index, bool same) {
+        used[same ? 256 : index] = true;
+        changed += !same;
+    };
     if (same_palette) {
         // A pixel whose index stayed keeps its colour (one that took another index of the same
         // colour is drawn again, which shows the same). Equal indices are passed over eight at a
-        // time; the indices of the others are the ones the transparent index must not be.
+        // time.
         for (int y = y0; y <= y1; ++y) {
             const std::uint8_t* a = shown_row(y);
             const std::uint8_t* b = before_row(y);
             int x = 0;
             for (; x + 8 <= w; x += 8)
                 if (load8(a + x) != load8(b + x))
-                    for (int k = x; k < x + 8; ++k)
-                        if (a[k] != b[k]) used[a[k]] = true, ++changed;
-            for (; x < w; ++x)
-                if (a[x] != b[x]) used[a[x]] = true, ++changed;
+                    for (int k = x; k < x + 8; ++k) note(a[k], a[k] == b[k]);
+            for (; x < w; ++x) note(a[x], a[x] == b[x]);
         }
     } else {
-        // An index that stayed keeps its colour where its palette entry did.
-        bool entry_kept[256];
-        for (int i = 0; i < 256; ++i) entry_kept[i] = s.shown_colours[i] == s.before_colours[i];
         std::uint8_t* kept = s.kept.data();
         for (int y = y0; y <= y1; ++y, kept += w) {
             const std::uint8_t* a = shown_row(y);
             const std::uint8_t* b = before_row(y);
             for (int x = 0; x < w; ++x) {
-                const bool same = a[x] == b[x] ? entry_kept[a[x]]
-                                               : s.shown_colours[a[x]] == s.before_colours[b[x]];
-                kept[x] = same ? 0xFF : 0;
-                if (!same) used[a[x]] = true, ++changed;
+                const bool same = s.shown_colours[a[x]] == s.before_colours[b[x]];
+                kept[x] = static_cast<std::uint8_t>(-static_cast<int>(same));
+                note(a[x], same);
             }
         }
     }

@@ -459,13 +459,13 @@ void flush(GifWriter::State& s, bool all)
     s.out.clear();
 }
 
-// Writes the frames packed so far, in turn; with `all`, every frame, waiting for each. Frames
-// wait to be packed at most a few hundred thousand pixels' worth at a time, so memory stays
-// small; a frame done with gives its pictures back.
+// Writes the frames packed so far, in turn; with `all`, every frame, waiting for each. At most
+// 32 frames (each holds a picture of 64 000 bytes) and 32 screens' worth of rectangles wait to
+// be packed, so memory stays small; a frame done with gives its pictures back.
 void write_packed(GifWriter::State& s, bool all)
 {
-    constexpr std::size_t most_frames = 64;
-    constexpr std::size_t most_pixels = 8 * screen_bytes;
+    constexpr std::size_t most_frames = 32;
+    constexpr std::size_t most_pixels = 32 * screen_bytes;
     while (!s.frames.empty()) {
         Frame* f = s.frames.front().get();
         if (s.packers && !s.packers->done(f)) {

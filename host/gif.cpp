@@ -160,9 +160,9 @@ namespace {
 // What a packer keeps from frame to frame.
 struct Scratch {
     gif_lzw::Encoder lzw;
-    std::vector<std::uint8_t> rows;  // the rectangle as drawn
-    std::vector<std::uint8_t> kept;  // 0xFF where a pixel kept its colour
-    std::vector<std::uint8_t> pixels;
+    std::vector<std::uint8_t> rows;    // the rectangle as drawn
+    std::vector<std::uint8_t> kept;    // 0xFF where a pixel kept its colour
+    std::vector<std::uint8_t> pixels;  // in 4:3, the rows with every fifth twice
 };
 
 // The frame's rectangle as drawn over the picture before it, into `w.rows`, row after row: a

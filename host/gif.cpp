@@ -1,7 +1,9 @@
 // The GIF writer: frames of the mode-19 screen, a frame only where the picture changed, cut to
 // the rectangle whose colours changed (a palette step that recolours a few lines writes only
 // those lines), and in it only the pixels whose colours changed, the rest given a transparent
-// index. The program's thread finds the rectangle and keeps the picture; threads of their own
+// index. A step of the palette alone is written with the rectangle's own indices, so that the
+// next step over the same rectangle (a fade) writes the same image data again without packing
+// it. The program's thread finds the rectangle and keeps the picture; threads of their own
 // draw up each frame's pixels, pack them with our own LZW (gif_lzw.h) and lay out the frame's
 // bytes, which the program's thread writes in turn, a large block at a time.
 #include "gif.h"
@@ -151,8 +153,14 @@ struct Frame {
     bool four_by_three = false;
     int delay_cs = 0;
     bool local = false;  // with a palette of its own, the shown picture's
+    // A step of the palette alone: the rectangle's indices are the picture's before, and are
+    // written as they are; a repeat is such a step over the same rectangle as the frame before,
+    // so its image data is that frame's, written again.
+    bool raw = false;
+    bool repeat = false;
     std::vector<std::uint8_t> data;
-    bool packed = false;  // under the packers' lock
+    std::size_t image_at = 0;  // where the image data starts in `data`
+    bool packed = false;       // under the packers' lock
 };
 
 namespace {
@@ -168,8 +176,8 @@ struct Scratch {
 // The frame's rectangle as drawn over the picture before it, into `w.rows`, row after row: a
 // pixel that shows the colour it showed is given the transparent index, one that no changed
 // pixel has, so that long runs of it pack small and fast. The index, or -1 for the first frame,
-// where every pixel changed, or where every index is needed (the rows are then the picture's
-// own).
+// a step of the palette alone, where every pixel changed, or where every index is needed (the
+// rows are then the picture's own).
 int draw_rectangle(const Frame& f, Scratch& w)
 {
     const Picture& shown = *f.shown;
@@ -177,7 +185,7 @@ int draw_rectangle(const Frame& f, Scratch& w)
     const std::size_t n = static_cast<std::size_t>(cols) * (f.y1 - f.y0 + 1);
     w.rows.resize(n);
     const auto shown_row = [&](int y) { return &shown.pixels[y * width + f.x0]; };
-    if (!f.before) {
+    if (!f.before || f.raw) {
         for (int y = f.y0; y <= f.y1; ++y)
             std::memcpy(&w.rows[static_cast<std::size_t>(y - f.y0) * cols], shown_row(y),
                         static_cast<std::size_t>(cols));
@@ -249,32 +257,28 @@ int draw_rectangle(const Frame& f, Scratch& w)
     return none ? -1 : t;
 }
 
-// Draws up and packs a frame: its graphic control extension, its image descriptor, its own
-// palette if it has one, and its image data, as they go into the file.
-void pack(Scratch& w, Frame& f)
+// In 4:3, the fifth row of every five is written twice: source row y is output row y + y / 5
+// (and the one after it).
+int out_row(const Frame& f, int y)
 {
-    const int transparent = draw_rectangle(f, w);
-    // In 4:3, the fifth row of every five is written twice: source row y is output row
-    // y + y / 5 (and the one after it).
-    const auto out_row = [&](int y) { return f.four_by_three ? y + y / 5 : y; };
-    const auto twice = [&](int y) { return f.four_by_three && y % 5 == 4; };
-    const int cols = f.x1 - f.x0 + 1;
-    const int top = out_row(f.y0);
-    const int rows = out_row(f.y1) + (twice(f.y1) ? 1 : 0) - top + 1;
-    const std::uint8_t* drawn = w.rows.data();
-    if (f.four_by_three) {
-        w.pixels.clear();
-        for (int y = f.y0; y <= f.y1; ++y) {
-            const std::uint8_t* row = &w.rows[static_cast<std::size_t>(y - f.y0) * cols];
-            w.pixels.insert(w.pixels.end(), row, row + cols);
-            if (twice(y)) w.pixels.insert(w.pixels.end(), row, row + cols);
-        }
-        drawn = w.pixels.data();
-    }
+    return f.four_by_three ? y + y / 5 : y;
+}
+bool twice(const Frame& f, int y)
+{
+    return f.four_by_three && y % 5 == 4;
+}
+int out_rows(const Frame& f)
+{
+    return out_row(f, f.y1) + (twice(f, f.y1) ? 1 : 0) - out_row(f, f.y0) + 1;
+}
+
+// The frame's graphic control extension (not disposed: the next frame is drawn over this one;
+// its delay; its transparent index if any), its image descriptor and its own palette if it has
+// one, into `f.data`.
+void put_head(Frame& f, int transparent)
+{
     std::vector<std::uint8_t>& out = f.data;
     out.clear();
-    // Graphic control: not disposed (the next frame is drawn over this one), the delay, and
-    // the transparent index if any.
     const std::uint8_t control[] = {0x21, 0xF9, 4,
                                     static_cast<std::uint8_t>(1 << 2 | (transparent >= 0 ? 1 : 0))};
     out.insert(out.end(), control, control + 4);
@@ -283,13 +287,32 @@ void pack(Scratch& w, Frame& f)
     out.push_back(0);
     out.push_back(0x2C);
     put16(out, f.x0);
-    put16(out, top);
-    put16(out, cols);
-    put16(out, rows);
+    put16(out, out_row(f, f.y0));
+    put16(out, f.x1 - f.x0 + 1);
+    put16(out, out_rows(f));
     out.push_back(f.local ? 0x87 : 0);
     if (f.local) put_palette(out, f.shown->palette);
-    w.lzw.begin(out, transparent);
-    w.lzw.add(drawn, static_cast<std::size_t>(cols) * rows);
+    f.image_at = out.size();
+}
+
+// Draws up and packs a frame: its head, then its image data, as they go into the file.
+void pack(Scratch& w, Frame& f)
+{
+    const int transparent = draw_rectangle(f, w);
+    const int cols = f.x1 - f.x0 + 1;
+    const std::uint8_t* drawn = w.rows.data();
+    if (f.four_by_three) {
+        w.pixels.clear();
+        for (int y = f.y0; y <= f.y1; ++y) {
+            const std::uint8_t* row = &w.rows[static_cast<std::size_t>(y - f.y0) * cols];
+            w.pixels.insert(w.pixels.end(), row, row + cols);
+            if (twice(f, y)) w.pixels.insert(w.pixels.end(), row, row + cols);
+        }
+        drawn = w.pixels.data();
+    }
+    put_head(f, transparent);
+    w.lzw.begin(f.data, transparent);
+    w.lzw.add(drawn, static_cast<std::size_t>(cols) * out_rows(f));
     w.lzw.end();
 }
 
@@ -410,6 +433,11 @@ struct GifWriter::State {
     std::unique_ptr<Packers> packers;
     Scratch scratch;
     std::vector<std::uint8_t> out;  // the file's bytes not yet written
+    // Whether the last frame taken was a step of the palette alone, and its rectangle; the image
+    // data of the last such step written.
+    bool last_raw = false;
+    int last_rect[4] = {0, 0, 0, 0};
+    std::vector<std::uint8_t> last_image;
 };
 
 GifWriter::GifWriter() = default;
@@ -473,6 +501,11 @@ void write_packed(GifWriter::State& s, bool all)
             s.packers->wait(f);
         }
         s.out.insert(s.out.end(), f->data.begin(), f->data.end());
+        if (f->repeat)
+            s.out.insert(s.out.end(), s.last_image.begin(), s.last_image.end());
+        else if (f->raw)
+            s.last_image.assign(f->data.begin() + static_cast<std::ptrdiff_t>(f->image_at),
+                                f->data.end());
         s.frames_pixels -= static_cast<std::size_t>(f->x1 - f->x0 + 1) * (f->y1 - f->y0 + 1);
         s.frames.pop_front();
     }
@@ -523,8 +556,22 @@ void write_pending(GifWriter::State& s, std::int64_t retrace)
     // A local colour table only where the palette is not the first frame's.
     f->local = std::memcmp(p.palette, s.global, sizeof s.global) != 0;
     const std::size_t pixels = static_cast<std::size_t>(f->x1 - f->x0 + 1) * (f->y1 - f->y0 + 1);
+    if (f->before && std::memcmp(p.palette, f->before->palette, sizeof p.palette) != 0) {
+        f->raw = true;
+        for (int y = f->y0; y <= f->y1 && f->raw; ++y)
+            f->raw =
+                std::memcmp(&p.pixels[y * width + f->x0], &f->before->pixels[y * width + f->x0],
+                            static_cast<std::size_t>(f->x1 - f->x0 + 1)) == 0;
+    }
+    const int rect[4] = {f->x0, f->y0, f->x1, f->y1};
+    f->repeat = f->raw && s.last_raw && std::equal(rect, rect + 4, s.last_rect);
+    s.last_raw = f->raw;
+    std::copy(rect, rect + 4, s.last_rect);
     s.frames_pixels += pixels;
-    if (s.packers)
+    if (f->repeat) {
+        put_head(*f, -1);
+        f->packed = true;
+    } else if (s.packers)
         s.packers->submit(f.get(), pixels);
     else
         pack(s.scratch, *f);

@@ -120,6 +120,20 @@ void fill_block(Screen& s, int shift)
         s.pixels[(100 + k / 16) * 320 + 16 + k % 16] = static_cast<std::uint8_t>(k + shift);
 }
 
+// 256 colours, no two the same.
+void ramp(Screen& s)
+{
+    for (int i = 0; i < 256; ++i)
+        s.dac[i][0] = std::uint8_t(i / 4), s.dac[i][1] = std::uint8_t(i % 64),
+        s.dac[i][2] = std::uint8_t((i * 7) % 64);
+}
+
+void set_entry(Screen& s, int index, int r, int g, int b)
+{
+    s.dac[index][0] = std::uint8_t(r), s.dac[index][1] = std::uint8_t(g),
+    s.dac[index][2] = std::uint8_t(b);
+}
+
 TEST(GifWriter, EachPictureShownIsTheScreenAndLastsUntilTheNext)
 {
     constexpr int no = 0, yes = 1, either = 2;
@@ -132,9 +146,7 @@ TEST(GifWriter, EachPictureShownIsTheScreenAndLastsUntilTheNext)
     const Step steps[] = {
         {"a picture of 255 colours over a ramp palette",
          [](Screen& s) {
-             for (int i = 0; i < 256; ++i)
-                 s.dac[i][0] = std::uint8_t(i / 4), s.dac[i][1] = std::uint8_t(i % 64),
-                 s.dac[i][2] = std::uint8_t((i * 7) % 64);
+             ramp(s);
              for (int i = 0; i < 64000; ++i) s.pixels[i] = std::uint8_t((i % 251 + i / 320) % 255);
          },
          true, no},
@@ -153,14 +165,24 @@ TEST(GifWriter, EachPictureShownIsTheScreenAndLastsUntilTheNext)
                  for (int c = 0; c < 3; ++c) s.dac[i][c] = std::uint8_t(s.dac[i][c] / 2);
          },
          true, yes},
-        {"the next step of the fade: the same pixels drawn, over another palette",
+        {"the next step of the fade: the same pixels, another palette, all of them drawn",
          [](Screen& s) {
              for (int i = 1; i < 256; ++i)
                  for (int c = 0; c < 3; ++c) s.dac[i][c] = std::uint8_t(s.dac[i][c] / 2);
          },
-         true, yes},
-        {"the screen cleared to one colour",
-         [](Screen& s) { std::fill(s.pixels.begin(), s.pixels.end(), 3); }, true, either},
+         true, no},
+        {"the step after it, over the same rectangle: the image data of the one before",
+         [](Screen& s) {
+             for (int i = 1; i < 256; ++i)
+                 for (int c = 0; c < 3; ++c) s.dac[i][c] = std::uint8_t(s.dac[i][c] * 3 / 4);
+         },
+         true, no},
+        {"the screen cleared to one colour, the ramp palette back",
+         [](Screen& s) {
+             ramp(s);
+             std::fill(s.pixels.begin(), s.pixels.end(), 3);
+         },
+         true, either},
         {"a block of every index", [](Screen& s) { fill_block(s, 1); }, true, either},
         {"every pixel of the block changed, with a pixel beside it: no index is free",
          [](Screen& s) {
@@ -175,6 +197,11 @@ TEST(GifWriter, EachPictureShownIsTheScreenAndLastsUntilTheNext)
                      if ((x + y) % 2) s.pixels[y * 320 + x] = 0;
          },
          true, yes},
+        {"one entry of the palette changed", [](Screen& s) { set_entry(s, 0, 10, 20, 30); }, true,
+         no},
+        {"the same entry again", [](Screen& s) { set_entry(s, 0, 20, 30, 40); }, true, no},
+        {"another entry, on fewer pixels: a smaller rectangle, whose own data it is",
+         [](Screen& s) { set_entry(s, 5, 63, 0, 0); }, true, no},
     };
     for (const bool four_by_three : {false, true}) {
         SCOPED_TRACE(four_by_three ? "4:3" : "square");

@@ -360,6 +360,22 @@ public:
         std::lock_guard lock(mutex_);
         return f->packed;
     }
+    // A frame no packer has begun, taken off the queue for the caller to pack; none if the
+    // queue is empty.
+    Frame* take()
+    {
+        std::lock_guard lock(mutex_);
+        if (queue_.empty()) return nullptr;
+        Frame* f = queue_.front();
+        queue_.pop_front();
+        return f;
+    }
+    // A frame the caller took and packed.
+    void finished(Frame* f)
+    {
+        std::lock_guard lock(mutex_);
+        f->packed = true;
+    }
     // Waits until the frame is packed, waking the packers for whatever is queued.
     void wait(const Frame* f)
     {
@@ -498,7 +514,17 @@ void write_packed(GifWriter::State& s, bool all)
         Frame* f = s.frames.front().get();
         if (s.packers && !s.packers->done(f)) {
             if (!all && s.frames.size() <= most_frames && s.frames_pixels <= most_pixels) return;
-            s.packers->wait(f);
+            // Rather than wait for the packers, this thread packs what they have not begun,
+            // the frames after this one, until this one is done or none is left.
+            while (!s.packers->done(f)) {
+                Frame* next = s.packers->take();
+                if (!next) {
+                    s.packers->wait(f);
+                    break;
+                }
+                pack(s.scratch, *next);
+                s.packers->finished(next);
+            }
         }
         s.out.insert(s.out.end(), f->data.begin(), f->data.end());
         if (f->repeat)

@@ -378,6 +378,15 @@ std::vector<Raster> rasters()
     for (std::size_t i = 0; i < runs.size(); i += 97 + i % 13)
         for (std::size_t k = i; k < std::min(runs.size(), i + i % 7); ++k) runs[k] = noise[k];
     r.push_back({"runs of one index, a few pixels among them", 320, 200, runs});
+    // Runs of every length between stretches of noise, so that the table fills and clears
+    // while a run is being matched as well as between runs.
+    std::vector<std::uint8_t> mixed;
+    for (std::size_t k = 0; mixed.size() < 64000; ++k) {
+        mixed.insert(mixed.end(), noise.begin() + k % 5000, noise.begin() + k % 5000 + 40);
+        mixed.insert(mixed.end(), k % 300 + 1, 9);
+    }
+    mixed.resize(64000);
+    r.push_back({"runs of every length between noise", 320, 200, mixed});
     // Sizes where the packed codes end just before, at and after a sub-block's 255 bytes.
     for (int n : {180, 190, 200, 300, 400})
         r.push_back(
@@ -440,13 +449,13 @@ std::vector<std::uint8_t> one_frame_gif(const Raster& r, bool ours, int frequent
 }
 
 // Our packing is giflib's, byte for byte, whichever pixel is taken as the frequent one (none,
-// the first, or 255), and giflib reads it back to the same pixels.
+// the first, 9 or 255), and giflib reads it back to the same pixels.
 TEST(GifLzw, PacksAsGiflibDoesAndReadsBackToThePixels)
 {
     for (const Raster& r : rasters()) {
         SCOPED_TRACE(r.what);
         const std::vector<std::uint8_t> giflib = one_frame_gif(r, false);
-        for (const int frequent : {-1, int(r.pixels[0]), 255})
+        for (const int frequent : {-1, int(r.pixels[0]), 9, 255})
             EXPECT_EQ(one_frame_gif(r, true, frequent), giflib) << "frequent " << frequent;
         const std::vector<std::uint8_t> ours = one_frame_gif(r, true, r.pixels[0]);
         std::pair<const std::vector<std::uint8_t>*, std::size_t> in{&ours, 0};

@@ -44,6 +44,13 @@ private:
     // string has a code below 258).
     int frequent_ = -1;
     std::vector<std::uint16_t> frequent_next_ = std::vector<std::uint16_t>(4096, 0);
+    // The strings of the frequent pixel alone are in the table from 1 pixel up to `run_top_`
+    // (each is added only after the one a pixel shorter), their codes in `run_codes_` by
+    // length; `run_` is the length of the string matched so far if it is one of them, else 0.
+    // A run of the frequent pixel is then taken a code at a time instead of a pixel at a time.
+    int run_ = 0;
+    int run_top_ = 1;
+    std::vector<std::uint16_t> run_codes_ = std::vector<std::uint16_t>(4097, 0);
 };
 
 }  // namespace host::gif_lzw

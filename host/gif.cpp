@@ -52,37 +52,40 @@ struct Picture {
     Colours colours{};
 };
 
-// Whether the pixels at x in rows a and b show different colours.
-inline bool differs(const std::uint8_t* ra, const Colours& ca, const std::uint8_t* rb,
-                    const Colours& cb, int x)
-{
-    return ca[ra[x]] != cb[rb[x]];
-}
-
 // The pixels whose colours differ, given by the rectangle they span; false if none. Under equal
-// palettes a row of equal indices is passed over whole, and a row that differs is searched from
-// both ends, eight pixels at a time where the indices are equal.
+// palettes a row of equal indices is passed over whole; otherwise eight pixels of equal indices
+// differ only where their palette entry changed. A row that differs is searched from both ends,
+// eight pixels at a time.
 bool changed_rectangle(const std::uint8_t* a, const Colours& ca, const std::uint8_t* b,
                        const Colours& cb, bool same_palette, int& x0, int& y0, int& x1, int& y1)
 {
     x0 = width, y0 = height, x1 = -1, y1 = -1;
     if (same_palette && std::memcmp(a, b, screen_bytes) == 0) return false;
+    std::uint8_t entry_changed[256];
+    for (int i = 0; i < 256; ++i) entry_changed[i] = ca[i] != cb[i];
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* ra = a + y * width;
         const std::uint8_t* rb = b + y * width;
         if (same_palette && std::memcmp(ra, rb, width) == 0) continue;
+        const auto differs = [&](int x) {
+            return ra[x] == rb[x] ? entry_changed[ra[x]] != 0 : ca[ra[x]] != cb[rb[x]];
+        };
         const auto same_word = [&](int x) {
-            if (!same_palette) return false;
             std::uint64_t wa, wb;
             std::memcpy(&wa, ra + x, 8);
             std::memcpy(&wb, rb + x, 8);
-            return wa == wb;
+            if (wa != wb) return false;
+            if (same_palette) return true;
+            const std::uint8_t* p = ra + x;
+            return (entry_changed[p[0]] | entry_changed[p[1]] | entry_changed[p[2]] |
+                    entry_changed[p[3]] | entry_changed[p[4]] | entry_changed[p[5]] |
+                    entry_changed[p[6]] | entry_changed[p[7]]) == 0;
         };
         int left = -1;
         for (int x = 0; x < width && left < 0; x += 8) {
             if (same_word(x)) continue;
             for (int k = x; k < x + 8; ++k)
-                if (differs(ra, ca, rb, cb, k)) {
+                if (differs(k)) {
                     left = k;
                     break;
                 }
@@ -93,7 +96,7 @@ bool changed_rectangle(const std::uint8_t* a, const Colours& ca, const std::uint
             if (same_word(x)) continue;
             int found = -1;
             for (int k = x + 7; k >= x; --k)
-                if (differs(ra, ca, rb, cb, k)) {
+                if (differs(k)) {
                     found = k;
                     break;
                 }

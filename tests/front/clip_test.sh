@@ -57,7 +57,14 @@ echo "clip: bad numbers and spans refused"
 for sig in TERM HUP; do
     TMPDIR=$work/tmp sh "$here/tools/clip" "$work/long.rec" "$work/out/whole.gif" >/dev/null 2>&1 &
     pid=$!
-    sleep 1
+    # Once the game has begun the clip (its temporary is in the folder): the whole clip takes
+    # well under a second, so no fixed wait can be sure to fall inside it.
+    tries=0
+    until [ -n "$(ls -A "$work/out" | grep -v -e '^link.gif$' -e '^last.gif$' || true)" ] ||
+          [ "$tries" -ge 1000 ]; do
+        sleep 0.01
+        tries=$((tries + 1))
+    done
     kill -s "$sig" "$pid"
     wait "$pid" 2>/dev/null || true
     left=$(ls -A "$work/out" "$work/tmp" | grep -v -e '^link.gif$' -e '^last.gif$' -e '^$' -e ':$' || true)

@@ -457,7 +457,8 @@ TEST_F(ReplayTest, ReplayThatGoesItsOwnWayIsStopped)
                            "replay has gone its own way\n");
 }
 
-// The shown picture at `time_cs` of a GIF: its frames laid over one another up to that time.
+// The shown picture at `time_cs` of a GIF: its frames laid over one another up to that time,
+// each frame's transparent pixels leaving what was there.
 bool gif_picture_at(const std::string& path, long time_cs, std::vector<std::uint32_t>& rgb)
 {
     int error = 0;
@@ -469,14 +470,16 @@ bool gif_picture_at(const std::string& path, long time_cs, std::vector<std::uint
         const SavedImage& im = gif->SavedImages[i];
         const GifImageDesc& d = im.ImageDesc;
         const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
+        GraphicsControlBlock gcb{};
+        DGifSavedExtensionToGCB(gif, i, &gcb);
         for (int y = 0; y < d.Height; ++y)
             for (int x = 0; x < d.Width; ++x) {
-                const GifColorType c = map->Colors[im.RasterBits[y * d.Width + x]];
+                const int index = im.RasterBits[y * d.Width + x];
+                if (index == gcb.TransparentColor) continue;
+                const GifColorType c = map->Colors[index];
                 rgb[(d.Top + y) * 320 + d.Left + x] =
                     0xFF000000u | std::uint32_t(c.Red) << 16 | std::uint32_t(c.Green) << 8 | c.Blue;
             }
-        GraphicsControlBlock gcb{};
-        DGifSavedExtensionToGCB(gif, i, &gcb);
         start += gcb.DelayTime;
     }
     DGifCloseFile(gif, &error);

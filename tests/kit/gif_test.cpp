@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/dac.h"
 #include "host/gif.h"
 #include "host/gif_lzw.h"
 #include "host/timing.h"
@@ -55,6 +56,194 @@ std::vector<Frame> read_back(const std::string& path,
     return frames;
 }
 
+// What a GIF shows, frame after frame: each frame laid over the picture the ones before it
+// left (none is disposed), its transparent index leaving that picture as it was; the colours
+// as 0xRRGGBB, with the frame's delay.
+struct Shown {
+    std::vector<std::uint32_t> rgb;
+    int delay_cs;
+    bool transparent;
+};
+
+std::vector<Shown> shown_pictures(const std::string& path, int height = 200)
+{
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    EXPECT_NE(gif, nullptr) << GifErrorString(error);
+    if (!gif) return {};
+    EXPECT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
+    EXPECT_EQ(gif->SHeight, height);
+    std::vector<Shown> shown;
+    std::vector<std::uint32_t> rgb(std::size_t(320) * height, 0xDEADBEEFu);
+    for (int i = 0; i < gif->ImageCount; ++i) {
+        const SavedImage& im = gif->SavedImages[i];
+        const GifImageDesc& d = im.ImageDesc;
+        GraphicsControlBlock gcb{};
+        DGifSavedExtensionToGCB(gif, i, &gcb);
+        EXPECT_EQ(gcb.DisposalMode, DISPOSE_DO_NOT);
+        const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
+        for (int y = 0; y < d.Height; ++y)
+            for (int x = 0; x < d.Width; ++x) {
+                const int index = im.RasterBits[y * d.Width + x];
+                if (index == gcb.TransparentColor) continue;
+                const GifColorType c = map->Colors[index];
+                rgb[(d.Top + y) * 320 + d.Left + x] =
+                    std::uint32_t(c.Red) << 16 | std::uint32_t(c.Green) << 8 | c.Blue;
+            }
+        shown.push_back({rgb, gcb.DelayTime, gcb.TransparentColor != NO_TRANSPARENT_COLOR});
+    }
+    DGifCloseFile(gif, &error);
+    return shown;
+}
+
+// The colours a screen shows, rows repeated 6 for 5 in 4:3.
+std::vector<std::uint32_t> rgb_of(const Screen& s, bool four_by_three)
+{
+    std::vector<std::uint32_t> rgb;
+    for (int y = 0; y < 200; ++y)
+        for (int copy = 0; copy < (four_by_three && y % 5 == 4 ? 2 : 1); ++copy)
+            for (int x = 0; x < 320; ++x) {
+                const std::uint8_t* c = s.dac[s.pixels[y * 320 + x]];
+                rgb.push_back(std::uint32_t(host::dac_to_8bit(c[0])) << 16 |
+                              std::uint32_t(host::dac_to_8bit(c[1])) << 8 |
+                              host::dac_to_8bit(c[2]));
+            }
+    return rgb;
+}
+
+// A run of screens that changes in the ways a game does, each written at its retrace; every
+// picture the GIF shows is the screen it stands for, held for the time until the next change.
+// Rows 100-115, columns 16-31: the 256 indices, each `shift` on.
+void fill_block(Screen& s, int shift)
+{
+    for (int k = 0; k < 256; ++k)
+        s.pixels[(100 + k / 16) * 320 + 16 + k % 16] = static_cast<std::uint8_t>(k + shift);
+}
+
+// 256 colours, no two the same.
+void ramp(Screen& s)
+{
+    for (int i = 0; i < 256; ++i)
+        s.dac[i][0] = std::uint8_t(i / 4), s.dac[i][1] = std::uint8_t(i % 64),
+        s.dac[i][2] = std::uint8_t((i * 7) % 64);
+}
+
+void set_entry(Screen& s, int index, int r, int g, int b)
+{
+    s.dac[index][0] = std::uint8_t(r), s.dac[index][1] = std::uint8_t(g),
+    s.dac[index][2] = std::uint8_t(b);
+}
+
+TEST(GifWriter, EachPictureShownIsTheScreenAndLastsUntilTheNext)
+{
+    constexpr int no = 0, yes = 1, either = 2;
+    struct Step {
+        const char* what;
+        void (*change)(Screen&);
+        bool new_frame;   // the picture differs from the one before
+        int transparent;  // whether the frame draws only some of its rectangle
+    };
+    const Step steps[] = {
+        {"a picture of 255 colours over a ramp palette",
+         [](Screen& s) {
+             ramp(s);
+             for (int i = 0; i < 64000; ++i) s.pixels[i] = std::uint8_t((i % 251 + i / 320) % 255);
+         },
+         true, no},
+        {"the same again", [](Screen&) {}, false, no},
+        {"a change in two far corners: a frame of the whole screen, drawn at two pixels",
+         [](Screen& s) { s.pixels[0] ^= 1, s.pixels[63999] ^= 1; }, true, yes},
+        {"a pixel set to an unused index given its colour",
+         [](Screen& s) {
+             std::memcpy(s.dac[255], s.dac[s.pixels[5]], 3);
+             s.pixels[5] = 255;
+         },
+         false, no},
+        {"the palette alone: every colour but the first darker",
+         [](Screen& s) {
+             for (int i = 1; i < 256; ++i)
+                 for (int c = 0; c < 3; ++c) s.dac[i][c] = std::uint8_t(s.dac[i][c] / 2);
+         },
+         true, yes},
+        {"the next step of the fade: the same pixels, another palette, all of them drawn",
+         [](Screen& s) {
+             for (int i = 1; i < 256; ++i)
+                 for (int c = 0; c < 3; ++c) s.dac[i][c] = std::uint8_t(s.dac[i][c] / 2);
+         },
+         true, no},
+        {"the step after it, over the same rectangle: the image data of the one before",
+         [](Screen& s) {
+             for (int i = 1; i < 256; ++i)
+                 for (int c = 0; c < 3; ++c) s.dac[i][c] = std::uint8_t(s.dac[i][c] * 3 / 4);
+         },
+         true, no},
+        {"the screen cleared to one colour, the ramp palette back",
+         [](Screen& s) {
+             ramp(s);
+             std::fill(s.pixels.begin(), s.pixels.end(), 3);
+         },
+         true, either},
+        {"a block of every index", [](Screen& s) { fill_block(s, 1); }, true, either},
+        {"every pixel of the block changed, with a pixel beside it: no index is free",
+         [](Screen& s) {
+             fill_block(s, 0);
+             s.pixels[116 * 320 + 31] = 5;
+         },
+         true, no},
+        {"a sprite with holes in it drawn",
+         [](Screen& s) {
+             for (int y = 150; y < 160; ++y)
+                 for (int x = 300; x < 312; ++x)
+                     if ((x + y) % 2) s.pixels[y * 320 + x] = 0;
+         },
+         true, yes},
+        {"one entry of the palette changed", [](Screen& s) { set_entry(s, 0, 10, 20, 30); }, true,
+         no},
+        {"the same entry again", [](Screen& s) { set_entry(s, 0, 20, 30, 40); }, true, no},
+        {"another entry, on fewer pixels: a smaller rectangle, whose own data it is",
+         [](Screen& s) { set_entry(s, 5, 63, 0, 0); }, true, no},
+    };
+    for (const bool four_by_three : {false, true}) {
+        SCOPED_TRACE(four_by_three ? "4:3" : "square");
+        testing_support::TempDir dir;
+        const std::string path = dir / "run.gif";
+        host::GifWriter gif;
+        gif.set_four_by_three(four_by_three);
+        std::string why;
+        ASSERT_TRUE(gif.open(path, why)) << why;
+        Screen s;
+        std::vector<std::vector<std::uint32_t>> expected;
+        std::vector<int> starts;  // the retrace each expected picture began at
+        std::vector<int> transparent;
+        int retrace = 0;
+        for (const Step& step : steps) {
+            step.change(s);
+            if (step.new_frame) {
+                expected.push_back(rgb_of(s, four_by_three));
+                starts.push_back(retrace);
+                transparent.push_back(step.transparent);
+            } else if (!expected.empty()) {
+                EXPECT_EQ(expected.back(), rgb_of(s, four_by_three)) << step.what;
+            }
+            gif.frame(s.pixels.data(), s.dac, retrace);
+            retrace += 3;
+        }
+        ASSERT_TRUE(gif.close(retrace, why)) << why;
+        starts.push_back(retrace);
+        const std::vector<Shown> shown = shown_pictures(path, four_by_three ? 240 : 200);
+        ASSERT_EQ(shown.size(), expected.size());
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_TRUE(shown[i].rgb == expected[i]) << "the picture differs from the screen";
+            EXPECT_EQ(shown[i].delay_cs, host::GifWriter::centiseconds(starts[i + 1]) -
+                                             host::GifWriter::centiseconds(starts[i]));
+            if (transparent[i] != either) {
+                EXPECT_EQ(shown[i].transparent, transparent[i] == yes);
+            }
+        }
+    }
+}
+
 TEST(GifWriter, FramesOnlyWhereTheShownColoursChange)
 {
     testing_support::TempDir dir;
@@ -95,10 +284,16 @@ TEST(GifWriter, FramesOnlyWhereTheShownColoursChange)
         EXPECT_EQ(frames[i].local_palette, expected[i].local_palette);
         EXPECT_EQ(frames[i].delay_cs, expected[i].delay_cs);
     }
-    // The changed rectangle carries the screen's own indices.
+    // The changed rectangle carries the screen's own indices where the colour changed, and
+    // leaves the rest as it was.
     EXPECT_EQ(rasters[1][0], 1);
     EXPECT_EQ(rasters[1][2 * 4 + 3], 1);
-    EXPECT_EQ(rasters[1][1], 0);
+    const std::vector<Shown> shown = shown_pictures(path);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[1].rgb[50 * 320 + 100], 0xFF0000u);
+    EXPECT_EQ(shown[1].rgb[50 * 320 + 101], 0u);
+    EXPECT_EQ(shown[2].rgb[52 * 320 + 103], 0xFFFF00u);
+    EXPECT_EQ(shown[2].rgb[51 * 320 + 101], 0u);
 }
 
 // Hundredths cannot hold 14.268 ms, so each delay is 1 or 2; the remainder is carried and a
@@ -178,6 +373,20 @@ std::vector<Raster> rasters()
     for (std::size_t i = 0; i < few.size(); ++i)
         few[i] = static_cast<std::uint8_t>((i / 3 + i / 320) % 5);
     r.push_back({"a pattern of five colours, 320x37", 320, 37, few});
+    // Long runs of one index with a little drawn among them, as a frame with transparency is.
+    std::vector<std::uint8_t> runs(64000, 9);
+    for (std::size_t i = 0; i < runs.size(); i += 97 + i % 13)
+        for (std::size_t k = i; k < std::min(runs.size(), i + i % 7); ++k) runs[k] = noise[k];
+    r.push_back({"runs of one index, a few pixels among them", 320, 200, runs});
+    // Runs of every length between stretches of noise, so that the table fills and clears
+    // while a run is being matched as well as between runs.
+    std::vector<std::uint8_t> mixed;
+    for (std::size_t k = 0; mixed.size() < 64000; ++k) {
+        mixed.insert(mixed.end(), noise.begin() + k % 5000, noise.begin() + k % 5000 + 40);
+        mixed.insert(mixed.end(), k % 300 + 1, 9);
+    }
+    mixed.resize(64000);
+    r.push_back({"runs of every length between noise", 320, 200, mixed});
     // Sizes where the packed codes end just before, at and after a sub-block's 255 bytes.
     for (int n : {180, 190, 200, 300, 400})
         r.push_back(
@@ -204,8 +413,8 @@ int take_bytes(GifFileType* gif, GifByteType* bytes, int n)
 }
 
 // A one-frame GIF of `r` on a grey palette, its pixels packed by giflib (`ours` false) or with
-// our packed data handed to giflib as it is (true).
-std::vector<std::uint8_t> one_frame_gif(const Raster& r, bool ours)
+// our packed data handed to giflib as it is (true), given `frequent` as the pixel of runs.
+std::vector<std::uint8_t> one_frame_gif(const Raster& r, bool ours, int frequent = -1)
 {
     std::vector<std::uint8_t> file;
     int error = 0;
@@ -219,7 +428,7 @@ std::vector<std::uint8_t> one_frame_gif(const Raster& r, bool ours)
     if (ours) {
         host::gif_lzw::Encoder lzw;
         std::vector<std::uint8_t> data;
-        lzw.begin(data);
+        lzw.begin(data, frequent);
         for (int y = 0; y < r.height; ++y)
             lzw.add(&r.pixels[std::size_t(y) * r.width], std::size_t(r.width));
         lzw.end();
@@ -239,13 +448,16 @@ std::vector<std::uint8_t> one_frame_gif(const Raster& r, bool ours)
     return file;
 }
 
-// Our packing is giflib's, byte for byte, and giflib reads it back to the same pixels.
+// Our packing is giflib's, byte for byte, whichever pixel is taken as the frequent one (none,
+// the first, 9 or 255), and giflib reads it back to the same pixels.
 TEST(GifLzw, PacksAsGiflibDoesAndReadsBackToThePixels)
 {
     for (const Raster& r : rasters()) {
         SCOPED_TRACE(r.what);
-        const std::vector<std::uint8_t> ours = one_frame_gif(r, true);
-        EXPECT_EQ(ours, one_frame_gif(r, false));
+        const std::vector<std::uint8_t> giflib = one_frame_gif(r, false);
+        for (const int frequent : {-1, int(r.pixels[0]), 9, 255})
+            EXPECT_EQ(one_frame_gif(r, true, frequent), giflib) << "frequent " << frequent;
+        const std::vector<std::uint8_t> ours = one_frame_gif(r, true, r.pixels[0]);
         std::pair<const std::vector<std::uint8_t>*, std::size_t> in{&ours, 0};
         int error = 0;
         GifFileType* gif = DGifOpen(&in, take_bytes, &error);

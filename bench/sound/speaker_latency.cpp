@@ -24,7 +24,7 @@
 #include "host/settings.h"
 #include "host/sound.h"
 #include "music.h"
-#include "s3m.h"
+#include "square_module.h"
 
 namespace {
 
@@ -35,25 +35,6 @@ std::int64_t now_ns()
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                clock_type::now().time_since_epoch())
         .count();
-}
-
-// A square wave of constant height (about a third of full scale), for ever.
-std::vector<std::uint8_t> square_module()
-{
-    s3m::Module m;
-    m.channels.push_back({8});
-    s3m::Sample s;
-    s.name = "Square";
-    s.looped = true;
-    s.c2spd = 44100;
-    for (int i = 0; i < 64; ++i) s.data.push_back(static_cast<std::int8_t>(i < 32 ? 100 : -100));
-    s.loop_end = 64;
-    m.samples.push_back(s);
-    s3m::Pattern& p = m.add_pattern();
-    p.rows[0][0] = {s3m::note(4, 0), 1, 64, 0, 0};
-    m.add_pattern();
-    m.orders = {0, 1, 1, 1, 1, 1, 1, 1};
-    return s3m::write(m);
 }
 
 constexpr int capture_rate = 44100;
@@ -116,7 +97,7 @@ int main(int argc, char** argv)
     host::SoundFormat format{music.rate_hz(), 2, [&music](int hz) { music.set_rate(hz); }};
     auto out = host::open_speakers(
         format, [&music](std::int16_t* samples, int frames) { music.render(samples, frames); },
-        error);
+        error, music.gained_source());
     if (!out || !error.empty()) {
         std::fprintf(stderr, "speaker_latency: %s\n", error.c_str());
         return 1;

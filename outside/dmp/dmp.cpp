@@ -43,8 +43,9 @@ std::unique_ptr<host::SoundOutput> start_music(dmp::Music& music, const dmp::Opt
     // The WAV file keeps the card's rate; the speakers play at their device's, so that a sound
     // server does not resample the music.
     if (wav.empty()) stereo.rate_chosen = [&music](int hz) { music.set_rate(hz); };
-    auto out = !wav.empty() ? host::open_wav_file(wav, stereo, std::move(source), error)
-                            : host::open_speakers(stereo, std::move(source), error);
+    auto out = !wav.empty()
+                   ? host::open_wav_file(wav, stereo, std::move(source), error)
+                   : host::open_speakers(stereo, std::move(source), error, music.gained_source());
     refused = !out && !wav.empty();
     if (refused)
         say(error);

@@ -7,7 +7,13 @@
 // sound server's own client library in blocks of 2 ms, on a thread of the bench's; the figure
 // includes that capture's own delay, so the speakers' share is at most that.
 //
-//   speaker_latency [TRIALS]    (default 20; RUCKON_AUDIO_MS sets the speakers' buffer)
+//   speaker_latency [TRIALS] [FRAGMENT_MS] [WAV]
+//
+// (default 20 trials; RUCKON_AUDIO_MS sets the speakers' buffer, or their margin ahead of the play
+// position where they rewrite what is queued.) FRAGMENT_MS, 2 unless given, is how much the server
+// gathers before it hands the capture over: a large one leaves the sink's own latency large, as
+// a player's desktop has it, so that a volume step has to rewind what the sink has mixed. With
+// WAV, everything captured is written there, to look at the wave around each step.
 #include <SDL.h>
 #include <pulse/error.h>
 #include <pulse/simple.h>
@@ -17,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +49,28 @@ constexpr int loud = 300;                // a frame this high is the wave; silen
 std::atomic<std::int64_t> loud_at{0};    // when the first loud frame was captured, 0 before
 std::atomic<std::int64_t> quiet_run{0};  // frames in a row of silence captured
 std::atomic<int> highest{0};             // the highest frame captured since the last trial
+std::vector<std::int16_t> kept;          // everything captured, when a WAV is asked for
+
+void write_wav(const std::string& path, const std::vector<std::int16_t>& samples)
+{
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [&out](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&out](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    const auto bytes = static_cast<std::uint32_t>(samples.size() * 2);
+    out.write("RIFF", 4);
+    u32(36 + bytes);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(2);
+    u32(capture_rate);
+    u32(capture_rate * 4);
+    u16(4);
+    u16(16);
+    out.write("data", 4);
+    u32(bytes);
+    out.write(reinterpret_cast<const char*>(samples.data()), bytes);
+}
 
 void captured(const std::int16_t* s, int frames, std::int64_t arrived)
 {
@@ -63,6 +92,8 @@ void captured(const std::int16_t* s, int frames, std::int64_t arrived)
 int main(int argc, char** argv)
 {
     const int trials = argc > 1 ? std::atoi(argv[1]) : 20;
+    const int fragment_ms = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2;
+    const std::string wav = argc > 3 ? argv[3] : "";
     std::string error;
     if (SDL_Init(SDL_INIT_AUDIO) != 0) {
         std::fprintf(stderr, "speaker_latency: %s\n", SDL_GetError());
@@ -72,7 +103,7 @@ int main(int argc, char** argv)
     constexpr int block_frames = capture_rate / 500;
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);
-    attr.fragsize = block_frames * 4;
+    attr.fragsize = static_cast<std::uint32_t>(capture_rate * fragment_ms / 1000 * 4);
     int pa_error = 0;
     pa_simple* monitor = pa_simple_new(nullptr, "speaker_latency", PA_STREAM_RECORD, nullptr,
                                        "monitor", &spec, nullptr, &attr, &pa_error);
@@ -87,6 +118,7 @@ int main(int argc, char** argv)
             int e = 0;
             if (pa_simple_read(monitor, block, sizeof block, &e) < 0) break;
             captured(block, block_frames, now_ns());
+            if (!wav.empty()) kept.insert(kept.end(), block, block + 2 * block_frames);
         }
     });
     volatile std::uint8_t reg = 0x00;
@@ -128,14 +160,15 @@ int main(int argc, char** argv)
     reader.join();
     pa_simple_free(monitor);
     SDL_Quit();
+    if (!wav.empty()) write_wav(wav, kept);
     if (ms.empty()) return 1;
     std::sort(ms.begin(), ms.end());
     double sum = 0;
     for (double m : ms) sum += m;
     std::printf(
-        "RUCKON_AUDIO_MS=%d, playing at %d Hz: a volume write heard at the monitor after "
-        "%.1f ms median, %.1f ms mean, %.1f ms at most (%zu trials)\n",
-        host::settings::values().audio_ms, music.rate_hz(), ms[ms.size() / 2],
+        "RUCKON_AUDIO_MS=%d, playing at %d Hz, capture in fragments of %d ms: a volume write "
+        "heard at the monitor after %.1f ms median, %.1f ms mean, %.1f ms at most (%zu trials)\n",
+        host::settings::values().audio_ms, music.rate_hz(), fragment_ms, ms[ms.size() / 2],
         sum / static_cast<double>(ms.size()), ms.back(), ms.size());
     return 0;
 }

@@ -7,13 +7,16 @@
 // sound server's own client library in blocks of 2 ms, on a thread of the bench's; the figure
 // includes that capture's own delay, so the speakers' share is at most that.
 //
-//   speaker_latency [TRIALS] [FRAGMENT_MS] [WAV]
+//   speaker_latency [TRIALS] [FRAGMENT_MS] [WAV [LOW]]
 //
 // (default 20 trials; RUCKON_AUDIO_MS sets the speakers' buffer, or their margin ahead of the play
 // position where they rewrite what is queued.) FRAGMENT_MS, 2 unless given, is how much the server
 // gathers before it hands the capture over: a large one leaves the sink's own latency large, as
 // a player's desktop has it, so that a volume step has to rewind what the sink has mixed. With
-// WAV, everything captured is written there, to look at the wave around each step.
+// WAV, everything captured is written there, to look at the wave around each step. LOW (hex,
+// 00 unless given) is the register's value between trials: a soft one (88) keeps the wave going
+// through each step, so that a stretch lost or played twice shows as a jump of its phase; each
+// trial then waits 2 s instead of for silence.
 #include <SDL.h>
 #include <pulse/error.h>
 #include <pulse/simple.h>
@@ -94,6 +97,7 @@ int main(int argc, char** argv)
     const int trials = argc > 1 ? std::atoi(argv[1]) : 20;
     const int fragment_ms = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2;
     const std::string wav = argc > 3 ? argv[3] : "";
+    const auto low = static_cast<std::uint8_t>(argc > 4 ? std::strtoul(argv[4], nullptr, 16) : 0);
     std::string error;
     if (SDL_Init(SDL_INIT_AUDIO) != 0) {
         std::fprintf(stderr, "speaker_latency: %s\n", SDL_GetError());
@@ -121,7 +125,7 @@ int main(int argc, char** argv)
             if (!wav.empty()) kept.insert(kept.end(), block, block + 2 * block_frames);
         }
     });
-    volatile std::uint8_t reg = 0x00;
+    volatile std::uint8_t reg = low;
     dmp::Options options;
     options.loop = true;
     dmp::Music music(options, &reg);
@@ -136,7 +140,7 @@ int main(int argc, char** argv)
     }
     std::vector<double> ms;
     for (int t = 0; t < trials; ++t) {
-        reg = 0x00;
+        reg = low;
         // Silence at the monitor for 50 ms in a row, then a moment more.
         const std::int64_t give_up = now_ns() + 2'000'000'000;
         while (quiet_run < capture_rate / 20 && now_ns() < give_up)

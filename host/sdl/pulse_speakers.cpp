@@ -27,8 +27,9 @@ constexpr int queued_ms = 1000;
 constexpr int request_ms = 250;
 // The volume is looked at this often between the server's requests.
 constexpr int watch_ms = 5;
-// How much is kept before the gain: what is queued at the server and in its sink, and a second.
-constexpr int kept_ms = 3 * queued_ms;
+// How much is kept before the gain: what is queued at the server, what its sink has mixed ahead
+// (about half of that), and a quarter of a second to spare.
+constexpr int kept_ms = queued_ms + queued_ms / 2 + 250;
 
 class PulseSpeakers final : public SoundOutput {
 public:

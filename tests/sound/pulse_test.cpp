@@ -69,7 +69,8 @@ TEST(DmpThroughASoundServer, PlaysTheMusicIntoTheSinksMonitor)
     std::filesystem::create_directory(box.path("home"));
     const testing_support::Env env{{"XDG_RUNTIME_DIR", box.runtime_dir()},
                                    {"HOME", box.path("home")},
-                                   {"PULSE_RUNTIME_PATH", box.runtime_dir() + "/pulse"}};
+                                   {"PULSE_RUNTIME_PATH", box.runtime_dir() + "/pulse"},
+                                   {"PULSE_SERVER", "unix:" + box.runtime_dir() + "/pulse/native"}};
     const pid_t server =
         start({"/usr/bin/pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
                "--use-pid-file=no", "--disallow-exit", "-L",

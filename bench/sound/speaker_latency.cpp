@@ -141,6 +141,7 @@ int main(int argc, char** argv)
     std::vector<double> ms;
     for (int t = 0; t < trials; ++t) {
         reg = low;
+        out->gain_changed();
         // Silence at the monitor for 50 ms in a row, then a moment more.
         const std::int64_t give_up = now_ns() + 2'000'000'000;
         while (quiet_run < capture_rate / 20 && now_ns() < give_up)
@@ -150,6 +151,7 @@ int main(int argc, char** argv)
         highest = 0;
         const std::int64_t written = now_ns();
         reg = 0xFF;
+        out->gain_changed();
         while (loud_at == 0 && now_ns() < written + 1'000'000'000)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (loud_at == 0) {

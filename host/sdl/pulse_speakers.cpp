@@ -25,8 +25,9 @@ namespace {
 // sink then mixes about half of it at a time.
 constexpr int queued_ms = 1000;
 constexpr int request_ms = 250;
-// The volume is looked at this often between the server's requests.
-constexpr int watch_ms = 5;
+// The volume is looked at this often between the server's requests, for a source that does not
+// say when it changes (gain_changed()).
+constexpr int watch_ms = 20;
 // How much is kept before the gain: what is queued at the server, what its sink has mixed ahead
 // (about half of that), and a quarter of a second to spare.
 constexpr int kept_ms = queued_ms + queued_ms / 2 + 250;
@@ -80,6 +81,14 @@ public:
         pa_threaded_mainloop_stop(loop_);
         pa_threaded_mainloop_free(loop_);
         loop_ = nullptr;
+    }
+
+    void gain_changed() override
+    {
+        if (!loop_) return;
+        pa_threaded_mainloop_lock(loop_);
+        if (stream_ && queue_) ask_where();
+        pa_threaded_mainloop_unlock(loop_);
     }
 
 private:
@@ -194,21 +203,24 @@ private:
                         PA_SEEK_RELATIVE);
     }
 
-    // Between the server's requests: a changed gain asks where the play position is, and
-    // rewrites from there once the server has said (placed()).
-    static void watch(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* self)
+    // With the loop locked: a changed gain asks where the play position is, and rewrites from
+    // there once the server has said (placed()).
+    void ask_where()
+    {
+        if (asking_ || gained_.gain() == queue_->target()) return;
+        if (pa_operation* op =
+                pa_stream_update_timing_info(stream_, &PulseSpeakers::placed, this)) {
+            asking_ = true;
+            pa_operation_unref(op);
+        }
+    }
+
+    static void watch(pa_mainloop_api*, pa_time_event* event, const struct timeval*, void* self)
     {
         auto* s = static_cast<PulseSpeakers*>(self);
-        if (!s->asking_ && s->gained_.gain() != s->queue_->target()) {
-            if (pa_operation* op =
-                    pa_stream_update_timing_info(s->stream_, &PulseSpeakers::placed, s)) {
-                s->asking_ = true;
-                pa_operation_unref(op);
-            }
-        }
+        s->ask_where();
         pa_context_rttime_restart(s->context_, event,
                                   pa_rtclock_now() + watch_ms * PA_USEC_PER_MSEC);
-        (void)api;
     }
 
     static void placed(pa_stream* stream, int success, void* self)

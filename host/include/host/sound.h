@@ -36,6 +36,10 @@ public:
     virtual void close() = 0;
     // After close(): what could not be written (a file output on a full disk), or "".
     virtual std::string failure() const { return {}; }
+    // The source's gain has changed: an output that applies it itself (given a GainedSource)
+    // takes it up now rather than at its next look. Harmless on any output, and after close().
+    // Called on the program's thread.
+    virtual void gain_changed() {}
 };
 
 // The speakers; null with `error` set when there is no sound device. On a driver that plays

@@ -3,7 +3,9 @@
 // what it handed over before the gain (GainQueue); when the gain changes, everything from the play
 // position plus RUCKON_AUDIO_MS onward is written again at its place with the new gain, and the
 // server, which takes a write behind what its sink has already mixed as a rewind, plays it at
-// once. libopenmpt's module is not touched by the gain, so nothing is rendered twice.
+// once. The source is never asked again for frames it gave, so nothing is rendered twice. A
+// change is taken up when the program says so (gain_changed(), DMP at the retrace that reads the
+// register), or else at the speakers' own look every 20 ms.
 //
 // A server that is not pulseaudio itself (PipeWire's pulse server) is given a short buffer
 // instead, as SDL's output is, so that a change is heard soon even where a rewrite is not.

@@ -527,8 +527,9 @@ const std::vector<Setting> settings_table = {
      "DMP writes what would go to the speakers into this WAV file instead, at the real pace", false,
      parse_wav},
     {"RUCKON_AUDIO_MS", "30", "a whole number of milliseconds from 5 to 100",
-     "how much sound DMP hands the speakers at a time; at 30 a change of the voice volume "
-     "reaches a sound server's speakers within 50 ms, and smaller values cost the server more",
+     "through a pulseaudio server, how far past the play position a change of the voice volume "
+     "rewrites the music queued there; through SDL's drivers, how much sound DMP hands the "
+     "speakers at a time; at 30 a change reaches a sound server's speakers within 50 ms",
      false, parse_audio_ms},
     {"RUCKON_INSTALLED", "", "a folder",
      "the installed, read-only game files, seen under the user's own game folder", false,

@@ -7,7 +7,9 @@
 # the sound server and of the process (DMP and the game in it; percent of one core, from /proc
 # over the same window) and the RMS of what was recorded.
 # Usage: [RATE=32] bench/sound/pulse_cost.sh BUILD [SECONDS] [ROUNDS] [MS ...]
-# (RATE is DMP's -s, in kHz.)
+# (RATE is DMP's -s, in kHz. Through pulseaudio DMP queues a second ahead at the server whatever
+# RUCKON_AUDIO_MS says, which is there the margin past the play position from which a change of
+# the voice volume rewrites the queue; through SDL's drivers it is the buffer.)
 # Then, for each size, how soon a write of the voice volume reaches the monitor (speaker_latency,
 # built where libpulse-dev is there).
 set -eu

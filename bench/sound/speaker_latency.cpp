@@ -7,7 +7,16 @@
 // sound server's own client library in blocks of 2 ms, on a thread of the bench's; the figure
 // includes that capture's own delay, so the speakers' share is at most that.
 //
-//   speaker_latency [TRIALS]    (default 20; RUCKON_AUDIO_MS sets the speakers' buffer)
+//   speaker_latency [TRIALS] [FRAGMENT_MS] [WAV [LOW]]
+//
+// (default 20 trials; RUCKON_AUDIO_MS sets the speakers' buffer, or their margin ahead of the play
+// position where they rewrite what is queued.) FRAGMENT_MS, 2 unless given, is how much the server
+// gathers before it hands the capture over: a large one leaves the sink's own latency large, as
+// a player's desktop has it, so that a volume step has to rewind what the sink has mixed. With
+// WAV, everything captured is written there, to look at the wave around each step. LOW (hex,
+// 00 unless given) is the register's value between trials: a soft one (88) keeps the wave going
+// through each step, so that a stretch lost or played twice shows as a jump of its phase; each
+// trial then waits 2 s instead of for silence.
 #include <SDL.h>
 #include <pulse/error.h>
 #include <pulse/simple.h>
@@ -17,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,7 +34,7 @@
 #include "host/settings.h"
 #include "host/sound.h"
 #include "music.h"
-#include "s3m.h"
+#include "square_module.h"
 
 namespace {
 
@@ -37,30 +47,33 @@ std::int64_t now_ns()
         .count();
 }
 
-// A square wave of constant height (about a third of full scale), for ever.
-std::vector<std::uint8_t> square_module()
-{
-    s3m::Module m;
-    m.channels.push_back({8});
-    s3m::Sample s;
-    s.name = "Square";
-    s.looped = true;
-    s.c2spd = 44100;
-    for (int i = 0; i < 64; ++i) s.data.push_back(static_cast<std::int8_t>(i < 32 ? 100 : -100));
-    s.loop_end = 64;
-    m.samples.push_back(s);
-    s3m::Pattern& p = m.add_pattern();
-    p.rows[0][0] = {s3m::note(4, 0), 1, 64, 0, 0};
-    m.add_pattern();
-    m.orders = {0, 1, 1, 1, 1, 1, 1, 1};
-    return s3m::write(m);
-}
-
 constexpr int capture_rate = 44100;
 constexpr int loud = 300;                // a frame this high is the wave; silence is 0
 std::atomic<std::int64_t> loud_at{0};    // when the first loud frame was captured, 0 before
 std::atomic<std::int64_t> quiet_run{0};  // frames in a row of silence captured
 std::atomic<int> highest{0};             // the highest frame captured since the last trial
+std::vector<std::int16_t> kept;          // everything captured, when a WAV is asked for
+
+void write_wav(const std::string& path, const std::vector<std::int16_t>& samples)
+{
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [&out](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&out](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    const auto bytes = static_cast<std::uint32_t>(samples.size() * 2);
+    out.write("RIFF", 4);
+    u32(36 + bytes);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(2);
+    u32(capture_rate);
+    u32(capture_rate * 4);
+    u16(4);
+    u16(16);
+    out.write("data", 4);
+    u32(bytes);
+    out.write(reinterpret_cast<const char*>(samples.data()), bytes);
+}
 
 void captured(const std::int16_t* s, int frames, std::int64_t arrived)
 {
@@ -82,6 +95,9 @@ void captured(const std::int16_t* s, int frames, std::int64_t arrived)
 int main(int argc, char** argv)
 {
     const int trials = argc > 1 ? std::atoi(argv[1]) : 20;
+    const int fragment_ms = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2;
+    const std::string wav = argc > 3 ? argv[3] : "";
+    const auto low = static_cast<std::uint8_t>(argc > 4 ? std::strtoul(argv[4], nullptr, 16) : 0);
     std::string error;
     if (SDL_Init(SDL_INIT_AUDIO) != 0) {
         std::fprintf(stderr, "speaker_latency: %s\n", SDL_GetError());
@@ -91,7 +107,7 @@ int main(int argc, char** argv)
     constexpr int block_frames = capture_rate / 500;
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);
-    attr.fragsize = block_frames * 4;
+    attr.fragsize = static_cast<std::uint32_t>(capture_rate * fragment_ms / 1000 * 4);
     int pa_error = 0;
     pa_simple* monitor = pa_simple_new(nullptr, "speaker_latency", PA_STREAM_RECORD, nullptr,
                                        "monitor", &spec, nullptr, &attr, &pa_error);
@@ -106,9 +122,10 @@ int main(int argc, char** argv)
             int e = 0;
             if (pa_simple_read(monitor, block, sizeof block, &e) < 0) break;
             captured(block, block_frames, now_ns());
+            if (!wav.empty()) kept.insert(kept.end(), block, block + 2 * block_frames);
         }
     });
-    volatile std::uint8_t reg = 0x00;
+    volatile std::uint8_t reg = low;
     dmp::Options options;
     options.loop = true;
     dmp::Music music(options, &reg);
@@ -116,14 +133,15 @@ int main(int argc, char** argv)
     host::SoundFormat format{music.rate_hz(), 2, [&music](int hz) { music.set_rate(hz); }};
     auto out = host::open_speakers(
         format, [&music](std::int16_t* samples, int frames) { music.render(samples, frames); },
-        error);
+        error, music.gained_source());
     if (!out || !error.empty()) {
         std::fprintf(stderr, "speaker_latency: %s\n", error.c_str());
         return 1;
     }
     std::vector<double> ms;
     for (int t = 0; t < trials; ++t) {
-        reg = 0x00;
+        reg = low;
+        out->gain_changed();
         // Silence at the monitor for 50 ms in a row, then a moment more.
         const std::int64_t give_up = now_ns() + 2'000'000'000;
         while (quiet_run < capture_rate / 20 && now_ns() < give_up)
@@ -133,6 +151,7 @@ int main(int argc, char** argv)
         highest = 0;
         const std::int64_t written = now_ns();
         reg = 0xFF;
+        out->gain_changed();
         while (loud_at == 0 && now_ns() < written + 1'000'000'000)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (loud_at == 0) {
@@ -147,14 +166,15 @@ int main(int argc, char** argv)
     reader.join();
     pa_simple_free(monitor);
     SDL_Quit();
+    if (!wav.empty()) write_wav(wav, kept);
     if (ms.empty()) return 1;
     std::sort(ms.begin(), ms.end());
     double sum = 0;
     for (double m : ms) sum += m;
     std::printf(
-        "RUCKON_AUDIO_MS=%d, playing at %d Hz: a volume write heard at the monitor after "
-        "%.1f ms median, %.1f ms mean, %.1f ms at most (%zu trials)\n",
-        host::settings::values().audio_ms, music.rate_hz(), ms[ms.size() / 2],
+        "RUCKON_AUDIO_MS=%d, playing at %d Hz, capture in fragments of %d ms: a volume write "
+        "heard at the monitor after %.1f ms median, %.1f ms mean, %.1f ms at most (%zu trials)\n",
+        host::settings::values().audio_ms, music.rate_hz(), fragment_ms, ms[ms.size() / 2],
         sum / static_cast<double>(ms.size()), ms.back(), ms.size());
     return 0;
 }

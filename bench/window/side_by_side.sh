@@ -3,7 +3,8 @@
 # DOSBox showing the peer's mode-19 loop, ruckon at the menu, ruckon in a demo match, and the
 # whole launcher path (run, intro, mixstow, DMP on the dummy audio driver, ruckon at the menu),
 # the game's three on both render paths; then, through a real sound server, the launch with its
-# music (the launcher path with SDL's own choice of audio driver) beside DOSBox with its sound on.
+# music (the launcher path with no audio driver named, so that DMP finds the server itself) beside
+# DOSBox with its sound on.
 # Each round runs every subject once, one after another; a subject is measured for SECONDS after
 # WARMUP seconds from the moment its window appears.
 #

@@ -1,9 +1,10 @@
-// The speakers: SDL's audio device, fed from its callback with a buffer of RUCKON_AUDIO_MS
-// (30 ms unless set). A sound server sizes its own wake-ups after the buffer, so a larger one
-// costs it less, while what the source changes is heard later: at 30 ms a change reaches the
-// server's speakers within 50 ms. Where the source
-// can follow, the device is opened at the default device's own rate, so the server mixes the
-// frames as they come instead of resampling them.
+// The speakers: a sound server's own client where one answers and the music comes in its two
+// halves (pulse_speakers.cpp), or else SDL's audio device, fed from its callback with a buffer of
+// RUCKON_AUDIO_MS (30 ms unless set). A sound server sizes its own wake-ups after the buffer, so a
+// larger one costs it less, while what the source changes is heard later: at 30 ms a change reaches
+// the server's speakers within 50 ms. Where the source can follow, the device is opened at the
+// default device's own rate, so the server mixes the frames as they come instead of resampling
+// them.
 //
 // On a driver that plays nowhere (SDL's dummy and disk drivers) the source is still pulled a
 // buffer at a time at the real pace, on a thread of the speakers' own, and what it gives is
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -24,6 +26,7 @@
 
 #include "host/settings.h"
 #include "host/sound.h"
+#include "pulse_speakers.h"
 
 namespace host {
 
@@ -201,8 +204,15 @@ private:
 }  // namespace
 
 std::unique_ptr<SoundOutput> open_speakers(const SoundFormat& format, SoundSource source,
-                                           std::string& error)
+                                           std::string& error, const GainedSource& gained)
 {
+    // SDL's own choice of driver, when one is named, is taken as the player's choice.
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    if (gained && (!driver || !*driver || std::strcmp(driver, "pulseaudio") == 0)) {
+        QuietErrors quiet;
+        std::string ignored;
+        if (auto speakers = open_pulse_speakers(format, gained, ignored)) return speakers;
+    }
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     auto speakers = std::make_unique<Speakers>(format, source);
     bool nowhere = false;

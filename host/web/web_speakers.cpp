@@ -75,8 +75,9 @@ void feed_web_speakers()
     if (playing) playing->feed();
 }
 
+// The page's speakers take the music with its gain applied: the browser queues little.
 std::unique_ptr<SoundOutput> open_speakers(const SoundFormat& format, SoundSource source,
-                                           std::string& error)
+                                           std::string& error, const GainedSource&)
 {
     if (!web_audio_possible()) {
         error = "this browser has no Web Audio";

@@ -43,8 +43,9 @@ std::unique_ptr<host::SoundOutput> start_music(dmp::Music& music, const dmp::Opt
     // The WAV file keeps the card's rate; the speakers play at their device's, so that a sound
     // server does not resample the music.
     if (wav.empty()) stereo.rate_chosen = [&music](int hz) { music.set_rate(hz); };
-    auto out = !wav.empty() ? host::open_wav_file(wav, stereo, std::move(source), error)
-                            : host::open_speakers(stereo, std::move(source), error);
+    auto out = !wav.empty()
+                   ? host::open_wav_file(wav, stereo, std::move(source), error)
+                   : host::open_speakers(stereo, std::move(source), error, music.gained_source());
     refused = !out && !wav.empty();
     if (refused)
         say(error);
@@ -54,17 +55,22 @@ std::unique_ptr<host::SoundOutput> start_music(dmp::Music& music, const dmp::Opt
 }
 
 // The player stays resident while the command runs: at every retrace it reads the card's voice
-// volume, which the sound output applies to what it plays next.
+// volume, which the sound output applies to what it plays next, and tells an output that has
+// queued ahead when it has changed.
 struct Resident {
     volatile const std::uint8_t* voice_register = nullptr;
     std::uint16_t base = 0;
     volatile std::uint8_t heard = 0xFF;
+    host::SoundOutput* out = nullptr;
 
     static void hear(void* context)
     {
         Resident& r = *static_cast<Resident*>(context);
-        r.heard = *r.voice_register;
+        const std::uint8_t now = *r.voice_register;
+        const bool changed = now != r.heard;
+        r.heard = now;
         host::recording::voice(r.base, r.heard);
+        if (changed && r.out) r.out->gain_changed();
     }
 };
 
@@ -91,7 +97,9 @@ int pc::dmp_main(int argc, char** argv)
     bool refused = false;
     std::unique_ptr<host::SoundOutput> out = start_music(music, *options, refused);
     if (refused) return 2;
+    resident.out = out.get();
     const int code = dmp::run_child(options->command);
+    resident.out = nullptr;
     if (out) out->close();
     if (const std::string failed = out ? out->failure() : ""; !failed.empty()) {
         say(failed);

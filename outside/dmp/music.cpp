@@ -92,20 +92,33 @@ void Music::configure()
     module_->set_render_param(openmpt::module::RENDER_INTERPOLATIONFILTER_LENGTH, cubic_ ? 4 : 2);
 }
 
-void Music::render(std::int16_t* stereo, int frames)
+void Music::render_dry(float* stereo, int frames)
 {
-    mix_.assign(static_cast<std::size_t>(frames) * 2, 0.0f);
+    std::fill_n(stereo, 2 * static_cast<std::size_t>(frames), 0.0f);
     if (module_)
-        module_->read_interleaved_stereo(rate_hz_, static_cast<std::size_t>(frames), mix_.data());
+        module_->read_interleaved_stereo(rate_hz_, static_cast<std::size_t>(frames), stereo);
     if (mono_)
         for (int i = 0; i < frames; ++i)
-            mix_[2 * i] = mix_[2 * i + 1] = 0.5f * (mix_[2 * i] + mix_[2 * i + 1]);
+            stereo[2 * i] = stereo[2 * i + 1] = 0.5f * (stereo[2 * i] + stereo[2 * i + 1]);
+}
+
+host::StereoGain Music::voice_gains() const
+{
+    return dmp::voice_gains(voice_register_ ? *voice_register_ : full_volume);
+}
+
+host::GainedSource Music::gained_source()
+{
+    return {[this](float* stereo, int frames) { render_dry(stereo, frames); },
+            [this] { return voice_gains(); }, voice_ramp_s};
+}
+
+void Music::render(std::int16_t* stereo, int frames)
+{
+    mix_.resize(static_cast<std::size_t>(frames) * 2);
+    render_dry(mix_.data(), frames);
     voice_.apply(mix_.data(), frames, voice_register_ ? *voice_register_ : full_volume);
-    // Rounded to nearest without a library call: this runs for every sample.
-    for (std::size_t i = 0; i < mix_.size(); ++i) {
-        const float v = std::clamp(mix_[i], -1.0f, 1.0f) * 32767.0f;
-        stereo[i] = static_cast<std::int16_t>(v >= 0 ? v + 0.5f : v - 0.5f);
-    }
+    host::to_samples(mix_.data(), stereo, mix_.size());
 }
 
 }  // namespace dmp

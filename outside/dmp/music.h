@@ -33,6 +33,11 @@ public:
     // The next `frames` stereo frames as 16-bit samples; silence once a module that does not
     // loop has ended.
     void render(std::int16_t* stereo, int frames);
+    // The same music in its two halves, for speakers that apply the volume themselves: the next
+    // `frames` stereo frames before the volume, and the volume's gains now.
+    void render_dry(float* stereo, int frames);
+    host::StereoGain voice_gains() const;
+    host::GainedSource gained_source();
 
     int rate_hz() const { return rate_hz_; }
     // Renders at `rate_hz` from now on: the speakers' own rate, taken before the first frame.

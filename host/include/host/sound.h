@@ -10,6 +10,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+
+#include "host/gain_queue.h"
 
 namespace host {
 
@@ -33,13 +36,27 @@ public:
     virtual void close() = 0;
     // After close(): what could not be written (a file output on a full disk), or "".
     virtual std::string failure() const { return {}; }
+    // The source's gain has changed: an output that applies it itself (given a GainedSource)
+    // takes it up now rather than at its next look. Harmless on any output, and after close().
+    // Called on the program's thread.
+    virtual void gain_changed() {}
 };
 
-// The speakers, fed in buffers of RUCKON_AUDIO_MS; null with `error` set when there is no sound
-// device. On a driver that plays nowhere (SDL's dummy driver) `error` says so, but an output is
-// still returned: it pulls the source at the real pace and drops what it gives.
+// The speakers; null with `error` set when there is no sound device. On a driver that plays
+// nowhere (SDL's dummy driver) `error` says so, but an output is still returned: it pulls the
+// source at the real pace and drops what it gives.
+//
+// Given `gained`, the same music in its two halves, speakers that talk to a sound server
+// themselves queue far ahead (the server then wakes a few times a second) and apply the gain
+// themselves, rewriting what is queued when it changes; `source` is then not called. Otherwise
+// `source` is pulled in buffers of RUCKON_AUDIO_MS.
 std::unique_ptr<SoundOutput> open_speakers(const SoundFormat& format, SoundSource source,
-                                           std::string& error);
+                                           std::string& error, const GainedSource& gained);
+inline std::unique_ptr<SoundOutput> open_speakers(const SoundFormat& format, SoundSource source,
+                                                  std::string& error)
+{
+    return open_speakers(format, std::move(source), error, GainedSource{});
+}
 
 // A WAV file, written at the real pace: every block of 10 ms is pulled when a sound card would
 // start to play it, so the source's changes land where they would be heard. The header's sizes

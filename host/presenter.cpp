@@ -2,6 +2,7 @@
 #include "presenter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "dac.h"
@@ -156,6 +157,7 @@ void Presenter::set_colour_map(MapColour map, void* context)
 {
     map_ = map;
     map_context_ = context;
+    have_shown_ = false;
 }
 
 void Presenter::set_look(const Look& look)
@@ -229,12 +231,14 @@ bool Presenter::collect_screen()
     const Dac& d = dac();
     if (all) {
         std::memcpy(shown_dac_, d.rgb, sizeof shown_dac_);
+        std::fill(std::begin(stale_colours_), std::end(stale_colours_), ~0ull);
     } else if (std::memcmp(shown_dac_, d.rgb, sizeof shown_dac_) != 0) {
         any = true;
         std::uint64_t changed[4]{};
         for (int i = 0; i < 256; ++i)
             if (std::memcmp(shown_dac_[i], d.rgb[i], 3) != 0) changed[i >> 6] |= 1ull << (i & 63);
         std::memcpy(shown_dac_, d.rgb, sizeof shown_dac_);
+        for (int i = 0; i < 4; ++i) stale_colours_[i] |= changed[i];
         for (int y = 0; y < screen_height; ++y) {
             if (dirty_[y]) continue;
             auto& uses = row_uses_[y];
@@ -333,11 +337,20 @@ void Presenter::map_colours()
         }
         return;
     }
-    dac_colours(colour_);
-    for (int i = 0; i < 256; ++i) {
-        if (dims) dim_colour_[i] = mapped(dimmed(colour_[i]));
-        colour_[i] = mapped(colour_[i]);
+    // Only the entries that changed since their colours were worked out.
+    const bool every = stale_colours_[0] == ~0ull && stale_colours_[1] == ~0ull &&
+                       stale_colours_[2] == ~0ull && stale_colours_[3] == ~0ull;
+    const Dac& d = dac();
+    for (int word = 0; word < 4; ++word) {
+        for (std::uint64_t bits = stale_colours_[word]; bits != 0; bits &= bits - 1) {
+            const int i = word * 64 + std::countr_zero(bits);
+            const std::uint32_t argb = argb_of(d.rgb[i]);
+            if (dims) dim_colour_[i] = mapped(dimmed(argb));
+            colour_[i] = mapped(argb);
+        }
+        stale_colours_[word] = 0;
     }
+    if (!every) return;
     black_ = mapped(0xFF000000u);
     white_ = mapped(0xFFFFFFFFu);
     dim_black_ = mapped(dimmed(0xFF000000u));
@@ -393,6 +406,59 @@ void Presenter::lay_out_picture()
     }
     while (row < h) first_line_[std::size_t(++row)] = rect_.h;
     row_.resize(std::size_t(text_dots_wide));
+    // A whole step each way: each dot takes the same number of output pixels.
+    step_ = rect_.w % w == 0 ? rect_.w / w : 0;
+    for (int x = 0; step_ > 0 && x < rect_.w; ++x)
+        if (column_of_[std::size_t(x)] != x / step_) step_ = 0;
+}
+
+namespace {
+
+template <int step>
+void repeat_each(const std::uint32_t* from, int count, std::uint32_t* to)
+{
+    for (int x = 0; x < count; ++x, to += step) {
+        const std::uint32_t c = from[x];
+        for (int k = 0; k < step; ++k) to[k] = c;
+    }
+}
+
+}  // namespace
+
+// One picture row into one output line: each dot repeated `step_` times where the scale is a
+// whole step, else each output pixel taken from the column under its centre.
+void Presenter::scale_row(const std::uint32_t* row, std::uint32_t* out) const
+{
+    const int w = width();
+    switch (step_) {
+        case 1:
+            std::memcpy(out, row, std::size_t(w) * 4);
+            return;
+        case 2:
+            repeat_each<2>(row, w, out);
+            return;
+        case 3:
+            repeat_each<3>(row, w, out);
+            return;
+        case 4:
+            repeat_each<4>(row, w, out);
+            return;
+        case 5:
+            repeat_each<5>(row, w, out);
+            return;
+        case 6:
+            repeat_each<6>(row, w, out);
+            return;
+        case 9:
+            repeat_each<9>(row, w, out);
+            return;
+        case 0:
+            for (int x = 0; x < rect_.w; ++x) out[x] = row[std::size_t(column_of_[std::size_t(x)])];
+            return;
+        default:
+            for (int x = 0; x < w; ++x, out += step_) std::fill_n(out, step_, row[x]);
+            return;
+    }
 }
 
 void Presenter::draw(std::uint8_t* pixels, int pitch, bool all, std::vector<LineSpan>& spans)
@@ -416,14 +482,13 @@ void Presenter::draw(std::uint8_t* pixels, int pitch, bool all, std::vector<Line
         const int dim = look_.filter == Filter::scanlines ? dimmed_lines(lines) : 0;
         compose(y, row_.data());
         std::uint32_t* first = line_at(rect_.y + top) + rect_.x;
-        for (int x = 0; x < rect_.w; ++x) first[x] = row_[std::size_t(column_of_[std::size_t(x)])];
+        scale_row(row_.data(), first);
         for (int k = 1; k < lines - dim; ++k)
             std::memcpy(line_at(rect_.y + top + k) + rect_.x, first, std::size_t(rect_.w) * 4);
         if (dim > 0) {
             compose_dimmed(y, row_.data());
             std::uint32_t* low = line_at(rect_.y + top + lines - dim) + rect_.x;
-            for (int x = 0; x < rect_.w; ++x)
-                low[x] = row_[std::size_t(column_of_[std::size_t(x)])];
+            scale_row(row_.data(), low);
             for (int k = lines - dim + 1; k < lines; ++k)
                 std::memcpy(line_at(rect_.y + top + k) + rect_.x, low, std::size_t(rect_.w) * 4);
         }

@@ -421,6 +421,8 @@ private:
     bool start_path(RenderPath path)
     {
         path_ = path;
+        // The colours are mapped for the path in use.
+        presenter_.forget();
         path_ready_ = path == RenderPath::software ? start_software() : start_gpu();
         return path_ready_;
     }

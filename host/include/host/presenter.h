@@ -116,6 +116,7 @@ public:
 
 private:
     void lay_out_picture();
+    void scale_row(const std::uint32_t* row, std::uint32_t* out) const;
     void compose_dimmed(int y, std::uint32_t* out) const;
     void collect_overlay();
     bool collect_screen();
@@ -147,6 +148,9 @@ private:
     } shown_cursor_;
     // The colours of the picture taken, in the output's form.
     std::uint32_t colour_[256]{};
+    // The DAC entries whose colours above are to be worked out again (all of them after a
+    // forget() or a new look).
+    std::uint64_t stale_colours_[4]{~0ull, ~0ull, ~0ull, ~0ull};
     std::uint32_t text_colour_[16]{};
     std::uint32_t black_ = 0, white_ = 0;
     // The same at the scan-line filter's dimmed brightness.
@@ -165,6 +169,7 @@ private:
     PictureRect rect_{};
     PictureRect drawn_rect_{};
     std::vector<int> column_of_;
+    int step_ = 0;  // output pixels a dot, where every dot takes the same; else 0
     std::array<int, picture_max_height + 1> first_line_{};
     std::vector<std::uint32_t> row_;
 };

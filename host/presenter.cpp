@@ -204,7 +204,7 @@ void Presenter::collect_overlay()
     overlay_->rows(width(), height(), first, end);
     first = std::max(first, 0);
     end = std::min(end, height());
-    for (int y = first; y < end; ++y) dirty_[std::size_t(y)] = 1;
+    for (int y = first; y < end; ++y) mark_row(y);
     overlay_was_shown_ = overlay_->shown();
     shown_overlay_ = overlay_->revision();
 }
@@ -221,6 +221,16 @@ bool Presenter::collect_screen()
         const bool changed =
             all || (v.row_changed[y] && std::memcmp(shown, row, screen_width) != 0);
         dirty_[y] = changed;
+        dirty_from_[y] = 0;
+        dirty_to_[y] = screen_width;
+        if (changed && !all) {
+            // Only the columns from the first byte that differs to the last.
+            int from = 0, to = screen_width;
+            while (shown[from] == row[from]) ++from;
+            while (shown[to - 1] == row[to - 1]) --to;
+            dirty_from_[y] = static_cast<std::int16_t>(from);
+            dirty_to_[y] = static_cast<std::int16_t>(to);
+        }
         if (changed) {
             std::memcpy(shown, row, screen_width);
             row_uses_valid_[y] = false;
@@ -240,7 +250,11 @@ bool Presenter::collect_screen()
         std::memcpy(shown_dac_, d.rgb, sizeof shown_dac_);
         for (int i = 0; i < 4; ++i) stale_colours_[i] |= changed[i];
         for (int y = 0; y < screen_height; ++y) {
-            if (dirty_[y]) continue;
+            // A row written and showing a changed entry elsewhere is drawn whole.
+            if (dirty_[y]) {
+                mark_row(y);
+                continue;
+            }
             auto& uses = row_uses_[y];
             if (!row_uses_valid_[y]) {
                 uses = {};
@@ -268,7 +282,7 @@ bool Presenter::collect_pointer()
     for (const ShownPointer& p : {shown_pointer_, now}) {
         if (!p.shown) continue;
         for (int y = std::max(0, p.y); y < std::min(screen_height, p.y + pointer_height); ++y)
-            dirty_[y] = 1;
+            mark_row(y);
     }
     shown_pointer_ = now;
     return true;
@@ -312,6 +326,9 @@ bool Presenter::collect_text()
         if (changed) std::copy(cells, cells + text_columns, shown);
         std::fill_n(dirty_.begin() + row * text_cell_height, text_cell_height,
                     static_cast<std::uint8_t>(changed));
+        std::fill_n(dirty_from_.begin() + row * text_cell_height, text_cell_height, 0);
+        std::fill_n(dirty_to_.begin() + row * text_cell_height, text_cell_height,
+                    static_cast<std::int16_t>(text_dots_wide));
         any = any || changed;
     }
     shown_cursor_ = cursor;
@@ -406,6 +423,13 @@ void Presenter::lay_out_picture()
     }
     while (row < h) first_line_[std::size_t(++row)] = rect_.h;
     row_.resize(std::size_t(text_dots_wide));
+    // The first output column of each picture column (the end of the rectangle for w).
+    first_column_.assign(std::size_t(w) + 1, rect_.w);
+    for (int x = rect_.w - 1; x >= 0; --x)
+        first_column_[std::size_t(column_of_[std::size_t(x)])] = x;
+    for (int x = w - 1; x >= 0; --x)
+        first_column_[std::size_t(x)] =
+            std::min(first_column_[std::size_t(x)], first_column_[std::size_t(x) + 1]);
     // A whole step each way: each dot takes the same number of output pixels.
     step_ = rect_.w % w == 0 ? rect_.w / w : 0;
     for (int x = 0; step_ > 0 && x < rect_.w; ++x)
@@ -425,38 +449,46 @@ void repeat_each(const std::uint32_t* from, int count, std::uint32_t* to)
 
 }  // namespace
 
-// One picture row into one output line: each dot repeated `step_` times where the scale is a
-// whole step, else each output pixel taken from the column under its centre.
-void Presenter::scale_row(const std::uint32_t* row, std::uint32_t* out) const
+// Output columns [from, to) of the rectangle (those of picture columns [dot_from, dot_to))
+// from one picture row into one output line: each dot repeated `step_` times where the scale
+// is a whole step, else each output pixel taken from the column under its centre.
+void Presenter::scale_columns(const std::uint32_t* row, std::uint32_t* out, int dot_from,
+                              int dot_to) const
 {
-    const int w = width();
+    const int count = dot_to - dot_from;
+    row += dot_from;
+    out += first_column_[std::size_t(dot_from)];
     switch (step_) {
         case 1:
-            std::memcpy(out, row, std::size_t(w) * 4);
+            std::memcpy(out, row, std::size_t(count) * 4);
             return;
         case 2:
-            repeat_each<2>(row, w, out);
+            repeat_each<2>(row, count, out);
             return;
         case 3:
-            repeat_each<3>(row, w, out);
+            repeat_each<3>(row, count, out);
             return;
         case 4:
-            repeat_each<4>(row, w, out);
+            repeat_each<4>(row, count, out);
             return;
         case 5:
-            repeat_each<5>(row, w, out);
+            repeat_each<5>(row, count, out);
             return;
         case 6:
-            repeat_each<6>(row, w, out);
+            repeat_each<6>(row, count, out);
             return;
         case 9:
-            repeat_each<9>(row, w, out);
+            repeat_each<9>(row, count, out);
             return;
-        case 0:
-            for (int x = 0; x < rect_.w; ++x) out[x] = row[std::size_t(column_of_[std::size_t(x)])];
+        case 0: {
+            row -= dot_from;
+            const int from = first_column_[std::size_t(dot_from)];
+            const int to = first_column_[std::size_t(dot_to)];
+            for (int x = from; x < to; ++x) *out++ = row[std::size_t(column_of_[std::size_t(x)])];
             return;
+        }
         default:
-            for (int x = 0; x < w; ++x, out += step_) std::fill_n(out, step_, row[x]);
+            for (int x = 0; x < count; ++x, out += step_) std::fill_n(out, step_, row[x]);
             return;
     }
 }
@@ -479,25 +511,33 @@ void Presenter::draw(std::uint8_t* pixels, int pitch, bool all, std::vector<Line
         const int top = first_line_[std::size_t(y)];
         const int lines = first_line_[std::size_t(y) + 1] - top;
         if (lines == 0) continue;
+        const int dot_from = all ? 0 : dirty_from_[std::size_t(y)];
+        const int dot_to = all ? width() : dirty_to_[std::size_t(y)];
+        const int x = first_column_[std::size_t(dot_from)];
+        const int w = first_column_[std::size_t(dot_to)] - x;
+        if (w <= 0) continue;
         const int dim = look_.filter == Filter::scanlines ? dimmed_lines(lines) : 0;
+        const std::size_t bytes = std::size_t(w) * 4;
         compose(y, row_.data());
         std::uint32_t* first = line_at(rect_.y + top) + rect_.x;
-        scale_row(row_.data(), first);
+        scale_columns(row_.data(), first, dot_from, dot_to);
         for (int k = 1; k < lines - dim; ++k)
-            std::memcpy(line_at(rect_.y + top + k) + rect_.x, first, std::size_t(rect_.w) * 4);
+            std::memcpy(line_at(rect_.y + top + k) + rect_.x + x, first + x, bytes);
         if (dim > 0) {
             compose_dimmed(y, row_.data());
             std::uint32_t* low = line_at(rect_.y + top + lines - dim) + rect_.x;
-            scale_row(row_.data(), low);
+            scale_columns(row_.data(), low, dot_from, dot_to);
             for (int k = lines - dim + 1; k < lines; ++k)
-                std::memcpy(line_at(rect_.y + top + k) + rect_.x, low, std::size_t(rect_.w) * 4);
+                std::memcpy(line_at(rect_.y + top + k) + rect_.x + x, low + x, bytes);
         }
-        if (!spans.empty() && spans.back().first + spans.back().count == rect_.y + top)
-            spans.back().count += lines;
+        LineSpan* last = spans.empty() ? nullptr : &spans.back();
+        if (last && last->first + last->count == rect_.y + top && last->x == rect_.x + x &&
+            last->w == w)
+            last->count += lines;
         else
-            spans.push_back(LineSpan{rect_.y + top, lines});
+            spans.push_back(LineSpan{rect_.y + top, lines, rect_.x + x, w});
     }
-    if (all) spans.assign(1, LineSpan{0, output_h_});
+    if (all) spans.assign(1, LineSpan{0, output_h_, 0, output_w_});
 }
 
 }  // namespace host

@@ -631,9 +631,8 @@ private:
         presenter_.draw(static_cast<std::uint8_t*>(s->pixels), s->pitch, all, spans_);
         if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
         rects_.clear();
-        const PictureRect& p = presenter_.rect();
         for (const Presenter::LineSpan& span : spans_)
-            rects_.push_back(SDL_Rect{p.x, span.first, p.w, span.count});
+            rects_.push_back(SDL_Rect{span.x, span.first, span.w, span.count});
         const int sent = all ? SDL_UpdateWindowSurface(window_)
                              : SDL_UpdateWindowSurfaceRects(window_, rects_.data(),
                                                             static_cast<int>(rects_.size()));
@@ -670,12 +669,11 @@ private:
         if (all && !fresh) std::memset(pixels, 0, std::size_t(pitch) * std::size_t(real_h_));
         presenter_.draw(pixels, pitch, all, spans_);
         rects_.clear();
-        const PictureRect& p = presenter_.rect();
         if (all)
             rects_.push_back(SDL_Rect{0, 0, real_w_, real_h_});
         else
             for (const Presenter::LineSpan& span : spans_)
-                rects_.push_back(SDL_Rect{p.x, span.first, p.w, span.count});
+                rects_.push_back(SDL_Rect{span.x, span.first, span.w, span.count});
         shm_->put(rects_.data(), static_cast<int>(rects_.size()));
     }
 

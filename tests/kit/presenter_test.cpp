@@ -3,6 +3,7 @@
 // the picture scaled into an output, where a row left out shows as a wrong row.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -322,6 +323,51 @@ TEST(PictureDrawingTest, ChangedRowsDrawnAloneGiveTheWholePictureInEveryMode)
         Screen(19);
         expect_drawn_as_whole(p, out, s.w, s.h, "mode 19 again");
     }
+}
+
+// A present sends what changed: of each changed row the columns from its first changed dot to
+// its last, rows of the same columns in one rectangle; a row under the pointer, or showing a
+// changed palette entry, whole. At 960x720 a dot is 3 pixels wide and rows take 4 or 3 lines.
+TEST(PictureDrawingTest, OnlyTheChangedColumnsAreDrawnAndSent)
+{
+    using Span = host::Presenter::LineSpan;
+    const auto spans_of = [](host::Presenter& p, std::vector<std::uint32_t>& out) {
+        std::vector<Span> spans;
+        p.collect();
+        p.draw(reinterpret_cast<std::uint8_t*>(out.data()), 960 * 4, false, spans);
+        std::vector<std::array<int, 4>> got;
+        for (const Span& s : spans) got.push_back({s.first, s.count, s.x, s.w});
+        return got;
+    };
+    using Rects = std::vector<std::array<int, 4>>;
+    Screen(19);
+    host::Presenter p;
+    p.lay_out(960, 720);
+    std::vector<std::uint32_t> out(960 * 720, 0);
+    std::vector<Span> spans;
+    p.collect();
+    p.draw(reinterpret_cast<std::uint8_t*>(out.data()), 960 * 4, true, spans);
+    Put_Pixel(100, 50, 9);
+    Put_Pixel(100, 51, 9);
+    Put_Pixel(104, 51, 9);
+    EXPECT_EQ(spans_of(p, out), (Rects{{180, 4, 300, 3}, {184, 3, 300, 15}}));
+    Put_Pixel(0, 60, 9);
+    Put_Pixel(319, 60, 9);
+    Put_Pixel(319, 61, 9);
+    EXPECT_EQ(spans_of(p, out), (Rects{{216, 4, 0, 960}, {220, 3, 957, 3}}));
+    EXPECT_EQ(spans_of(p, out), Rects{}) << "nothing changed, nothing drawn";
+    Put_Pixel(200, 70, 4);
+    RGB(9, 1, 2, 3);
+    EXPECT_EQ(spans_of(p, out), (Rects{{180, 7, 0, 960}, {216, 7, 0, 960}, {252, 4, 0, 960}}))
+        << "a palette entry's rows whole, the row written with them";
+    Init_Mouse();
+    Mouse_On();
+    Set_Mouse(0, 0);
+    Put_Pixel(300, 5, 9);
+    const Rects pointer = spans_of(p, out);
+    ASSERT_FALSE(pointer.empty());
+    EXPECT_EQ(pointer.front(), (std::array<int, 4>{0, 58, 0, 960}));
+    Mouse_Off();
 }
 
 // Every output pixel against a plain nearest-neighbour scaling worked out here, pixel by pixel:

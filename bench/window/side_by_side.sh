@@ -27,7 +27,8 @@
 # every round, as "...-other", for a paired figure of two builds; SCREEN is the X server's size,
 # 1280x1024 unless set; with FULL=1 the game at the menu and in the match is measured again in
 # every round with its window switched to full screen by Alt+Enter and given the screen's size
-# once it appears, as "...-full", beside its 960x720 window).
+# once it appears, as "...-full", beside its 960x720 window; LOOKS=0 leaves out the block of
+# the looks).
 # Installs the Debian packages dosbox, pulseaudio and pulseaudio-utils when they are missing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -253,7 +254,9 @@ measure_looks() {
     done
     window_size=""
 }
-for round in $(seq "$rounds"); do
+# LOOKS=0 leaves this block out.
+[ "${LOOKS:-1}" = 0 ] && rounds_of_looks=0 || rounds_of_looks=$rounds
+for round in $(seq "$rounds_of_looks"); do
     echo "-- looks, round $round"
     measure_looks 1280x1024 "1280 1024"
 done
@@ -263,7 +266,7 @@ xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display-4k" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -n 1 "$work/display-4k")"
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
-for round in $(seq "$rounds"); do
+for round in $(seq "$rounds_of_looks"); do
     echo "-- looks at 3840x2160, round $round"
     measure_looks 3840x2160 "3840 2160"
 done

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "dac.h"
 #include "frontend.h"
@@ -441,7 +444,34 @@ namespace {
 template <int step>
 void repeat_each(const std::uint32_t* from, int count, std::uint32_t* to)
 {
-    for (int x = 0; x < count; ++x, to += step) {
+    int x = 0;
+#if defined(__SSE2__)
+    // Four dots at a time, in 16-byte stores: each dot's colour spread over its step.
+    for (; x + 4 <= count; x += 4, to += 4 * step) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
+        auto* o = reinterpret_cast<__m128i*>(to);
+        if constexpr (step == 2) {
+            _mm_storeu_si128(o, _mm_unpacklo_epi32(d, d));
+            _mm_storeu_si128(o + 1, _mm_unpackhi_epi32(d, d));
+        } else if constexpr (step == 3) {
+            _mm_storeu_si128(o, _mm_shuffle_epi32(d, _MM_SHUFFLE(1, 0, 0, 0)));
+            _mm_storeu_si128(o + 1, _mm_shuffle_epi32(d, _MM_SHUFFLE(2, 2, 1, 1)));
+            _mm_storeu_si128(o + 2, _mm_shuffle_epi32(d, _MM_SHUFFLE(3, 3, 3, 2)));
+        } else {
+            // Four or more a dot: its colour in every lane, the last store ending at its end.
+            const __m128i lanes[4] = {_mm_shuffle_epi32(d, 0x00), _mm_shuffle_epi32(d, 0x55),
+                                      _mm_shuffle_epi32(d, 0xAA), _mm_shuffle_epi32(d, 0xFF)};
+            for (int i = 0; i < 4; ++i) {
+                std::uint32_t* dot = to + i * step;
+                for (int k = 0; k + 4 <= step; k += 4)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(dot + k), lanes[i]);
+                if (step % 4 != 0)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(dot + step - 4), lanes[i]);
+            }
+        }
+    }
+#endif
+    for (; x < count; ++x, to += step) {
         const std::uint32_t c = from[x];
         for (int k = 0; k < step; ++k) to[k] = c;
     }

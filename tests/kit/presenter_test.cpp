@@ -372,8 +372,8 @@ TEST(PictureDrawingTest, OnlyTheChangedColumnsAreDrawnAndSent)
 
 // Every output pixel against a plain nearest-neighbour scaling worked out here, pixel by pixel:
 // the dot under the pixel's centre, dimmed on the lower lines of its row with the scan lines,
-// black outside the picture. Whole steps (3 at 960x720, 4 at 1280x1024, 9 and 4 at 3840x2160)
-// and fits, in mode 19 with the pointer and on the text screen.
+// black outside the picture. Whole steps (2 to 6, 9 and 10 a dot; the text screen's 4 at
+// 3840x2160) and fits, in mode 19 with the pointer and on the text screen.
 TEST(PictureDrawingTest, EveryLookAndSizeIsTheReferenceScaling)
 {
     using host::Aspect, host::Filter, host::Scale;
@@ -391,6 +391,8 @@ TEST(PictureDrawingTest, EveryLookAndSizeIsTheReferenceScaling)
         {700, 600, {Scale::fit, Aspect::four_by_three, Filter::scanlines}},
         {1000, 700, {Scale::integer, Aspect::square, Filter::scanlines}},
         {641, 481, {Scale::integer, Aspect::four_by_three, Filter::scanlines}},
+        {1600, 1200, {}},
+        {1920, 1440, {Scale::integer, Aspect::four_by_three, Filter::scanlines}},
     };
     for (const bool text : {false, true}) {
         Screen(19);

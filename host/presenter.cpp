@@ -252,23 +252,36 @@ bool Presenter::collect_screen()
             if (std::memcmp(shown_dac_[i], d.rgb[i], 3) != 0) changed[i >> 6] |= 1ull << (i & 63);
         std::memcpy(shown_dac_, d.rgb, sizeof shown_dac_);
         for (int i = 0; i < 4; ++i) stale_colours_[i] |= changed[i];
+        // Of a row that shows a changed entry, the columns from the first dot showing one to
+        // the last, with those written.
+        const auto shows_changed = [&changed](std::uint8_t c) {
+            return ((changed[c >> 6] >> (c & 63)) & 1) != 0;
+        };
         for (int y = 0; y < screen_height; ++y) {
-            // A row written and showing a changed entry elsewhere is drawn whole.
-            if (dirty_[y]) {
-                mark_row(y);
-                continue;
-            }
-            auto& uses = row_uses_[y];
-            if (!row_uses_valid_[y]) {
-                uses = {};
-                for (int x = 0; x < screen_width; ++x) {
-                    const std::uint8_t c = shown_mem_[std::size_t(y * screen_width + x)];
-                    uses[c >> 6] |= 1ull << (c & 63);
+            const std::uint8_t* row = shown_mem_.data() + y * screen_width;
+            if (!dirty_[y]) {
+                auto& uses = row_uses_[y];
+                if (!row_uses_valid_[y]) {
+                    uses = {};
+                    for (int x = 0; x < screen_width; ++x)
+                        uses[row[x] >> 6] |= 1ull << (row[x] & 63);
+                    row_uses_valid_[y] = true;
                 }
-                row_uses_valid_[y] = true;
+                if (((uses[0] & changed[0]) | (uses[1] & changed[1]) | (uses[2] & changed[2]) |
+                     (uses[3] & changed[3])) == 0)
+                    continue;
             }
-            dirty_[y] = ((uses[0] & changed[0]) | (uses[1] & changed[1]) | (uses[2] & changed[2]) |
-                         (uses[3] & changed[3])) != 0;
+            int from = 0, to = screen_width;
+            while (from < screen_width && !shows_changed(row[from])) ++from;
+            if (from == screen_width) continue;
+            while (!shows_changed(row[to - 1])) --to;
+            if (dirty_[y]) {
+                from = std::min<int>(from, dirty_from_[y]);
+                to = std::max<int>(to, dirty_to_[y]);
+            }
+            dirty_[y] = 1;
+            dirty_from_[y] = static_cast<std::int16_t>(from);
+            dirty_to_[y] = static_cast<std::int16_t>(to);
         }
     }
     have_shown_ = true;

@@ -326,8 +326,9 @@ TEST(PictureDrawingTest, ChangedRowsDrawnAloneGiveTheWholePictureInEveryMode)
 }
 
 // A present sends what changed: of each changed row the columns from its first changed dot to
-// its last, rows of the same columns in one rectangle; a row under the pointer, or showing a
-// changed palette entry, whole. At 960x720 a dot is 3 pixels wide and rows take 4 or 3 lines.
+// its last, rows of the same columns in one rectangle; of a row showing a changed palette entry,
+// the columns from the first dot that shows it to the last; a row under the pointer whole. At
+// 960x720 a dot is 3 pixels wide and rows take 4 or 3 lines.
 TEST(PictureDrawingTest, OnlyTheChangedColumnsAreDrawnAndSent)
 {
     using Span = host::Presenter::LineSpan;
@@ -358,8 +359,17 @@ TEST(PictureDrawingTest, OnlyTheChangedColumnsAreDrawnAndSent)
     EXPECT_EQ(spans_of(p, out), Rects{}) << "nothing changed, nothing drawn";
     Put_Pixel(200, 70, 4);
     RGB(9, 1, 2, 3);
-    EXPECT_EQ(spans_of(p, out), (Rects{{180, 7, 0, 960}, {216, 7, 0, 960}, {252, 4, 0, 960}}))
-        << "a palette entry's rows whole, the row written with them";
+    EXPECT_EQ(spans_of(p, out), (Rects{{180, 4, 300, 3},
+                                       {184, 3, 300, 15},
+                                       {216, 4, 0, 960},
+                                       {220, 3, 957, 3},
+                                       {252, 4, 600, 3}}))
+        << "of a palette entry's rows the columns that show it, the row written as it was";
+    Put_Pixel(10, 50, 4);
+    RGB(9, 3, 2, 1);
+    EXPECT_EQ(spans_of(p, out),
+              (Rects{{180, 4, 30, 273}, {184, 3, 300, 15}, {216, 4, 0, 960}, {220, 3, 957, 3}}))
+        << "a row written and showing the entry: both";
     Init_Mouse();
     Mouse_On();
     Set_Mouse(0, 0);

@@ -226,13 +226,27 @@ bool Presenter::collect_screen()
         dirty_[y] = changed;
         dirty_from_[y] = 0;
         dirty_to_[y] = screen_width;
+        gap_from_[y] = gap_to_[y] = 0;
         if (changed && !all) {
-            // Only the columns from the first byte that differs to the last.
+            // Only the columns from the first byte that differs to the last, less the longest
+            // run between them that stayed as it was, where it is long (two paddles' rows).
             int from = 0, to = screen_width;
             while (shown[from] == row[from]) ++from;
             while (shown[to - 1] == row[to - 1]) --to;
             dirty_from_[y] = static_cast<std::int16_t>(from);
             dirty_to_[y] = static_cast<std::int16_t>(to);
+            int gap = 0, gap_at = 0;
+            for (int x = from + 1, run = 0; x < to; ++x) {
+                run = shown[x] == row[x] ? run + 1 : 0;
+                if (run > gap) {
+                    gap = run;
+                    gap_at = x + 1 - run;
+                }
+            }
+            if (gap >= min_gap) {
+                gap_from_[y] = static_cast<std::int16_t>(gap_at);
+                gap_to_[y] = static_cast<std::int16_t>(gap_at + gap);
+            }
         }
         if (changed) {
             std::memcpy(shown, row, screen_width);
@@ -282,6 +296,7 @@ bool Presenter::collect_screen()
             dirty_[y] = 1;
             dirty_from_[y] = static_cast<std::int16_t>(from);
             dirty_to_[y] = static_cast<std::int16_t>(to);
+            gap_from_[y] = gap_to_[y] = 0;
         }
     }
     have_shown_ = true;
@@ -343,6 +358,8 @@ bool Presenter::collect_text()
         std::fill_n(dirty_.begin() + row * text_cell_height, text_cell_height,
                     static_cast<std::uint8_t>(changed));
         std::fill_n(dirty_from_.begin() + row * text_cell_height, text_cell_height, 0);
+        std::fill_n(gap_from_.begin() + row * text_cell_height, text_cell_height, 0);
+        std::fill_n(gap_to_.begin() + row * text_cell_height, text_cell_height, 0);
         std::fill_n(dirty_to_.begin() + row * text_cell_height, text_cell_height,
                     static_cast<std::int16_t>(text_dots_wide));
         any = any || changed;
@@ -536,6 +553,20 @@ void Presenter::scale_columns(const std::uint32_t* row, std::uint32_t* out, int 
     }
 }
 
+// A rectangle drawn, joined to one of the last few that ends just above it with the same columns.
+void Presenter::add_span(std::vector<LineSpan>& spans, const LineSpan& span)
+{
+    const std::size_t n = spans.size();
+    for (std::size_t i = n; i > 0 && i + 4 > n; --i) {
+        LineSpan& s = spans[i - 1];
+        if (s.first + s.count == span.first && s.x == span.x && s.w == span.w) {
+            s.count += span.count;
+            return;
+        }
+    }
+    spans.push_back(span);
+}
+
 void Presenter::draw(std::uint8_t* pixels, int pitch, bool all, std::vector<LineSpan>& spans)
 {
     spans.clear();
@@ -554,31 +585,45 @@ void Presenter::draw(std::uint8_t* pixels, int pitch, bool all, std::vector<Line
         const int top = first_line_[std::size_t(y)];
         const int lines = first_line_[std::size_t(y) + 1] - top;
         if (lines == 0) continue;
-        const int dot_from = all ? 0 : dirty_from_[std::size_t(y)];
-        const int dot_to = all ? width() : dirty_to_[std::size_t(y)];
-        const int x = first_column_[std::size_t(dot_from)];
-        const int w = first_column_[std::size_t(dot_to)] - x;
-        if (w <= 0) continue;
         const int dim = look_.filter == Filter::scanlines ? dimmed_lines(lines) : 0;
-        const std::size_t bytes = std::size_t(w) * 4;
-        compose(y, row_.data());
-        std::uint32_t* first = line_at(rect_.y + top) + rect_.x;
-        scale_columns(row_.data(), first, dot_from, dot_to);
-        for (int k = 1; k < lines - dim; ++k)
-            std::memcpy(line_at(rect_.y + top + k) + rect_.x + x, first + x, bytes);
-        if (dim > 0) {
+        // The row's changed columns: one run, or two around a gap that stayed as it was.
+        const std::size_t r = std::size_t(y);
+        const bool gap = !all && gap_to_[r] > gap_from_[r];
+        const int runs[2][2] = {{all ? 0 : dirty_from_[r], all   ? width()
+                                                           : gap ? gap_from_[r]
+                                                                 : dirty_to_[r]},
+                                {gap ? gap_to_[r] : 0, gap ? dirty_to_[r] : 0}};
+        bool composed = false;
+        for (const auto& run : runs) {
+            const int dot_from = run[0], dot_to = run[1];
+            if (dot_to <= dot_from) continue;
+            const int x = first_column_[std::size_t(dot_from)];
+            const int w = first_column_[std::size_t(dot_to)] - x;
+            if (w <= 0) continue;
+            const std::size_t bytes = std::size_t(w) * 4;
+            if (!composed) compose(y, row_.data());
+            composed = true;
+            std::uint32_t* first = line_at(rect_.y + top) + rect_.x;
+            scale_columns(row_.data(), first, dot_from, dot_to);
+            for (int k = 1; k < lines - dim; ++k)
+                std::memcpy(line_at(rect_.y + top + k) + rect_.x + x, first + x, bytes);
+            add_span(spans, LineSpan{rect_.y + top, lines, rect_.x + x, w});
+        }
+        if (dim > 0 && composed) {
             compose_dimmed(y, row_.data());
             std::uint32_t* low = line_at(rect_.y + top + lines - dim) + rect_.x;
-            scale_columns(row_.data(), low, dot_from, dot_to);
-            for (int k = lines - dim + 1; k < lines; ++k)
-                std::memcpy(line_at(rect_.y + top + k) + rect_.x + x, low + x, bytes);
+            for (const auto& run : runs) {
+                const int dot_from = run[0], dot_to = run[1];
+                if (dot_to <= dot_from) continue;
+                const int x = first_column_[std::size_t(dot_from)];
+                const int w = first_column_[std::size_t(dot_to)] - x;
+                if (w <= 0) continue;
+                scale_columns(row_.data(), low, dot_from, dot_to);
+                for (int k = lines - dim + 1; k < lines; ++k)
+                    std::memcpy(line_at(rect_.y + top + k) + rect_.x + x, low + x,
+                                std::size_t(w) * 4);
+            }
         }
-        LineSpan* last = spans.empty() ? nullptr : &spans.back();
-        if (last && last->first + last->count == rect_.y + top && last->x == rect_.x + x &&
-            last->w == w)
-            last->count += lines;
-        else
-            spans.push_back(LineSpan{rect_.y + top, lines, rect_.x + x, w});
     }
     if (all) spans.assign(1, LineSpan{0, output_h_, 0, output_w_});
 }

@@ -305,6 +305,11 @@ TEST(PictureDrawingTest, ChangedRowsDrawnAloneGiveTheWholePictureInEveryMode)
         p.draw(reinterpret_cast<std::uint8_t*>(out.data()), s.w * 4, true, spans);
         for (integer y = 0; y < 200; y += 3) Put_Pixel(y, y, 40);
         expect_drawn_as_whole(p, out, s.w, s.h, "pixels");
+        for (integer y = 0; y < 200; y += 2) {
+            Put_Pixel(static_cast<integer>(y / 2), y, 41);
+            Put_Pixel(static_cast<integer>(319 - y), y, 41);
+        }
+        expect_drawn_as_whole(p, out, s.w, s.h, "two pixels a row, far apart");
         RGB(40, 63, 0, 0);
         expect_drawn_as_whole(p, out, s.w, s.h, "a palette entry");
         Init_Mouse();
@@ -326,7 +331,8 @@ TEST(PictureDrawingTest, ChangedRowsDrawnAloneGiveTheWholePictureInEveryMode)
 }
 
 // A present sends what changed: of each changed row the columns from its first changed dot to
-// its last, rows of the same columns in one rectangle; of a row showing a changed palette entry,
+// its last, less a long run between that stayed as it was, rows of the same columns in one
+// rectangle; of a row showing a changed palette entry,
 // the columns from the first dot that shows it to the last; a row under the pointer whole. At
 // 960x720 a dot is 3 pixels wide and rows take 4 or 3 lines.
 TEST(PictureDrawingTest, OnlyTheChangedColumnsAreDrawnAndSent)
@@ -355,7 +361,8 @@ TEST(PictureDrawingTest, OnlyTheChangedColumnsAreDrawnAndSent)
     Put_Pixel(0, 60, 9);
     Put_Pixel(319, 60, 9);
     Put_Pixel(319, 61, 9);
-    EXPECT_EQ(spans_of(p, out), (Rects{{216, 4, 0, 960}, {220, 3, 957, 3}}));
+    EXPECT_EQ(spans_of(p, out), (Rects{{216, 4, 0, 3}, {216, 7, 957, 3}}))
+        << "the run between two changes left out, the rectangles of both rows joined";
     EXPECT_EQ(spans_of(p, out), Rects{}) << "nothing changed, nothing drawn";
     Put_Pixel(200, 70, 4);
     RGB(9, 1, 2, 3);

@@ -122,11 +122,13 @@ private:
     void lay_out_picture();
     void scale_columns(const std::uint32_t* row, std::uint32_t* out, int dot_from,
                        int dot_to) const;
+    static void add_span(std::vector<LineSpan>& spans, const LineSpan& span);
     void mark_row(int y)
     {
         dirty_[std::size_t(y)] = 1;
         dirty_from_[std::size_t(y)] = 0;
         dirty_to_[std::size_t(y)] = static_cast<std::int16_t>(width());
+        gap_from_[std::size_t(y)] = gap_to_[std::size_t(y)] = 0;
     }
     void compose_dimmed(int y, std::uint32_t* out) const;
     void collect_overlay();
@@ -142,6 +144,10 @@ private:
     std::array<std::uint8_t, picture_max_height> dirty_{};
     // Of each changed row, the picture columns [from, to) that changed.
     std::array<std::int16_t, picture_max_height> dirty_from_{}, dirty_to_{};
+    // Within them, a run of columns that stayed as they were, left out (none when empty).
+    std::array<std::int16_t, picture_max_height> gap_from_{}, gap_to_{};
+    // The shortest such run left out: a shorter one costs more as a rectangle than as pixels.
+    static constexpr int min_gap = 32;
     // Mode 19: the bytes and DAC shown, the palette entries each row uses (worked out again only
     // when a palette change asks and the row was written since), the pointer shown.
     std::array<std::uint8_t, screen_bytes> shown_mem_{};

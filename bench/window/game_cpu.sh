@@ -21,6 +21,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM
 Xvfb -displayfd 3 -screen 0 "${SCREEN:-1280x1024}x24" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
@@ -55,7 +56,13 @@ for round in $(seq "$rounds"); do
         if [ -n "${FULL:-}" ]; then
             # Without a window manager nobody resizes a window made full screen: it is given
             # the screen's size here, as a window manager would.
-            window=$(timeout 30 xdotool search --sync --classname '^ruckon' | head -n 1)
+            # A busy X server may refuse a connection for a moment: asked again.
+            window=""
+            for _ in 1 2 3 4 5; do
+                window=$(timeout 30 xdotool search --sync --classname '^ruckon' 2>/dev/null | head -n 1) || true
+                [ -n "$window" ] && break
+                sleep 0.5
+            done
             [ -n "$window" ] || { echo "game_cpu: $build opened no window" >&2; exit 1; }
             xdotool windowfocus --sync "$window" 2>/dev/null || true
             xdotool key alt+Return

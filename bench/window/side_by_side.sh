@@ -155,7 +155,14 @@ measure() {
     subject_pid=$!
     local window
     # shellcheck disable=SC2086 # the search is xdotool's options and a pattern, split on blanks
-    window=$(timeout 30 xdotool search --sync $search | head -n 1) || {
+    # A busy X server may refuse a connection for a moment: asked again.
+    window=""
+    for _ in 1 2 3 4 5; do
+        window=$(timeout 30 xdotool search --sync $search 2>/dev/null | head -n 1) || true
+        [ -n "$window" ] && break
+        sleep 0.5
+    done
+    [ -n "$window" ] || {
         echo "side_by_side: $name opened no window: $(cat "$work/$name.log")" >&2
         exit 1
     }

@@ -154,10 +154,10 @@ measure() {
     (cd "$dir" && exec setsid "$@") >"$work/$name.log" 2>&1 &
     subject_pid=$!
     local window
-    # shellcheck disable=SC2086 # the search is xdotool's options and a pattern, split on blanks
     # A busy X server may refuse a connection for a moment: asked again.
     window=""
     for _ in 1 2 3 4 5; do
+        # shellcheck disable=SC2086 # the search is xdotool's options and a pattern, split on blanks
         window=$(timeout 30 xdotool search --sync $search 2>/dev/null | head -n 1) || true
         [ -n "$window" ] && break
         sleep 0.5
@@ -228,7 +228,7 @@ for round in $(seq "$rounds"); do
         if [ -n "${FULL:-}" ]; then
             full_screen=1
             measure "menu-$path-full" '--classname ^ruckon$' "$work/game" env RUCKON_RENDER=$path ./ruckon Rk97
-            measure "match-$path-full" '--classname ^ruckon-match$' "$work/game" env RUCKON_RENDER=$path \
+            measure "match-$path-full" '--classname ^ruckon$' "$work/game" env RUCKON_RENDER=$path \
                 ../tools/ruckon-match 2 1 12 7 120
             full_screen=""
         fi

@@ -2,7 +2,11 @@
 #include "presenter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "dac.h"
 #include "frontend.h"
@@ -156,6 +160,7 @@ void Presenter::set_colour_map(MapColour map, void* context)
 {
     map_ = map;
     map_context_ = context;
+    have_shown_ = false;
 }
 
 void Presenter::set_look(const Look& look)
@@ -202,7 +207,7 @@ void Presenter::collect_overlay()
     overlay_->rows(width(), height(), first, end);
     first = std::max(first, 0);
     end = std::min(end, height());
-    for (int y = first; y < end; ++y) dirty_[std::size_t(y)] = 1;
+    for (int y = first; y < end; ++y) mark_row(y);
     overlay_was_shown_ = overlay_->shown();
     shown_overlay_ = overlay_->revision();
 }
@@ -219,6 +224,30 @@ bool Presenter::collect_screen()
         const bool changed =
             all || (v.row_changed[y] && std::memcmp(shown, row, screen_width) != 0);
         dirty_[y] = changed;
+        dirty_from_[y] = 0;
+        dirty_to_[y] = screen_width;
+        gap_from_[y] = gap_to_[y] = 0;
+        if (changed && !all) {
+            // Only the columns from the first byte that differs to the last, less the longest
+            // run between them that stayed as it was, where it is long (two paddles' rows).
+            int from = 0, to = screen_width;
+            while (shown[from] == row[from]) ++from;
+            while (shown[to - 1] == row[to - 1]) --to;
+            dirty_from_[y] = static_cast<std::int16_t>(from);
+            dirty_to_[y] = static_cast<std::int16_t>(to);
+            int gap = 0, gap_at = 0;
+            for (int x = from + 1, run = 0; x < to; ++x) {
+                run = shown[x] == row[x] ? run + 1 : 0;
+                if (run > gap) {
+                    gap = run;
+                    gap_at = x + 1 - run;
+                }
+            }
+            if (gap >= min_gap) {
+                gap_from_[y] = static_cast<std::int16_t>(gap_at);
+                gap_to_[y] = static_cast<std::int16_t>(gap_at + gap);
+            }
+        }
         if (changed) {
             std::memcpy(shown, row, screen_width);
             row_uses_valid_[y] = false;
@@ -229,25 +258,45 @@ bool Presenter::collect_screen()
     const Dac& d = dac();
     if (all) {
         std::memcpy(shown_dac_, d.rgb, sizeof shown_dac_);
+        std::fill(std::begin(stale_colours_), std::end(stale_colours_), ~0ull);
     } else if (std::memcmp(shown_dac_, d.rgb, sizeof shown_dac_) != 0) {
         any = true;
         std::uint64_t changed[4]{};
         for (int i = 0; i < 256; ++i)
             if (std::memcmp(shown_dac_[i], d.rgb[i], 3) != 0) changed[i >> 6] |= 1ull << (i & 63);
         std::memcpy(shown_dac_, d.rgb, sizeof shown_dac_);
+        for (int i = 0; i < 4; ++i) stale_colours_[i] |= changed[i];
+        // Of a row that shows a changed entry, the columns from the first dot showing one to
+        // the last, with those written.
+        const auto shows_changed = [&changed](std::uint8_t c) {
+            return ((changed[c >> 6] >> (c & 63)) & 1) != 0;
+        };
         for (int y = 0; y < screen_height; ++y) {
-            if (dirty_[y]) continue;
-            auto& uses = row_uses_[y];
-            if (!row_uses_valid_[y]) {
-                uses = {};
-                for (int x = 0; x < screen_width; ++x) {
-                    const std::uint8_t c = shown_mem_[std::size_t(y * screen_width + x)];
-                    uses[c >> 6] |= 1ull << (c & 63);
+            const std::uint8_t* row = shown_mem_.data() + y * screen_width;
+            if (!dirty_[y]) {
+                auto& uses = row_uses_[y];
+                if (!row_uses_valid_[y]) {
+                    uses = {};
+                    for (int x = 0; x < screen_width; ++x)
+                        uses[row[x] >> 6] |= 1ull << (row[x] & 63);
+                    row_uses_valid_[y] = true;
                 }
-                row_uses_valid_[y] = true;
+                if (((uses[0] & changed[0]) | (uses[1] & changed[1]) | (uses[2] & changed[2]) |
+                     (uses[3] & changed[3])) == 0)
+                    continue;
             }
-            dirty_[y] = ((uses[0] & changed[0]) | (uses[1] & changed[1]) | (uses[2] & changed[2]) |
-                         (uses[3] & changed[3])) != 0;
+            int from = 0, to = screen_width;
+            while (from < screen_width && !shows_changed(row[from])) ++from;
+            if (from == screen_width) continue;
+            while (!shows_changed(row[to - 1])) --to;
+            if (dirty_[y]) {
+                from = std::min<int>(from, dirty_from_[y]);
+                to = std::max<int>(to, dirty_to_[y]);
+            }
+            dirty_[y] = 1;
+            dirty_from_[y] = static_cast<std::int16_t>(from);
+            dirty_to_[y] = static_cast<std::int16_t>(to);
+            gap_from_[y] = gap_to_[y] = 0;
         }
     }
     have_shown_ = true;
@@ -264,7 +313,7 @@ bool Presenter::collect_pointer()
     for (const ShownPointer& p : {shown_pointer_, now}) {
         if (!p.shown) continue;
         for (int y = std::max(0, p.y); y < std::min(screen_height, p.y + pointer_height); ++y)
-            dirty_[y] = 1;
+            mark_row(y);
     }
     shown_pointer_ = now;
     return true;
@@ -308,6 +357,11 @@ bool Presenter::collect_text()
         if (changed) std::copy(cells, cells + text_columns, shown);
         std::fill_n(dirty_.begin() + row * text_cell_height, text_cell_height,
                     static_cast<std::uint8_t>(changed));
+        std::fill_n(dirty_from_.begin() + row * text_cell_height, text_cell_height, 0);
+        std::fill_n(gap_from_.begin() + row * text_cell_height, text_cell_height, 0);
+        std::fill_n(gap_to_.begin() + row * text_cell_height, text_cell_height, 0);
+        std::fill_n(dirty_to_.begin() + row * text_cell_height, text_cell_height,
+                    static_cast<std::int16_t>(text_dots_wide));
         any = any || changed;
     }
     shown_cursor_ = cursor;
@@ -333,11 +387,20 @@ void Presenter::map_colours()
         }
         return;
     }
-    dac_colours(colour_);
-    for (int i = 0; i < 256; ++i) {
-        if (dims) dim_colour_[i] = mapped(dimmed(colour_[i]));
-        colour_[i] = mapped(colour_[i]);
+    // Only the entries that changed since their colours were worked out.
+    const bool every = stale_colours_[0] == ~0ull && stale_colours_[1] == ~0ull &&
+                       stale_colours_[2] == ~0ull && stale_colours_[3] == ~0ull;
+    const Dac& d = dac();
+    for (int word = 0; word < 4; ++word) {
+        for (std::uint64_t bits = stale_colours_[word]; bits != 0; bits &= bits - 1) {
+            const int i = word * 64 + std::countr_zero(bits);
+            const std::uint32_t argb = argb_of(d.rgb[i]);
+            if (dims) dim_colour_[i] = mapped(dimmed(argb));
+            colour_[i] = mapped(argb);
+        }
+        stale_colours_[word] = 0;
     }
+    if (!every) return;
     black_ = mapped(0xFF000000u);
     white_ = mapped(0xFFFFFFFFu);
     dim_black_ = mapped(dimmed(0xFF000000u));
@@ -393,6 +456,115 @@ void Presenter::lay_out_picture()
     }
     while (row < h) first_line_[std::size_t(++row)] = rect_.h;
     row_.resize(std::size_t(text_dots_wide));
+    // The first output column of each picture column (the end of the rectangle for w).
+    first_column_.assign(std::size_t(w) + 1, rect_.w);
+    for (int x = rect_.w - 1; x >= 0; --x)
+        first_column_[std::size_t(column_of_[std::size_t(x)])] = x;
+    for (int x = w - 1; x >= 0; --x)
+        first_column_[std::size_t(x)] =
+            std::min(first_column_[std::size_t(x)], first_column_[std::size_t(x) + 1]);
+    // A whole step each way: each dot takes the same number of output pixels.
+    step_ = rect_.w % w == 0 ? rect_.w / w : 0;
+    for (int x = 0; step_ > 0 && x < rect_.w; ++x)
+        if (column_of_[std::size_t(x)] != x / step_) step_ = 0;
+}
+
+namespace {
+
+template <int step>
+void repeat_each(const std::uint32_t* from, int count, std::uint32_t* to)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    // Four dots at a time, in 16-byte stores: each dot's colour spread over its step.
+    for (; x + 4 <= count; x += 4, to += 4 * step) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
+        auto* o = reinterpret_cast<__m128i*>(to);
+        if constexpr (step == 2) {
+            _mm_storeu_si128(o, _mm_unpacklo_epi32(d, d));
+            _mm_storeu_si128(o + 1, _mm_unpackhi_epi32(d, d));
+        } else if constexpr (step == 3) {
+            _mm_storeu_si128(o, _mm_shuffle_epi32(d, _MM_SHUFFLE(1, 0, 0, 0)));
+            _mm_storeu_si128(o + 1, _mm_shuffle_epi32(d, _MM_SHUFFLE(2, 2, 1, 1)));
+            _mm_storeu_si128(o + 2, _mm_shuffle_epi32(d, _MM_SHUFFLE(3, 3, 3, 2)));
+        } else {
+            // Four or more a dot: its colour in every lane, the last store ending at its end.
+            const __m128i lanes[4] = {_mm_shuffle_epi32(d, 0x00), _mm_shuffle_epi32(d, 0x55),
+                                      _mm_shuffle_epi32(d, 0xAA), _mm_shuffle_epi32(d, 0xFF)};
+            for (int i = 0; i < 4; ++i) {
+                std::uint32_t* dot = to + i * step;
+                for (int k = 0; k + 4 <= step; k += 4)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(dot + k), lanes[i]);
+                if (step % 4 != 0)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(dot + step - 4), lanes[i]);
+            }
+        }
+    }
+#endif
+    for (; x < count; ++x, to += step) {
+        const std::uint32_t c = from[x];
+        for (int k = 0; k < step; ++k) to[k] = c;
+    }
+}
+
+}  // namespace
+
+// Output columns [from, to) of the rectangle (those of picture columns [dot_from, dot_to))
+// from one picture row into one output line: each dot repeated `step_` times where the scale
+// is a whole step, else each output pixel taken from the column under its centre.
+void Presenter::scale_columns(const std::uint32_t* row, std::uint32_t* out, int dot_from,
+                              int dot_to) const
+{
+    const int count = dot_to - dot_from;
+    row += dot_from;
+    out += first_column_[std::size_t(dot_from)];
+    switch (step_) {
+        case 1:
+            std::memcpy(out, row, std::size_t(count) * 4);
+            return;
+        case 2:
+            repeat_each<2>(row, count, out);
+            return;
+        case 3:
+            repeat_each<3>(row, count, out);
+            return;
+        case 4:
+            repeat_each<4>(row, count, out);
+            return;
+        case 5:
+            repeat_each<5>(row, count, out);
+            return;
+        case 6:
+            repeat_each<6>(row, count, out);
+            return;
+        case 9:
+            repeat_each<9>(row, count, out);
+            return;
+        case 0: {
+            row -= dot_from;
+            const int from = first_column_[std::size_t(dot_from)];
+            const int to = first_column_[std::size_t(dot_to)];
+            for (int x = from; x < to; ++x) *out++ = row[std::size_t(column_of_[std::size_t(x)])];
+            return;
+        }
+        default:
+            for (int x = 0; x < count; ++x, out += step_) std::fill_n(out, step_, row[x]);
+            return;
+    }
+}
+
+// A rectangle drawn, joined to one of the last few that ends just above it with the same columns.
+void Presenter::add_span(std::vector<LineSpan>& spans, const LineSpan& span)
+{
+    const std::size_t n = spans.size();
+    for (std::size_t i = n; i > 0 && i + 4 > n; --i) {
+        LineSpan& s = spans[i - 1];
+        if (s.first + s.count == span.first && s.x == span.x && s.w == span.w) {
+            s.count += span.count;
+            return;
+        }
+    }
+    spans.push_back(span);
 }
 
 void Presenter::draw(std::uint8_t* pixels, int pitch, bool all, std::vector<LineSpan>& spans)
@@ -414,25 +586,46 @@ void Presenter::draw(std::uint8_t* pixels, int pitch, bool all, std::vector<Line
         const int lines = first_line_[std::size_t(y) + 1] - top;
         if (lines == 0) continue;
         const int dim = look_.filter == Filter::scanlines ? dimmed_lines(lines) : 0;
-        compose(y, row_.data());
-        std::uint32_t* first = line_at(rect_.y + top) + rect_.x;
-        for (int x = 0; x < rect_.w; ++x) first[x] = row_[std::size_t(column_of_[std::size_t(x)])];
-        for (int k = 1; k < lines - dim; ++k)
-            std::memcpy(line_at(rect_.y + top + k) + rect_.x, first, std::size_t(rect_.w) * 4);
-        if (dim > 0) {
+        // The row's changed columns: one run, or two around a gap that stayed as it was.
+        const std::size_t r = std::size_t(y);
+        const bool gap = !all && gap_to_[r] > gap_from_[r];
+        const int runs[2][2] = {{all ? 0 : dirty_from_[r], all   ? width()
+                                                           : gap ? gap_from_[r]
+                                                                 : dirty_to_[r]},
+                                {gap ? gap_to_[r] : 0, gap ? dirty_to_[r] : 0}};
+        bool composed = false;
+        for (const auto& run : runs) {
+            const int dot_from = run[0], dot_to = run[1];
+            if (dot_to <= dot_from) continue;
+            const int x = first_column_[std::size_t(dot_from)];
+            const int w = first_column_[std::size_t(dot_to)] - x;
+            if (w <= 0) continue;
+            const std::size_t bytes = std::size_t(w) * 4;
+            if (!composed) compose(y, row_.data());
+            composed = true;
+            std::uint32_t* first = line_at(rect_.y + top) + rect_.x;
+            scale_columns(row_.data(), first, dot_from, dot_to);
+            for (int k = 1; k < lines - dim; ++k)
+                std::memcpy(line_at(rect_.y + top + k) + rect_.x + x, first + x, bytes);
+            add_span(spans, LineSpan{rect_.y + top, lines, rect_.x + x, w});
+        }
+        if (dim > 0 && composed) {
             compose_dimmed(y, row_.data());
             std::uint32_t* low = line_at(rect_.y + top + lines - dim) + rect_.x;
-            for (int x = 0; x < rect_.w; ++x)
-                low[x] = row_[std::size_t(column_of_[std::size_t(x)])];
-            for (int k = lines - dim + 1; k < lines; ++k)
-                std::memcpy(line_at(rect_.y + top + k) + rect_.x, low, std::size_t(rect_.w) * 4);
+            for (const auto& run : runs) {
+                const int dot_from = run[0], dot_to = run[1];
+                if (dot_to <= dot_from) continue;
+                const int x = first_column_[std::size_t(dot_from)];
+                const int w = first_column_[std::size_t(dot_to)] - x;
+                if (w <= 0) continue;
+                scale_columns(row_.data(), low, dot_from, dot_to);
+                for (int k = lines - dim + 1; k < lines; ++k)
+                    std::memcpy(line_at(rect_.y + top + k) + rect_.x + x, low + x,
+                                std::size_t(w) * 4);
+            }
         }
-        if (!spans.empty() && spans.back().first + spans.back().count == rect_.y + top)
-            spans.back().count += lines;
-        else
-            spans.push_back(LineSpan{rect_.y + top, lines});
     }
-    if (all) spans.assign(1, LineSpan{0, output_h_});
+    if (all) spans.assign(1, LineSpan{0, output_h_, 0, output_w_});
 }
 
 }  // namespace host

@@ -1,8 +1,11 @@
 #!/bin/sh
 # The game's CPU at its menu in a 960x720 window, and the X server's, for several builds in turn
-# on one Xvfb 1280x1024x24, in interleaved rounds: CPU time from the scheduler's own count
+# on one Xvfb, in interleaved rounds: CPU time from the scheduler's own count
 # (/proc/PID/task/*/schedstat, in nanoseconds, all the game's threads), so that figures of about
 # one percent of a core can be told apart. Prints each round and the means, % of one core.
+# MATCH=1 measures a demo match instead of the menu; SCREEN=WxH gives the X server that size
+# (1280x1024 unless set); FULL=1 switches the window to full screen (Alt+Enter) once it appears
+# and gives it the screen's size.
 # Usage: bench/window/game_cpu.sh [ROUNDS] [SECONDS] BUILD [BUILD ...]
 set -eu
 rounds=${1:-3}
@@ -18,7 +21,8 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+trap 'exit 1' INT TERM
+Xvfb -displayfd 3 -screen 0 "${SCREEN:-1280x1024}x24" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -n 1 "$work/display")"
@@ -28,18 +32,43 @@ unset RUCKON_HOST RUCKON_SCRIPT RUCKON_RENDER SDL_VIDEODRIVER 2>/dev/null || tru
 n=0
 for build in "$@"; do
     n=$((n + 1))
-    cp -r "$(cd "$build" && pwd)/ruckon" "$work/game$n"
+    mkdir "$work/b$n"
+    cp -r "$(cd "$build" && pwd)/ruckon" "$work/b$n/game"
+    mkdir "$work/b$n/tools"
+    cp "$build/tools/ruckon-match" "$work/b$n/tools/"
 done
 ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { print s + 0 }'; }
-echo "the game at its menu, $rounds rounds of $seconds s after 3 s; $(nproc) cores," \
+if [ -n "${MATCH:-}" ]; then what="in a demo match"; else what="at its menu"; fi
+[ -n "${FULL:-}" ] && what="$what, full screen"
+echo "the game $what on ${SCREEN:-1280x1024}, $rounds rounds of $seconds s after 3 s; $(nproc) cores," \
      "$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1), load $(cut -d' ' -f1-3 /proc/loadavg)"
 : >"$work/results"
 for round in $(seq "$rounds"); do
     i=0
     for build in "$@"; do
         i=$((i + 1))
-        (cd "$work/game$i" && exec ./ruckon Rk97) >/dev/null 2>&1 &
+        if [ -n "${MATCH:-}" ]; then
+            (cd "$work/b$i/game" && exec ../tools/ruckon-match 2 1 12 7 120) >/dev/null 2>&1 &
+        else
+            (cd "$work/b$i/game" && exec ./ruckon Rk97) >/dev/null 2>&1 &
+        fi
         game=$!
+        if [ -n "${FULL:-}" ]; then
+            # Without a window manager nobody resizes a window made full screen: it is given
+            # the screen's size here, as a window manager would.
+            # A busy X server may refuse a connection for a moment: asked again.
+            window=""
+            for _ in 1 2 3 4 5; do
+                window=$(timeout 30 xdotool search --sync --classname '^ruckon' 2>/dev/null | head -n 1) || true
+                [ -n "$window" ] && break
+                sleep 0.5
+            done
+            [ -n "$window" ] || { echo "game_cpu: $build opened no window" >&2; exit 1; }
+            xdotool windowfocus --sync "$window" 2>/dev/null || true
+            xdotool key alt+Return
+            size=${SCREEN:-1280x1024}
+            xdotool windowmove "$window" 0 0 windowsize "$window" "${size%x*}" "${size#*x}"
+        fi
         sleep 3
         g0=$(ns "$game") x0=$(ns "$xvfb")
         sleep "$seconds"

@@ -28,7 +28,8 @@
 # every round, as "...-other", for a paired figure of two builds; SCREEN is the X server's size,
 # 1280x1024 unless set; with FULL=1 the game at the menu and in the match is measured again in
 # every round with its window switched to full screen by Alt+Enter and given the screen's size
-# once it appears, as "...-full", beside its 960x720 window).
+# once it appears, as "...-full", beside its 960x720 window; LOOKS=0 leaves out the block of
+# the looks).
 # Installs the Debian packages dosbox, pulseaudio and pulseaudio-utils when they are missing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -154,8 +155,15 @@ measure() {
     (cd "$dir" && exec setsid "$@") >"$work/$name.log" 2>&1 &
     subject_pid=$!
     local window
-    # shellcheck disable=SC2086 # the search is xdotool's options and a pattern, split on blanks
-    window=$(timeout 30 xdotool search --sync $search | head -n 1) || {
+    # A busy X server may refuse a connection for a moment: asked again.
+    window=""
+    for _ in 1 2 3 4 5; do
+        # shellcheck disable=SC2086 # the search is xdotool's options and a pattern, split on blanks
+        window=$(timeout 30 xdotool search --sync $search 2>/dev/null | head -n 1) || true
+        [ -n "$window" ] && break
+        sleep 0.5
+    done
+    [ -n "$window" ] || {
         echo "side_by_side: $name opened no window: $(cat "$work/$name.log")" >&2
         exit 1
     }
@@ -221,7 +229,7 @@ for round in $(seq "$rounds"); do
         if [ -n "${FULL:-}" ]; then
             full_screen=1
             measure "menu-$path-full" '--classname ^ruckon$' "$work/game" env RUCKON_RENDER=$path ./ruckon Rk97
-            measure "match-$path-full" '--classname ^ruckon-match$' "$work/game" env RUCKON_RENDER=$path \
+            measure "match-$path-full" '--classname ^ruckon$' "$work/game" env RUCKON_RENDER=$path \
                 ../tools/ruckon-match 2 1 12 7 120
             full_screen=""
         fi
@@ -254,7 +262,9 @@ measure_looks() {
     done
     window_size=""
 }
-for round in $(seq "$rounds"); do
+# LOOKS=0 leaves this block out.
+[ "${LOOKS:-1}" = 0 ] && rounds_of_looks=0 || rounds_of_looks=$rounds
+for round in $(seq "$rounds_of_looks"); do
     echo "-- looks, round $round"
     measure_looks 1280x1024 "1280 1024"
 done
@@ -264,7 +274,7 @@ xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display-4k" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -n 1 "$work/display-4k")"
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
-for round in $(seq "$rounds"); do
+for round in $(seq "$rounds_of_looks"); do
     echo "-- looks at 3840x2160, round $round"
     measure_looks 3840x2160 "3840 2160"
 done

@@ -32,6 +32,8 @@ public:
     void stop();
     // Takes a controller's event; false for any other event.
     bool event(const SDL_Event& e);
+    // Some pad is open, whose state is read at every update.
+    bool any_open() const { return !pads_.empty(); }
     // The on-screen keyboard the buttons drive while it shows (and Y shows and hides).
     void set_keyboard(OnScreenKeyboard* keyboard) { keyboard_ = keyboard; }
 

@@ -180,21 +180,32 @@ public:
     }
 
     // With an X display the wait is on its connection, so that input wakes it at once and
-    // nothing else does, and the events are taken as the wait starts and when the connection
-    // has some, not again when the time is up; otherwise in short sleeps with the events taken
-    // between them.
+    // nothing else does: the display's events are taken when the connection has some (or its
+    // library read some ahead), not as the wait starts nor when the time is up, and a wait that
+    // ends with the connection quiet counts as events taken. Otherwise in short sleeps with the
+    // events taken between them.
     void sleep_until_ns(std::int64_t t_ns) override
     {
-        handle_events();
+        if (x_connection_ >= 0)
+            take_queued_events();
+        else
+            handle_events();
         for (;;) {
             const std::int64_t now = now_ns();
             if (now >= t_ns) return;
             if (x_connection_ >= 0) {
+                if (display_has_queued()) {
+                    handle_events(true);
+                    continue;
+                }
                 pollfd connection{x_connection_, POLLIN, 0};
                 const std::int64_t left = t_ns - now;
                 const timespec timeout{static_cast<time_t>(left / 1'000'000'000),
                                        static_cast<long>(left % 1'000'000'000)};
-                if (ppoll(&connection, 1, &timeout, nullptr) > 0) handle_events();
+                if (ppoll(&connection, 1, &timeout, nullptr) > 0)
+                    handle_events(true);
+                else
+                    events_taken_ns_ = now_ns();
             } else {
                 sleep_until_monotonic(to_timespec(std::min(t_ns, now + max_sleep_ns)));
                 handle_events();
@@ -421,6 +432,8 @@ private:
     bool start_path(RenderPath path)
     {
         path_ = path;
+        // The colours are mapped for the path in use.
+        presenter_.forget();
         path_ready_ = path == RenderPath::software ? start_software() : start_gpu();
         return path_ready_;
     }
@@ -618,9 +631,8 @@ private:
         presenter_.draw(static_cast<std::uint8_t*>(s->pixels), s->pitch, all, spans_);
         if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
         rects_.clear();
-        const PictureRect& p = presenter_.rect();
         for (const Presenter::LineSpan& span : spans_)
-            rects_.push_back(SDL_Rect{p.x, span.first, p.w, span.count});
+            rects_.push_back(SDL_Rect{span.x, span.first, span.w, span.count});
         const int sent = all ? SDL_UpdateWindowSurface(window_)
                              : SDL_UpdateWindowSurfaceRects(window_, rects_.data(),
                                                             static_cast<int>(rects_.size()));
@@ -657,12 +669,11 @@ private:
         if (all && !fresh) std::memset(pixels, 0, std::size_t(pitch) * std::size_t(real_h_));
         presenter_.draw(pixels, pitch, all, spans_);
         rects_.clear();
-        const PictureRect& p = presenter_.rect();
         if (all)
             rects_.push_back(SDL_Rect{0, 0, real_w_, real_h_});
         else
             for (const Presenter::LineSpan& span : spans_)
-                rects_.push_back(SDL_Rect{p.x, span.first, p.w, span.count});
+                rects_.push_back(SDL_Rect{span.x, span.first, span.w, span.count});
         shm_->put(rects_.data(), static_cast<int>(rects_.size()));
     }
 
@@ -824,34 +835,77 @@ private:
         }
     }
 
-    // Nothing from the X server in the connection nor in its library's queue.
-    bool display_is_quiet() const
+    // Events the display's library has read ahead (while it waited for a reply), which its
+    // connection no longer shows; no system call.
+    bool display_has_queued() const
     {
 #if defined(SDL_VIDEO_DRIVER_X11)
-        pollfd connection{x_connection_, POLLIN, 0};
-        return poll(&connection, 1, 0) == 0 &&
-               XEventsQueued(static_cast<Display*>(x_display_), QueuedAlready) == 0;
+        return x_display_ && XEventsQueued(static_cast<Display*>(x_display_), QueuedAlready) > 0;
 #else
         return false;
 #endif
     }
 
-    void handle_events()
+    // Nothing from the X server in the connection nor in its library's queue.
+    bool display_is_quiet() const
+    {
+#if defined(SDL_VIDEO_DRIVER_X11)
+        pollfd connection{x_connection_, POLLIN, 0};
+        return !display_has_queued() && poll(&connection, 1, 0) == 0;
+#else
+        return false;
+#endif
+    }
+
+    // As a wait starts: what the display's library holds, the game controllers when they are
+    // due, and SDL's queue, without asking the display's connection.
+    void take_queued_events()
+    {
+        if (!video_ready_) return;
+        if (display_has_queued())
+            handle_events(true);
+        else {
+            update_pads_if_due();
+            drain_events();
+        }
+    }
+
+    // The game controllers are read once a frame while one is open; with none, a pad plugged
+    // in is looked for every half second (each look costs system calls of its own).
+    void update_pads_if_due()
+    {
+        const std::int64_t now = now_ns();
+        const std::int64_t every = gamepads_.any_open() ? frame_ns : 32 * frame_ns;
+        if (now - pads_updated_ns_ < every) return;
+        pads_updated_ns_ = now;
+        SDL_GameControllerUpdate();
+    }
+
+    // One pump, then what it queued: each poll of an empty queue would pump again. While the
+    // display has sent nothing, only the game controllers are looked at when they are due (a
+    // pump of SDL's asks the display's connection a dozen times for what it has not sent), and
+    // a whole pump comes at least once a second while the program polls. `display_readable`:
+    // the connection has something, as a wait on it found.
+    void handle_events(bool display_readable = false)
     {
         events_taken_ns_ = now_ns();
         if (!video_ready_) return;
-        SDL_Event e;
-        // One pump, then what it queued: each poll of an empty queue would pump again. While
-        // the display has sent nothing, only the game controllers are looked at (a pump of SDL's
-        // asks the display's connection a dozen times for what it has not sent), and a whole
-        // pump comes at least every eighth time, for anything the display's library read ahead.
-        if (x_display_ && quiet_pumps_ < 7 && display_is_quiet()) {
-            ++quiet_pumps_;
-            SDL_GameControllerUpdate();
-        } else {
-            quiet_pumps_ = 0;
-            SDL_PumpEvents();
+        if (x_display_ && !display_readable && events_taken_ns_ - pumped_ns_ < 70 * frame_ns &&
+            display_is_quiet()) {
+            update_pads_if_due();
+            drain_events();
+            return;
         }
+        pumped_ns_ = pads_updated_ns_ = events_taken_ns_;
+        SDL_PumpEvents();
+        drain_events();
+    }
+
+    // What SDL's queue holds: what a pump or a look at the controllers put there, and what SDL's
+    // own calls pushed since (a window's change).
+    void drain_events()
+    {
+        SDL_Event e;
         while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
             switch (e.type) {
                 case SDL_QUIT:
@@ -888,8 +942,9 @@ private:
     bool display_ = false;
     // The X display's connection once a window was opened on one (it stays with the video).
     int x_connection_ = -1;
-    void* x_display_ = nullptr;  // the X display's connection (a Display*), or null
-    int quiet_pumps_ = 0;        // controller-only looks since the last whole pump
+    void* x_display_ = nullptr;         // the X display's connection (a Display*), or null
+    std::int64_t pumped_ns_ = 0;        // the last whole pump of SDL's
+    std::int64_t pads_updated_ns_ = 0;  // the last look at the game controllers
     SDL_Window* window_ = nullptr;
     RenderPath path_ = RenderPath::software;
     std::unique_ptr<X11ShmWindow> shm_;  // the software path's shared image, where there is one

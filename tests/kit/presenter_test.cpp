@@ -3,6 +3,7 @@
 // the picture scaled into an output, where a row left out shows as a wrong row.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -304,6 +305,11 @@ TEST(PictureDrawingTest, ChangedRowsDrawnAloneGiveTheWholePictureInEveryMode)
         p.draw(reinterpret_cast<std::uint8_t*>(out.data()), s.w * 4, true, spans);
         for (integer y = 0; y < 200; y += 3) Put_Pixel(y, y, 40);
         expect_drawn_as_whole(p, out, s.w, s.h, "pixels");
+        for (integer y = 0; y < 200; y += 2) {
+            Put_Pixel(static_cast<integer>(y / 2), y, 41);
+            Put_Pixel(static_cast<integer>(319 - y), y, 41);
+        }
+        expect_drawn_as_whole(p, out, s.w, s.h, "two pixels a row, far apart");
         RGB(40, 63, 0, 0);
         expect_drawn_as_whole(p, out, s.w, s.h, "a palette entry");
         Init_Mouse();
@@ -321,6 +327,155 @@ TEST(PictureDrawingTest, ChangedRowsDrawnAloneGiveTheWholePictureInEveryMode)
         expect_drawn_as_whole(p, out, s.w, s.h, "a text colour and a character");
         Screen(19);
         expect_drawn_as_whole(p, out, s.w, s.h, "mode 19 again");
+    }
+}
+
+// A present sends what changed: of each changed row the columns from its first changed dot to
+// its last, less a long run between that stayed as it was, rows of the same columns in one
+// rectangle; of a row showing a changed palette entry,
+// the columns from the first dot that shows it to the last; a row under the pointer whole. At
+// 960x720 a dot is 3 pixels wide and rows take 4 or 3 lines.
+TEST(PictureDrawingTest, OnlyTheChangedColumnsAreDrawnAndSent)
+{
+    using Span = host::Presenter::LineSpan;
+    const auto spans_of = [](host::Presenter& p, std::vector<std::uint32_t>& out) {
+        std::vector<Span> spans;
+        p.collect();
+        p.draw(reinterpret_cast<std::uint8_t*>(out.data()), 960 * 4, false, spans);
+        std::vector<std::array<int, 4>> got;
+        for (const Span& s : spans) got.push_back({s.first, s.count, s.x, s.w});
+        return got;
+    };
+    using Rects = std::vector<std::array<int, 4>>;
+    Screen(19);
+    host::Presenter p;
+    p.lay_out(960, 720);
+    std::vector<std::uint32_t> out(960 * 720, 0);
+    std::vector<Span> spans;
+    p.collect();
+    p.draw(reinterpret_cast<std::uint8_t*>(out.data()), 960 * 4, true, spans);
+    Put_Pixel(100, 50, 9);
+    Put_Pixel(100, 51, 9);
+    Put_Pixel(104, 51, 9);
+    EXPECT_EQ(spans_of(p, out), (Rects{{180, 4, 300, 3}, {184, 3, 300, 15}}));
+    Put_Pixel(0, 60, 9);
+    Put_Pixel(319, 60, 9);
+    Put_Pixel(319, 61, 9);
+    EXPECT_EQ(spans_of(p, out), (Rects{{216, 4, 0, 3}, {216, 7, 957, 3}}))
+        << "the run between two changes left out, the rectangles of both rows joined";
+    EXPECT_EQ(spans_of(p, out), Rects{}) << "nothing changed, nothing drawn";
+    Put_Pixel(200, 70, 4);
+    RGB(9, 1, 2, 3);
+    EXPECT_EQ(spans_of(p, out), (Rects{{180, 4, 300, 3},
+                                       {184, 3, 300, 15},
+                                       {216, 4, 0, 960},
+                                       {220, 3, 957, 3},
+                                       {252, 4, 600, 3}}))
+        << "of a palette entry's rows the columns that show it, the row written as it was";
+    Put_Pixel(10, 50, 4);
+    RGB(9, 3, 2, 1);
+    EXPECT_EQ(spans_of(p, out),
+              (Rects{{180, 4, 30, 273}, {184, 3, 300, 15}, {216, 4, 0, 960}, {220, 3, 957, 3}}))
+        << "a row written and showing the entry: both";
+    Init_Mouse();
+    Mouse_On();
+    Set_Mouse(0, 0);
+    Put_Pixel(300, 5, 9);
+    const Rects pointer = spans_of(p, out);
+    ASSERT_FALSE(pointer.empty());
+    EXPECT_EQ(pointer.front(), (std::array<int, 4>{0, 58, 0, 960}));
+    Mouse_Off();
+}
+
+// Every output pixel against a plain nearest-neighbour scaling worked out here, pixel by pixel:
+// the dot under the pixel's centre, dimmed on the lower lines of its row with the scan lines,
+// black outside the picture. Whole steps (2 to 6, 9 and 10 a dot; the text screen's 4 at
+// 3840x2160) and fits, in mode 19 with the pointer and on the text screen.
+TEST(PictureDrawingTest, EveryLookAndSizeIsTheReferenceScaling)
+{
+    using host::Aspect, host::Filter, host::Scale;
+    struct Case {
+        int w, h;
+        host::Look look;
+    };
+    const Case cases[] = {
+        {960, 720, {}},
+        {1280, 1024, {}},
+        {3840, 2160, {}},
+        {3840, 2160, {Scale::integer, Aspect::four_by_three, Filter::scanlines}},
+        {3840, 2160, {Scale::integer, Aspect::square, Filter::none}},
+        {1000, 750, {Scale::fit, Aspect::four_by_three, Filter::none}},
+        {700, 600, {Scale::fit, Aspect::four_by_three, Filter::scanlines}},
+        {1000, 700, {Scale::integer, Aspect::square, Filter::scanlines}},
+        {641, 481, {Scale::integer, Aspect::four_by_three, Filter::scanlines}},
+        {1600, 1200, {}},
+        {1920, 1440, {Scale::integer, Aspect::four_by_three, Filter::scanlines}},
+    };
+    for (const bool text : {false, true}) {
+        Screen(19);
+        for (int i = 0; i < 256; ++i)
+            RGB(static_cast<byte>(i), static_cast<byte>(i & 63), static_cast<byte>((i * 7) & 63),
+                static_cast<byte>((i >> 2) ^ 21));
+        for (integer y = 0; y < 200; ++y)
+            for (integer x = 0; x < 320; ++x) Put_Pixel(x, y, static_cast<byte>(x * 3 + y * 5));
+        Init_Mouse();
+        Mouse_On();
+        Set_Mouse(301, 190);
+        if (text) {
+            Screen(3);
+            for (int row = 0; row < 25; ++row)
+                for (int column = 0; column < 80; ++column)
+                    put(column, row, static_cast<std::uint8_t>(row * 80 + column),
+                        static_cast<std::uint8_t>(column * 3 + row));
+            Goto_XY(5, 7);
+        }
+        for (const Case& c : cases) {
+            const std::string what =
+                std::string(text ? "text " : "mode 19 ") + std::to_string(c.w) + "x" +
+                std::to_string(c.h) + " look " + std::to_string(int(c.look.scale)) +
+                std::to_string(int(c.look.aspect)) + std::to_string(int(c.look.filter));
+            host::Presenter p;
+            p.set_look(c.look);
+            p.lay_out(c.w, c.h);
+            p.collect();
+            std::vector<std::uint32_t> out(std::size_t(c.w) * std::size_t(c.h), 0x12345678u);
+            std::vector<host::Presenter::LineSpan> spans;
+            p.draw(reinterpret_cast<std::uint8_t*>(out.data()), c.w * 4, true, spans);
+            const int pw = p.width(), ph = p.height();
+            std::vector<std::uint32_t> picture(std::size_t(pw) * std::size_t(ph));
+            for (int y = 0; y < ph; ++y) p.compose(y, &picture[std::size_t(y * pw)]);
+            const host::PictureRect r = p.rect();
+            // Which picture row each line shows, and so how many lines each row takes.
+            std::vector<int> row_of(std::size_t(r.h), 0);
+            std::vector<int> lines_of(std::size_t(ph), 0);
+            std::vector<int> line_in_row(std::size_t(r.h), 0);
+            for (int oy = 0; oy < r.h; ++oy) {
+                const int sy = int((2LL * oy + 1) * ph / (2LL * r.h));
+                row_of[std::size_t(oy)] = sy;
+                line_in_row[std::size_t(oy)] = lines_of[std::size_t(sy)]++;
+            }
+            int wrong = 0;
+            for (int oy = 0; oy < c.h && wrong < 3; ++oy)
+                for (int ox = 0; ox < c.w; ++ox) {
+                    std::uint32_t want = 0xFF000000u;
+                    if (ox >= r.x && ox < r.x + r.w && oy >= r.y && oy < r.y + r.h) {
+                        const int sx = int((2LL * (ox - r.x) + 1) * pw / (2LL * r.w));
+                        const int sy = row_of[std::size_t(oy - r.y)];
+                        want = picture[std::size_t(sy * pw + sx)];
+                        const int lines = lines_of[std::size_t(sy)];
+                        if (c.look.filter == Filter::scanlines &&
+                            line_in_row[std::size_t(oy - r.y)] >= lines - host::dimmed_lines(lines))
+                            want = host::dimmed(want);
+                    }
+                    const std::uint32_t got = out[std::size_t(oy) * std::size_t(c.w) + ox];
+                    if (got != want) {
+                        ADD_FAILURE() << what << ": pixel " << ox << "," << oy << " is " << std::hex
+                                      << got << ", not " << want;
+                        ++wrong;
+                        break;
+                    }
+                }
+        }
     }
 }
 

@@ -104,18 +104,32 @@ public:
     // Something the host draws over the picture (never in the PC's screen memory), or none.
     void set_overlay(const Overlay* overlay);
 
+    // Output lines [first, first + count), columns [x, x + w).
     struct LineSpan {
         int first = 0, count = 0;
+        int x = 0, w = 0;
     };
     // Draws the changed rows (every row with `all`, and the bars around the picture black) into
     // 32-bit pixels of the laid-out output, `pitch` bytes a line, nearest-neighbour at the dots'
-    // centres: each row composed once, scaled once, and copied whole to the other lines it spans.
-    // The output lines written, in runs, go to `spans`. A picture that moved in the output since
-    // the last draw (the text screen with square pixels has another shape) is drawn whole.
+    // centres: of each row the columns that changed (all of it where a colour or the pointer
+    // changed), composed once, scaled once, and copied to the other lines the row spans. The
+    // output rectangles written, runs of lines of the same columns, go to `spans`. A picture that
+    // moved in the output since the last draw (the text screen with square pixels has another
+    // shape) is drawn whole.
     void draw(std::uint8_t* pixels, int pitch, bool all, std::vector<LineSpan>& spans);
 
 private:
     void lay_out_picture();
+    void scale_columns(const std::uint32_t* row, std::uint32_t* out, int dot_from,
+                       int dot_to) const;
+    static void add_span(std::vector<LineSpan>& spans, const LineSpan& span);
+    void mark_row(int y)
+    {
+        dirty_[std::size_t(y)] = 1;
+        dirty_from_[std::size_t(y)] = 0;
+        dirty_to_[std::size_t(y)] = static_cast<std::int16_t>(width());
+        gap_from_[std::size_t(y)] = gap_to_[std::size_t(y)] = 0;
+    }
     void compose_dimmed(int y, std::uint32_t* out) const;
     void collect_overlay();
     bool collect_screen();
@@ -128,6 +142,12 @@ private:
     bool have_shown_ = false;
     bool text_ = false;
     std::array<std::uint8_t, picture_max_height> dirty_{};
+    // Of each changed row, the picture columns [from, to) that changed.
+    std::array<std::int16_t, picture_max_height> dirty_from_{}, dirty_to_{};
+    // Within them, a run of columns that stayed as they were, left out (none when empty).
+    std::array<std::int16_t, picture_max_height> gap_from_{}, gap_to_{};
+    // The shortest such run left out: a shorter one costs more as a rectangle than as pixels.
+    static constexpr int min_gap = 32;
     // Mode 19: the bytes and DAC shown, the palette entries each row uses (worked out again only
     // when a palette change asks and the row was written since), the pointer shown.
     std::array<std::uint8_t, screen_bytes> shown_mem_{};
@@ -147,6 +167,9 @@ private:
     } shown_cursor_;
     // The colours of the picture taken, in the output's form.
     std::uint32_t colour_[256]{};
+    // The DAC entries whose colours above are to be worked out again (all of them after a
+    // forget() or a new look).
+    std::uint64_t stale_colours_[4]{~0ull, ~0ull, ~0ull, ~0ull};
     std::uint32_t text_colour_[16]{};
     std::uint32_t black_ = 0, white_ = 0;
     // The same at the scan-line filter's dimmed brightness.
@@ -165,6 +188,8 @@ private:
     PictureRect rect_{};
     PictureRect drawn_rect_{};
     std::vector<int> column_of_;
+    std::vector<int> first_column_;  // of each picture column, its first output column
+    int step_ = 0;                   // output pixels a dot, where every dot takes the same; else 0
     std::array<int, picture_max_height + 1> first_line_{};
     std::vector<std::uint32_t> row_;
 };

@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace probe {
 
@@ -19,8 +20,9 @@ inline void wait_ms(int ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// The game's recording, read as it grows: its frame, how many mouse readings it has, and how
-// many readings came after its last reading of the clock.
+// The game's recording, read as it grows: its frame, how many mouse readings it has, how many
+// readings came after its last reading of the clock, and its runs: the stretches of frames with
+// a reading in each, between the pauses of a fade (a fade reads nothing for a few dozen frames).
 class Recording {
 public:
     explicit Recording(const char* path) : path_(path ? path : "") {}
@@ -28,6 +30,9 @@ public:
     long frame() { return read(), frame_; }
     long mouse_readings() { return read(), mice_; }
     long after_clock() { return read(), after_clock_; }
+    // Finished runs so far, and the length in frames of the run `n` (counted from 0).
+    long runs() { return read(), static_cast<long>(runs_.size()); }
+    long run_frames(long n) { return read(), runs_.at(static_cast<std::size_t>(n)); }
     // Readings of one kind ("kbhit", "key", ...) so far.
     long readings(const std::string& kind) { return read(), counts_[kind]; }
 
@@ -79,7 +84,12 @@ private:
     void take(const std::string& line)
     {
         if (line.empty() || line[0] < '0' || line[0] > '9') return;
-        frame_ = std::strtol(line.c_str(), nullptr, 10);
+        const long frame = std::strtol(line.c_str(), nullptr, 10);
+        if (frame > frame_ + fade_frames) {
+            runs_.push_back(frame_ - run_start_ + 1);
+            run_start_ = frame;
+        }
+        frame_ = frame;
         const std::size_t kind = line.find(' ', line.find(' ') + 1);
         if (kind == std::string::npos) return;
         const std::string what = line.substr(kind + 1, line.find(' ', kind + 1) - kind - 1);
@@ -91,11 +101,15 @@ private:
             ++after_clock_;
     }
 
+    // More frames than this without a reading are a fade, not play.
+    static constexpr long fade_frames = 8;
+
     std::string path_;
     std::ifstream in_;
     std::string partial_;
-    long frame_ = 0, mice_ = 0, after_clock_ = -1;
+    long frame_ = 0, mice_ = 0, after_clock_ = -1, run_start_ = 0;
     std::map<std::string, long> counts_;
+    std::vector<long> runs_;
 };
 
 // A virtual game controller with every axis and button.

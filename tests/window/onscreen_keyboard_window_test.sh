@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A pad alone (SDL's virtual joystick, in a real X server; no key or mouse event is sent): it
-# starts a match, plays it to its end, types a name into the hall of fame on the on-screen
+# starts a match, plays it until the computer has missed and ends it from the pause, which keeps
+# the scores (or plays it to its end), types a name into the hall of fame on the on-screen
 # keyboard, leaves the table and the game. The hall-of-fame file holds the name; recorded, the
 # run replays headless with the same trace and the same file, so the game saw keys only.
 set -euo pipefail
@@ -18,7 +19,7 @@ cp "$work/game"/* "$work/again/"
     timeout 200 "$osk_probe" Rk97) >"$work/pad.log" 2>&1 && code=0 || code=$?
 [ "$code" -eq 0 ] || fail "the game ended with $code: $(cat "$work/pad.log")"
 grep -q '^match cpu=1 tan=1 skill=1 ' "$work/pad.trace" || fail "the pad did not choose P1 KEYBOARD on EASY"
-grep -q '^end .*terminat=0$' "$work/pad.trace" || fail "the match was not played to its end"
+grep -q '^end .*terminat=0$' "$work/pad.trace" || fail "the match was abandoned: its scores were not kept"
 targets=$(grep '^pass' "$work/pad.trace" | sed 's/.* m1y=\([0-9-]*\) .*/\1/' | sort -u | wc -l)
 [ "$targets" -gt 10 ] || fail "the pad did not steer paddle 1 ($targets targets)"
 score=$(sed -n 's/^end sc1=\([0-9]*\) .*/\1/p' "$work/pad.trace")

@@ -12,13 +12,6 @@ start_display 24
 mkdir "$work/game"
 cp "$game_dir"/*.qbm "$work/game/"
 
-# A key held long enough for the game to sample it at a retrace.
-press() {
-    for k in "$@"; do
-        xdotool keydown "$k"; sleep 0.06; xdotool keyup "$k"; sleep 0.15
-    done
-}
-
 # Waits until the recording has reached frame $2.
 wait_for_frame() {
     local rec=$1 until=$2 frame
@@ -44,20 +37,7 @@ session() {
     xdotool windowfocus --sync "$window" 2>/dev/null || true
     wait_for_menu "$work/$name.rec"
     "$play"
-    press Escape
-    sleep 1.5
-    press space
-    # Esc in the menu ends the game; pressed again if it came during a fade (a slow build).
-    for _ in 1 2 3 4; do
-        sleep 1.5
-        kill -0 "$program_pid" 2>/dev/null || break
-        press Escape
-    done
-    for _ in $(seq 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.05; done
-    kill -0 "$program_pid" 2>/dev/null && fail "$name: the game did not end"
-    wait "$program_pid" && code=0 || code=$?
-    program_pid=""
-    [ "$code" -eq 0 ] || fail "$name: the game ended with $code: $(cat "$work/$name.log")"
+    leave_game "$work/$name.log"
     grep -q '^pass n=200 ' "$work/$name.window" || fail "$name: the match did not run"
     rm -f "$work/game/hiscores.dat"
     (cd "$work/game" && RUCKON_REPLAY="$work/$name.rec" RUCKON_TRACE="$work/$name.replay" \

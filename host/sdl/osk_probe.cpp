@@ -40,17 +40,11 @@ public:
         }
     }
 
-    // Start held until the game has taken it (in the pause no frames pass, so after a second),
-    // then B: the pause's Esc.
-    void pause_and_leave()
+    // Start (P) pauses the match; B, Esc in the pause, ends it with the scores kept.
+    bool pause_and_leave()
     {
-        SDL_JoystickSetVirtualButton(joystick(), SDL_CONTROLLER_BUTTON_START, 1);
-        rec_.frames(8, 1000);
-        SDL_JoystickSetVirtualButton(joystick(), SDL_CONTROLLER_BUTTON_START, 0);
-        wait_ms(500);
-        SDL_JoystickSetVirtualButton(joystick(), SDL_CONTROLLER_BUTTON_B, 1);
-        wait_ms(300);
-        SDL_JoystickSetVirtualButton(joystick(), SDL_CONTROLLER_BUTTON_B, 0);
+        return probe::hold_until_read(*this, rec_, SDL_CONTROLLER_BUTTON_START, 25, 5000) &&
+               probe::hold_until_read(*this, rec_, SDL_CONTROLLER_BUTTON_B, 1, 5000);
     }
 
     void stick(int value)
@@ -77,8 +71,9 @@ bool trace_has_end(const char* trace)
 // lasts 440 passes; the rallies that paddle 1 loses last 178 or 313. So once a run of play of
 // more than 380 frames has ended in a fade, player 1 has a score: Start pauses the match and B,
 // Esc in the pause, ends it with the scores kept. Should the level's clock run out first, the
-// match ends by itself. True once the match is over (the trace is written out whole then).
-bool play(Pad& pad, Recording& rec, const char* trace, int seconds)
+// match ends by itself (the trace is written out whole then). True once the match is over;
+// `runs` is then the recording's runs from before the fade that follows it.
+bool play(Pad& pad, Recording& rec, const char* trace, int seconds, long& runs)
 {
     const long first = rec.runs();
     pad.stick(32767);
@@ -86,6 +81,7 @@ bool play(Pad& pad, Recording& rec, const char* trace, int seconds)
     bool missed = false;
     while (!missed && std::chrono::steady_clock::now() < until) {
         wait_ms(20);
+        runs = rec.runs();
         if (trace_has_end(trace)) {
             pad.stick(0);
             return true;
@@ -94,8 +90,8 @@ bool play(Pad& pad, Recording& rec, const char* trace, int seconds)
     }
     pad.stick(0);
     if (!missed) return false;
-    pad.pause_and_leave();
-    return rec.wait([&] { return trace_has_end(trace); }, 20000);
+    runs = rec.runs();
+    return pad.pause_and_leave();
 }
 
 void drive(const char* trace)
@@ -122,14 +118,14 @@ void drive(const char* trace)
     pad.press(SDL_CONTROLLER_BUTTON_A, 2);  // NORMAL, HARD, EASY
     pad.press(SDL_CONTROLLER_BUTTON_DPAD_UP, 4);
     pad.press(SDL_CONTROLLER_BUTTON_START);  // START
-    if (!play(pad, rec, trace, 150)) {
+    long runs = 0;
+    if (!play(pad, rec, trace, 150, runs)) {
         std::fprintf(stderr, "osk_probe: the match did not end\n");
         return;
     }
-    // Game over, then the name entry, which asks the BIOS whether a key was typed: Y shows the
-    // keyboard, which starts on Q.
-    const long asked = rec.readings("kbhit");
-    if (!rec.wait([&] { return rec.readings("kbhit") > asked; }, 60000)) {
+    // The match's fade out, then the name entry, the first to read after it, which asks the BIOS
+    // whether a key was typed: Y shows the keyboard, which starts on Q.
+    if (!rec.wait([&] { return rec.runs() > runs; }, 60000)) {
         std::fprintf(stderr, "osk_probe: no name entry came\n");
         return;
     }

@@ -35,6 +35,9 @@ public:
     long run_frames(long n) { return read(), runs_.at(static_cast<std::size_t>(n)); }
     // Readings of one kind ("kbhit", "key", ...) so far.
     long readings(const std::string& kind) { return read(), counts_[kind]; }
+    // Lines of one reading with its value ("port 96 25") so far: once one comes after a key's
+    // press, the game has read that key.
+    long lines_of(const std::string& reading) { return read(), lines_[reading]; }
 
     // Waits until `done` holds, for at most `most_ms`; false if it never did.
     template <typename Done>
@@ -95,6 +98,9 @@ private:
         const std::string what = line.substr(kind + 1, line.find(' ', kind + 1) - kind - 1);
         if (what == "mouse") ++mice_;
         ++counts_[what];
+        const std::size_t repeat = line.find(" x", kind + 1);
+        ++lines_[line.substr(kind + 1,
+                             repeat == std::string::npos ? std::string::npos : repeat - kind - 1)];
         if (what == "clock")
             after_clock_ = 0;
         else if (after_clock_ >= 0)
@@ -108,7 +114,7 @@ private:
     std::ifstream in_;
     std::string partial_;
     long frame_ = 0, mice_ = 0, after_clock_ = -1, run_start_ = 0;
-    std::map<std::string, long> counts_;
+    std::map<std::string, long> counts_, lines_;
     std::vector<long> runs_;
 };
 
@@ -141,5 +147,26 @@ private:
     int index_ = -1;
     SDL_Joystick* joystick_ = nullptr;
 };
+
+// Holds `button` until the game has read the keyboard port giving `code` (the key the button
+// stands for), then lets it go until the game has read the key's release; false if either did
+// not come within `most_ms`. For the pause, which reads the port over and over and lets no frame
+// pass: a press counted in frames or milliseconds could come and go between two of its reads on
+// a loaded machine, and it waits for each release before the next key.
+inline bool hold_until_read(VirtualPad& pad, Recording& rec, SDL_GameControllerButton button,
+                            int code, int most_ms)
+{
+    const auto read = [&](int value) {
+        const std::string reading = "port 96 " + std::to_string(value);
+        const long before = rec.lines_of(reading);
+        return [&rec, reading, before] { return rec.lines_of(reading) > before; };
+    };
+    const auto pressed = read(code);
+    const auto released = read(code | 0x80);
+    SDL_JoystickSetVirtualButton(pad.joystick(), button, 1);
+    const bool down = rec.wait(pressed, most_ms);
+    SDL_JoystickSetVirtualButton(pad.joystick(), button, 0);
+    return down && rec.wait(released, most_ms);
+}
 
 }  // namespace probe

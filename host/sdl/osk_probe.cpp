@@ -75,8 +75,10 @@ bool trace_has_end(const char* trace)
 // `runs` is then the recording's runs from before the fade that follows it.
 bool play(Pad& pad, Recording& rec, const char* trace, int seconds, long& runs)
 {
-    const long first = rec.runs();
     pad.stick(32767);
+    // The menu's run ends with the match's fade in: only the runs after it are rallies.
+    if (!rec.wait([&] { return rec.after_clock() > 0; }, 30000)) return false;
+    const long first = rec.runs();
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     bool missed = false;
     while (!missed && std::chrono::steady_clock::now() < until) {

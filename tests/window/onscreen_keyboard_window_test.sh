@@ -19,6 +19,7 @@ cp "$work/game"/* "$work/again/"
     timeout 200 "$osk_probe" Rk97) >"$work/pad.log" 2>&1 && code=0 || code=$?
 [ "$code" -eq 0 ] || fail "the game ended with $code: $(cat "$work/pad.log")"
 grep -q '^match cpu=1 tan=1 skill=1 ' "$work/pad.trace" || fail "the pad did not choose P1 KEYBOARD on EASY"
+[ "$(grep -c '^end ' "$work/pad.trace")" -eq 1 ] || fail "not one match but $(grep -c '^end ' "$work/pad.trace")"
 grep -q '^end .*terminat=0$' "$work/pad.trace" || fail "the match was abandoned: its scores were not kept"
 targets=$(grep '^pass' "$work/pad.trace" | sed 's/.* m1y=\([0-9-]*\) .*/\1/' | sort -u | wc -l)
 [ "$targets" -gt 10 ] || fail "the pad did not steer paddle 1 ($targets targets)"

@@ -6,8 +6,7 @@ set -euo pipefail
 game_dir=$(cd "$1" && pwd)
 . "$(dirname "$0")/xvfb.sh"
 start_display 24
-mkdir "$work/game"
-cp "$game_dir"/*.qbm "$work/game/"
+game_folder
 mkdir "$XDG_CONFIG_HOME/ruckon97"
 settings=$XDG_CONFIG_HOME/ruckon97/settings
 printf '# my keys\nRUCKON_KEYS = w=up, s=down\n' >"$settings"

@@ -9,8 +9,8 @@ game_dir=$1
 osk_probe=$2
 . "$(dirname "$0")/xvfb.sh"
 start_display 24
-mkdir "$work/game" "$work/again"
-cp "$game_dir"/*.qbm "$work/game/"
+game_folder
+mkdir "$work/again"
 # A table of ten scores of nought, which any score of the match beats.
 for _ in $(seq 10); do printf 'NOBODY   \r\n0000000\r\n'; done >"$work/game/hiscores.dat"
 cp "$work/game"/* "$work/again/"
@@ -30,8 +30,6 @@ grep -a -q "$(printf 'P\x99AD     \r\n%07d' "$score")" "$work/game/hiscores.dat"
     fail "the hall of fame holds no PÖAD with $score: $(od -c "$work/game/hiscores.dat" | head -5)"
 grep -q "Press ESC" "$work/pad.log" || fail "the pad's Back did not leave the game by the menu"
 
-(cd "$work/again" && RUCKON_REPLAY="$work/pad.rec" RUCKON_TRACE="$work/replay.trace" \
-    "$game_dir/ruckon" Rk97) >"$work/replay.log" 2>&1 || fail "the replay failed: $(cat "$work/replay.log")"
-cmp "$work/pad.trace" "$work/replay.trace" || fail "the replay's trace differs"
+replay_agrees "$work/again" "$work/pad.rec" "$work/pad.trace"
 cmp "$work/game/hiscores.dat" "$work/again/hiscores.dat" || fail "the replay's hall of fame differs"
 echo "pad alone: a match of $score played, PÖAD typed on the on-screen keyboard; the replay agrees"

@@ -9,8 +9,7 @@ game_dir=$1
 part=$2
 . "$(dirname "$0")/xvfb.sh"
 start_display 24
-mkdir "$work/game"
-cp "$game_dir"/*.qbm "$work/game/"
+game_folder
 
 # Waits until the recording has reached frame $2.
 wait_for_frame() {
@@ -40,11 +39,7 @@ session() {
     leave_game "$work/$name.log"
     grep -q '^pass n=200 ' "$work/$name.window" || fail "$name: the match did not run"
     rm -f "$work/game/hiscores.dat"
-    (cd "$work/game" && RUCKON_REPLAY="$work/$name.rec" RUCKON_TRACE="$work/$name.replay" \
-        RUCKON_TIMEOUT=600 "$game_dir/ruckon" Rk97) >"$work/$name.replay.log" 2>&1 ||
-        fail "$name: the replay failed: $(cat "$work/$name.replay.log")"
-    cmp "$work/$name.window" "$work/$name.replay" ||
-        fail "$name: the replay's trace differs from the window's"
+    replay_agrees "$work/game" "$work/$name.rec" "$work/$name.window"
     echo "$name: $(grep -c '^pass' "$work/$name.window") passes, the same trace in the replay"
 }
 

@@ -8,8 +8,7 @@ set -euo pipefail
 game_dir=$(cd "$1" && pwd)
 . "$(dirname "$0")/xvfb.sh"
 start_display 24
-mkdir "$work/game"
-cp "$game_dir"/*.qbm "$work/game/"
+game_folder
 
 # The window at its first size, 960x720: the 320x200 screen fills it, 3 by 3.6 pixels a pixel.
 at() { echo "$(($1 * 3 + 1)) $(($2 * 36 / 10 + 1))"; }
@@ -75,8 +74,5 @@ leave_game "$work/taps.log"
 # Forty changes of the skill line from NORMAL (2 -> 3 -> 1 -> 2): forty is one step on, HARD.
 grep -q '^match .* skill=3 ' "$work/taps.window" ||
     fail "the match did not start with the skill the taps left: $(head -n 1 "$work/taps.window")"
-(cd "$work/game" && RUCKON_REPLAY="$work/taps.rec" RUCKON_TRACE="$work/taps.replay" \
-    RUCKON_TIMEOUT=600 "$game_dir/ruckon" Rk97) >"$work/taps.replay.log" 2>&1 ||
-    fail "the replay failed: $(cat "$work/taps.replay.log")"
-cmp "$work/taps.window" "$work/taps.replay" || fail "the replay's trace differs from the window's"
+replay_agrees "$work/game" "$work/taps.rec" "$work/taps.window"
 echo "replay: the same trace, $(grep -c '^pass' "$work/taps.window") passes"

@@ -3,7 +3,8 @@
 # `fail`; `start_display DEPTH`, an X server of DEPTH bits; a private runtime folder; none of
 # the shell's game or SDL settings; waits on what the program under test does (`wait_for`,
 # and on a game's recording `wait_for_menu REC`, `wait_for_match REC`) in place of fixed sleeps;
-# `press KEY...` and `leave_game`.
+# `press KEY...` and `leave_game`; a game folder (`game_folder`) and a replay that must agree
+# (`replay_agrees`), for a test that sets `game_dir`.
 work=$(mktemp -d)
 xvfb_pid=""
 program_pid=""
@@ -106,4 +107,21 @@ leave_game() {
     wait "$program_pid" && code=0 || code=$?
     program_pid=""
     [ "$code" -eq 0 ] || fail "the game ended with $code${1:+: $(cat "$1")}"
+}
+
+# A game folder of the test's own, $work/game: the game's pictures, or (`game_folder all`) every
+# file of the game directory.
+game_folder() {
+    mkdir "$work/game"
+    if [ "${1:-}" = all ]; then cp -a "$game_dir"/. "$work/game"/; else cp "$game_dir"/*.qbm "$work/game"/; fi
+}
+
+# The recording REC replayed on the headless host in the folder DIR: its trace must be TRACE's,
+# byte for byte.
+replay_agrees() {
+    local dir=$1 rec=$2 trace=$3
+    (cd "$dir" && RUCKON_REPLAY="$rec" RUCKON_TRACE="$trace.replay" RUCKON_TIMEOUT=600 \
+        "$game_dir/ruckon" Rk97) >"$trace.replay.log" 2>&1 ||
+        fail "the replay of $rec failed: $(cat "$trace.replay.log")"
+    cmp "$trace" "$trace.replay" || fail "the replay's trace differs from $trace"
 }

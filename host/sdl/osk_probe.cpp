@@ -69,7 +69,7 @@ bool trace_has_end(const char* trace)
 // returns from there leaves so steeply that the easy computer, whose paddle trails the ball by
 // 16 frames of its motion, misses it. That rally (serve, computer, paddle 1, the computer's miss)
 // lasts 440 passes; the rallies that paddle 1 loses last 178 or 313. So once a run of play of
-// more than 380 frames has ended in a fade, player 1 has a score: Start pauses the match and B,
+// more than 380 passes has ended in a fade, player 1 has a score: Start pauses the match and B,
 // Esc in the pause, ends it with the scores kept. Should the level's clock run out first, the
 // match ends by itself (the trace is written out whole then). True once the match is over;
 // `runs` is then the recording's runs from before the fade that follows it.

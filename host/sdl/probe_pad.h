@@ -21,8 +21,10 @@ inline void wait_ms(int ms)
 }
 
 // The game's recording, read as it grows: its frame, how many mouse readings it has, how many
-// readings came after its last reading of the clock, and its runs: the stretches of frames with
-// a reading in each, between the pauses of a fade (a fade reads nothing for a few dozen frames).
+// readings came after its last reading of the clock, and its runs: the stretches of play between
+// the pauses of a fade (a fade reads nothing for a few dozen frames), each counted in the frames
+// that have a reading. A loop that reads once a frame, as a match does once a pass, has one such
+// frame a pass, however slow a loaded machine makes the passes.
 class Recording {
 public:
     explicit Recording(const char* path) : path_(path ? path : "") {}
@@ -30,7 +32,7 @@ public:
     long frame() { return read(), frame_; }
     long mouse_readings() { return read(), mice_; }
     long after_clock() { return read(), after_clock_; }
-    // Finished runs so far, and the length in frames of the run `n` (counted from 0).
+    // Finished runs so far, and the frames with a reading in the run `n` (counted from 0).
     long runs() { return read(), static_cast<long>(runs_.size()); }
     long run_frames(long n) { return read(), runs_.at(static_cast<std::size_t>(n)); }
     // Readings of one kind ("kbhit", "key", ...) so far.
@@ -89,9 +91,10 @@ private:
         if (line.empty() || line[0] < '0' || line[0] > '9') return;
         const long frame = std::strtol(line.c_str(), nullptr, 10);
         if (frame > frame_ + fade_frames) {
-            runs_.push_back(frame_ - run_start_ + 1);
-            run_start_ = frame;
+            runs_.push_back(run_frames_);
+            run_frames_ = 0;
         }
+        if (frame != frame_ || run_frames_ == 0) ++run_frames_;
         frame_ = frame;
         const std::size_t kind = line.find(' ', line.find(' ') + 1);
         if (kind == std::string::npos) return;
@@ -113,7 +116,7 @@ private:
     std::string path_;
     std::ifstream in_;
     std::string partial_;
-    long frame_ = 0, mice_ = 0, after_clock_ = -1, run_start_ = 0;
+    long frame_ = 0, mice_ = 0, after_clock_ = -1, run_frames_ = 0;
     std::map<std::string, long> counts_, lines_;
     std::vector<long> runs_;
 };

@@ -18,14 +18,16 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # A display number nobody uses: the server itself takes the first free one, so that tests
-# started at the same moment never share one. A second call replaces the server.
+# started at the same moment never share one. A second call replaces the server. The server does
+# not reset when its last client leaves, which would refuse a connection made just then (an
+# xdotool's, as the program under test closes its window).
 # Servers started at the same moment by tests beside each other can reach for the same number,
 # and the one that loses gives up; it is started again, a few times.
 start_display() {
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
     for attempt in 1 2 3 4 5; do
         rm -f "$work/display"
-        Xvfb -displayfd 3 -screen 0 "1280x1024x$1" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+        Xvfb -displayfd 3 -screen 0 "1280x1024x$1" -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
         xvfb_pid=$!
         for _ in $(seq 100); do
             [ -s "$work/display" ] && break
@@ -99,7 +101,7 @@ press() {
 leave_game() {
     local code
     for _ in $(seq 60); do
-        press Escape
+        press Escape || true  # the game may be closing its window just then
         sleep 0.2
         kill -0 "$program_pid" 2>/dev/null || break
     done

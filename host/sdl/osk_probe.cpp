@@ -1,7 +1,8 @@
 // The game played with a pad alone, SDL's virtual joystick plugged in as it runs: the pad
 // chooses P1 KEYBOARD on EASY and starts a match, holds paddle 1 down with the stick until the
-// match is over, types a name into the hall of fame with the on-screen keyboard, leaves the
-// table and leaves the game. No key or mouse event is sent: the pad is all there is.
+// computer has missed and then ends the match from the pause (or until the match is over), types a
+// name into the hall of fame with the on-screen keyboard, leaves the table and leaves the game. No
+// key or mouse event is sent: the pad is all there is.
 #include <SDL.h>
 
 #include <chrono>
@@ -24,19 +25,26 @@ class Pad : public probe::VirtualPad {
 public:
     explicit Pad(Recording& rec) : rec_(rec) {}
 
-    // Held for many frames and spaced widely, so that a loaded machine sees each press: at least
-    // 150 ms and 8 of the game's frames down, 250 ms and 12 frames up (or a second each where the
-    // game records no frames).
+    // Held and let go for 6 of the game's frames each, so that its event pump sees both
+    // however loaded the machine is (the frames come slower with it), and for a moment at least
+    // (or a second where the game records no frames).
     void press(SDL_GameControllerButton b, int times = 1)
     {
         for (int i = 0; i < times; ++i) {
             SDL_JoystickSetVirtualButton(joystick(), b, 1);
-            wait_ms(150);
-            rec_.frames(8, 1000);
+            wait_ms(40);
+            rec_.frames(6, 1000);
             SDL_JoystickSetVirtualButton(joystick(), b, 0);
-            wait_ms(250);
-            rec_.frames(12, 1000);
+            wait_ms(60);
+            rec_.frames(6, 1000);
         }
+    }
+
+    // Start (P) pauses the match; B, Esc in the pause, ends it with the scores kept.
+    bool pause_and_leave()
+    {
+        return probe::hold_until_read(*this, rec_, SDL_CONTROLLER_BUTTON_START, 25, 5000) &&
+               probe::hold_until_read(*this, rec_, SDL_CONTROLLER_BUTTON_B, 1, 5000);
     }
 
     void stick(int value)
@@ -49,21 +57,43 @@ private:
     Recording& rec_;
 };
 
-// Paddle 1 down at the bottom of the field all match long: from there it sends the CPU a ball
-// it misses, so player 1 has a score for the hall of fame. The match is over when the trace
-// has its `end` line (the trace is written out whole then); false if none came in time.
-bool play(Pad& pad, const char* trace, int seconds)
+bool trace_has_end(const char* trace)
+{
+    std::ifstream in(trace);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("end ", 0) == 0) return true;
+    return false;
+}
+
+// Paddle 1 held at the bottom of the field: a serve toward it gets past it, but a ball it
+// returns from there leaves so steeply that the easy computer, whose paddle trails the ball by
+// 16 frames of its motion, misses it. That rally (serve, computer, paddle 1, the computer's miss)
+// lasts 440 passes; the rallies that paddle 1 loses last 178 or 313. So once a run of play of
+// more than 380 passes has ended in a fade, player 1 has a score: Start pauses the match and B,
+// Esc in the pause, ends it with the scores kept. Should the level's clock run out first, the
+// match ends by itself (the trace is written out whole then). True once the match is over;
+// `runs` is then the recording's runs from before the fade that follows it.
+bool play(Pad& pad, Recording& rec, const char* trace, int seconds, long& runs)
 {
     pad.stick(32767);
+    // The menu's run ends with the match's fade in: only the runs after it are rallies.
+    if (!rec.wait([&] { return rec.after_clock() > 0; }, 30000)) return false;
+    const long first = rec.runs();
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    bool over = false;
-    while (!over && std::chrono::steady_clock::now() < until) {
-        wait_ms(100);
-        std::ifstream in(trace);
-        for (std::string line; !over && std::getline(in, line);) over = line.rfind("end ", 0) == 0;
+    bool missed = false;
+    while (!missed && std::chrono::steady_clock::now() < until) {
+        wait_ms(20);
+        runs = rec.runs();
+        if (trace_has_end(trace)) {
+            pad.stick(0);
+            return true;
+        }
+        for (long n = first; !missed && n < rec.runs(); ++n) missed = rec.run_frames(n) > 380;
     }
     pad.stick(0);
-    return over;
+    if (!missed) return false;
+    runs = rec.runs();
+    return pad.pause_and_leave();
 }
 
 void drive(const char* trace)
@@ -90,14 +120,14 @@ void drive(const char* trace)
     pad.press(SDL_CONTROLLER_BUTTON_A, 2);  // NORMAL, HARD, EASY
     pad.press(SDL_CONTROLLER_BUTTON_DPAD_UP, 4);
     pad.press(SDL_CONTROLLER_BUTTON_START);  // START
-    if (!play(pad, trace, 150)) {
+    long runs = 0;
+    if (!play(pad, rec, trace, 150, runs)) {
         std::fprintf(stderr, "osk_probe: the match did not end\n");
         return;
     }
-    // Game over, then the name entry, which asks the BIOS whether a key was typed: Y shows the
-    // keyboard, which starts on Q.
-    const long asked = rec.readings("kbhit");
-    if (!rec.wait([&] { return rec.readings("kbhit") > asked; }, 60000)) {
+    // The match's fade out, then the name entry, the first to read after it, which asks the BIOS
+    // whether a key was typed: Y shows the keyboard, which starts on Q.
+    if (!rec.wait([&] { return rec.runs() > runs; }, 60000)) {
         std::fprintf(stderr, "osk_probe: no name entry came\n");
         return;
     }
@@ -125,9 +155,9 @@ void drive(const char* trace)
     pad.press(SDL_CONTROLLER_BUTTON_B);  // the keyboard hides
     // The menu's Esc ends the game, and with it this process; pressed until it does, as the
     // menu may still be fading in (Esc at the table, were it still up, leaves it too).
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 40; ++i) {
         pad.press(SDL_CONTROLLER_BUTTON_BACK);
-        wait_ms(1500);
+        wait_ms(500);
     }
     std::fprintf(stderr, "osk_probe: the game did not end on the menu's Esc\n");
 }

@@ -33,16 +33,6 @@ public:
         rec.frames(gap, 3000);
     }
 
-    // In the pause the game reads the port over and over without waiting for a frame: held and
-    // let go in real time.
-    void press_in_pause(SDL_GameControllerButton b)
-    {
-        SDL_JoystickSetVirtualButton(joystick(), b, 1);
-        wait_ms(200);
-        SDL_JoystickSetVirtualButton(joystick(), b, 0);
-        wait_ms(200);
-    }
-
     void stick(Recording& rec, int value, long hold)
     {
         SDL_JoystickSetVirtualAxis(joystick(), SDL_CONTROLLER_AXIS_LEFTY,
@@ -80,11 +70,12 @@ void drive()
     pad.stick(rec, -32767, 35);
     pad.stick(rec, 32767, 49);
     pad.press(rec, SDL_CONTROLLER_BUTTON_DPAD_UP, 28);
-    SDL_JoystickSetVirtualButton(pad.joystick(), SDL_CONTROLLER_BUTTON_START, 1);  // pause
-    rec.frames(4, 1000);
-    SDL_JoystickSetVirtualButton(pad.joystick(), SDL_CONTROLLER_BUTTON_START, 0);
+    // Start is P: the pause, which waits for P's release, then for P again, and its release.
+    if (!probe::hold_until_read(pad, rec, SDL_CONTROLLER_BUTTON_START, 25, 5000))
+        return fail("the match did not read the pad's Start");
     wait_ms(500);
-    pad.press_in_pause(SDL_CONTROLLER_BUTTON_START);  // and on
+    if (!probe::hold_until_read(pad, rec, SDL_CONTROLLER_BUTTON_START, 25, 5000))
+        return fail("the pause did not read the pad's Start");
     pad.stick(rec, 32767, 28);
     const long mice = rec.mouse_readings();
     pad.press(rec, SDL_CONTROLLER_BUTTON_B);  // the match ends

@@ -6,17 +6,10 @@ set -euo pipefail
 game_dir=$(cd "$1" && pwd)
 . "$(dirname "$0")/xvfb.sh"
 start_display 24
-mkdir "$work/game"
-cp "$game_dir"/*.qbm "$work/game/"
+game_folder
 mkdir "$XDG_CONFIG_HOME/ruckon97"
 settings=$XDG_CONFIG_HOME/ruckon97/settings
 printf '# my keys\nRUCKON_KEYS = w=up, s=down\n' >"$settings"
-
-press() {
-    for k in "$@"; do
-        xdotool keydown "$k"; sleep 0.06; xdotool keyup "$k"; sleep 0.15
-    done
-}
 
 (cd "$work/game" && RUCKON_TRACE="$work/keys.trace" RUCKON_RECORD="$work/keys.rec" \
     exec "$game_dir/ruckon" Rk97) >"$work/keys.log" 2>&1 &
@@ -29,19 +22,7 @@ press s s Return w w Return    # line 3, P1 KEYBOARD, back to START, and START
 wait_for_match "$work/keys.rec" >/dev/null
 xdotool keydown s; sleep 0.6; xdotool keyup s; sleep 0.1
 xdotool keydown w; sleep 0.6; xdotool keyup w; sleep 0.1
-press Escape
-sleep 1.5
-press space
-for _ in 1 2 3 4; do
-    sleep 1.5
-    kill -0 "$program_pid" 2>/dev/null || break
-    press Escape
-done
-for _ in $(seq 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.05; done
-kill -0 "$program_pid" 2>/dev/null && fail "the game did not end"
-wait "$program_pid" && code=0 || code=$?
-program_pid=""
-[ "$code" -eq 0 ] || fail "the game ended with $code: $(cat "$work/keys.log")"
+leave_game "$work/keys.log"
 grep -q '^match cpu=1 tan=1 ' "$work/keys.trace" ||
     fail "W and S did not choose P1 KEYBOARD and START: $(head -n 1 "$work/keys.trace")"
 targets=$(grep '^pass' "$work/keys.trace" | sed 's/.* m1y=\([0-9-]*\) .*/\1/' | sort -u | wc -l)

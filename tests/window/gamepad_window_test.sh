@@ -7,8 +7,7 @@ game_dir=$1
 pad_probe=$2
 . "$(dirname "$0")/xvfb.sh"
 start_display 24
-mkdir "$work/game"
-cp "$game_dir"/*.qbm "$work/game/"
+game_folder
 
 (cd "$work/game" && RUCKON_RECORD="$work/pad.rec" RUCKON_TRACE="$work/pad.trace" \
     timeout 60 "$pad_probe" Rk97) >"$work/pad.log" 2>&1 && code=0 || code=$?
@@ -19,12 +18,11 @@ targets=$(grep '^pass' "$work/pad.trace" | sed 's/.* m1y=\([0-9-]*\) .*/\1/' | s
 [ "$targets" -gt 3 ] || fail "the pad did not steer paddle 1"
 grep -q 'terminat=1$' "$work/pad.trace" || fail "the pad's B did not end the match"
 # The pause reads the port over and over until P comes again, where a match reads it once a
-# frame: many reads of P's break code (25 + 128) within single frames.
+# pass and a pass takes a frame at least: reads of P's break code (25 + 128) several to a frame.
+# (How many a frame depends on how fast the machine is just then.)
 most=$(awk '$3 == "port" && $4 == 96 && $5 == 153 { n[$1] += $6 == "" ? 1 : substr($6, 2) }
             END { for (f in n) if (n[f] > m) m = n[f]; print m + 0 }' "$work/pad.rec")
-[ "$most" -ge 10 ] || fail "the pad's Start did not pause the match (at most $most reads a frame)"
+[ "$most" -ge 3 ] || fail "the pad's Start did not pause the match (at most $most reads a frame)"
 
-(cd "$work/game" && RUCKON_REPLAY="$work/pad.rec" RUCKON_TRACE="$work/replay.trace" \
-    "$game_dir/ruckon" Rk97) >"$work/replay.log" 2>&1 || fail "the replay failed: $(cat "$work/replay.log")"
-cmp "$work/pad.trace" "$work/replay.trace" || fail "the replay's trace differs"
+replay_agrees "$work/game" "$work/pad.rec" "$work/pad.trace"
 echo "pad: menu driven, match steered, paused and ended, game left; the replay has the same trace"

@@ -7,9 +7,8 @@ game_dir=$1
 . "$(dirname "$0")/xvfb.sh"
 start_display 24
 
+game_folder all
 folder=$work/game
-mkdir "$folder"
-cp -a "$game_dir"/. "$folder"/
 printf '0\r\n' >"$folder/ruckon.cfg"
 
 # The colour of the window's dot at the picture's dot (1, 1), as rrggbb: read with one request

@@ -4,11 +4,14 @@
 # headless host composes it, at the window's first size, after a resize, after Alt+Enter (with
 # no window manager the window keeps its size) and after the focus went away and came back with
 # the host pointer moving meanwhile. A display without a surface for the software path falls
-# back to the GPU path.
+# back to the GPU path. The second argument picks the software path, the GPU path or the 16-bit
+# display, so that each runs in an X server of its own beside the others.
 set -euo pipefail
 paint=$1
+part=$2
+case $part in software | gpu | 16bit) ;; *) echo "no part $part: software, gpu or 16bit" >&2; exit 1 ;; esac
 . "$(dirname "$0")/xvfb.sh"
-start_display 24
+if [ "$part" = 16bit ]; then start_display 16; else start_display 24; fi
 
 (cd "$work" && printf '1500 shot headless\n1600 key 57 down\n' >script &&
  RUCKON_HOST=headless RUCKON_SCRIPT=script RUCKON_SHOTS=. "$paint")
@@ -58,16 +61,11 @@ picture_matches() {
 }
 
 # Waits until the program has painted every step and shown it.
-wait_painted() {
-    for _ in $(seq 200); do
-        grep -q '^painted$' "$work/paint.out" 2>/dev/null && return 0
-        kill -0 "$program_pid" 2>/dev/null || fail "$1: the program ended before it painted"
-        sleep 0.05
-    done
-    fail "$1: not painted within 10 s"
-}
+painted() { grep -q '^painted$' "$work/paint.out" 2>/dev/null; }
+wait_painted() { wait_for 10 "$1: painted" painted; }
 
-for render in software gpu; do
+if [ "$part" != 16bit ]; then
+    render=$part
     (exec env RUCKON_RENDER=$render RUCKON_VERBOSE=1 "$paint") >"$work/paint.out" 2>"$work/paint.log" &
     program_pid=$!
     window=$(timeout 10 xdotool search --sync --classname '^paint$' | head -n 1) ||
@@ -106,9 +104,8 @@ for render in software gpu; do
     wait "$program_pid" && code=0 || code=$?
     program_pid=""
     [ "$code" -eq 0 ] || fail "$render: ended with $code: $(cat "$work/paint.log")"
-done
-# The player's look, as large as fits with square pixels: the same picture, sharp, on both paths.
-for render in software gpu; do
+
+    # The player's look, as large as fits with square pixels: the same picture, sharp.
     (exec env RUCKON_RENDER=$render RUCKON_SCALE=fit RUCKON_ASPECT=square "$paint") \
         >"$work/paint.out" 2>"$work/paint.log" &
     program_pid=$!
@@ -123,11 +120,11 @@ for render in software gpu; do
     wait "$program_pid" && code=0 || code=$?
     program_pid=""
     [ "$code" -eq 0 ] || fail "$render, fit: ended with $code: $(cat "$work/paint.log")"
-done
+    echo "paint window, $render: the headless shot at every size, after Alt+Enter and a focus change"
+    exit 0
+fi
 # A 16-bit display has no surface for the software path: one line says so, and the GPU path
 # shows the picture (in that display's fewer colours).
-start_display 16
-rm -f "$work/paint.out"
 (exec "$paint") >"$work/paint.out" 2>"$work/paint.log" &
 program_pid=$!
 window=$(timeout 10 xdotool search --sync --classname '^paint$' | head -n 1) || fail "16 bits: no window"
@@ -140,4 +137,4 @@ program_pid=""
 [ "$(wc -l <"$work/paint.log")" -eq 1 ] && grep -q "software path.*using the gpu path" "$work/paint.log" ||
     fail "16 bits: expected one line on the fallback, got: $(cat "$work/paint.log")"
 
-echo "paint window: both paths match the headless shot at every size, after Alt+Enter and a focus change; a 16-bit display falls back to the GPU path"
+echo "paint window: a 16-bit display falls back to the GPU path"

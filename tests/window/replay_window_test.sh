@@ -9,15 +9,7 @@ game_dir=$1
 part=$2
 . "$(dirname "$0")/xvfb.sh"
 start_display 24
-mkdir "$work/game"
-cp "$game_dir"/*.qbm "$work/game/"
-
-# A key held long enough for the game to sample it at a retrace.
-press() {
-    for k in "$@"; do
-        xdotool keydown "$k"; sleep 0.06; xdotool keyup "$k"; sleep 0.15
-    done
-}
+game_folder
 
 # Waits until the recording has reached frame $2.
 wait_for_frame() {
@@ -44,27 +36,10 @@ session() {
     xdotool windowfocus --sync "$window" 2>/dev/null || true
     wait_for_menu "$work/$name.rec"
     "$play"
-    press Escape
-    sleep 1.5
-    press space
-    # Esc in the menu ends the game; pressed again if it came during a fade (a slow build).
-    for _ in 1 2 3 4; do
-        sleep 1.5
-        kill -0 "$program_pid" 2>/dev/null || break
-        press Escape
-    done
-    for _ in $(seq 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.05; done
-    kill -0 "$program_pid" 2>/dev/null && fail "$name: the game did not end"
-    wait "$program_pid" && code=0 || code=$?
-    program_pid=""
-    [ "$code" -eq 0 ] || fail "$name: the game ended with $code: $(cat "$work/$name.log")"
+    leave_game "$work/$name.log"
     grep -q '^pass n=200 ' "$work/$name.window" || fail "$name: the match did not run"
     rm -f "$work/game/hiscores.dat"
-    (cd "$work/game" && RUCKON_REPLAY="$work/$name.rec" RUCKON_TRACE="$work/$name.replay" \
-        RUCKON_TIMEOUT=600 "$game_dir/ruckon" Rk97) >"$work/$name.replay.log" 2>&1 ||
-        fail "$name: the replay failed: $(cat "$work/$name.replay.log")"
-    cmp "$work/$name.window" "$work/$name.replay" ||
-        fail "$name: the replay's trace differs from the window's"
+    replay_agrees "$work/game" "$work/$name.rec" "$work/$name.window"
     echo "$name: $(grep -c '^pass' "$work/$name.window") passes, the same trace in the replay"
 }
 

@@ -8,9 +8,8 @@ game_dir=$1
 . "$(dirname "$0")/xvfb.sh"
 start_display 24
 
+game_folder all
 folder=$work/game
-mkdir "$folder"
-cp -a "$game_dir"/. "$folder"/
 rm -f "$folder/ruckon.cfg" "$folder/RUCKON.CFG"
 
 # The dots of the window's picture sampled back to the 720x400 text screen, as text: one line of

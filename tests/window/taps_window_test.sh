@@ -8,8 +8,7 @@ set -euo pipefail
 game_dir=$(cd "$1" && pwd)
 . "$(dirname "$0")/xvfb.sh"
 start_display 24
-mkdir "$work/game"
-cp "$game_dir"/*.qbm "$work/game/"
+game_folder
 
 # The window at its first size, 960x720: the 320x200 screen fills it, 3 by 3.6 pixels a pixel.
 at() { echo "$(($1 * 3 + 1)) $(($2 * 36 / 10 + 1))"; }
@@ -32,13 +31,6 @@ changed_label() {
         sleep 0.05
     done
     echo ""
-}
-
-# A key held long enough for the game to see it at a retrace, for the steps around the taps.
-press() {
-    for k in "$@"; do
-        xdotool keydown "$k"; sleep 0.06; xdotool keyup "$k"; sleep 0.15
-    done
 }
 
 (cd "$work/game" && RUCKON_RECORD="$work/taps.rec" RUCKON_TRACE="$work/taps.window" \
@@ -71,32 +63,16 @@ done
 [ "$taken" -eq 20 ] || fail "$taken of 20 key taps taken"
 echo "key taps: $taken of 20 taken"
 
-# START with a click, a moment of the match, Esc, the hall of fame left, the menu left.
+# START with a click; the match, the hall of fame and the menu left with Esc.
 # shellcheck disable=SC2046
 xdotool mousemove --window "$window" $(at 160 10)
 sleep 0.2
 xdotool click 1
 wait_for_match "$work/taps.rec" >/dev/null
-sleep 0.3
-press Escape
-sleep 1.5
-press space
-for _ in 1 2 3 4; do
-    sleep 1.5
-    kill -0 "$program_pid" 2>/dev/null || break
-    press Escape
-done
-for _ in $(seq 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.05; done
-kill -0 "$program_pid" 2>/dev/null && fail "the game did not end"
-wait "$program_pid" && code=0 || code=$?
-program_pid=""
-[ "$code" -eq 0 ] || fail "the game ended with $code: $(cat "$work/taps.log")"
+leave_game "$work/taps.log"
 
 # Forty changes of the skill line from NORMAL (2 -> 3 -> 1 -> 2): forty is one step on, HARD.
 grep -q '^match .* skill=3 ' "$work/taps.window" ||
     fail "the match did not start with the skill the taps left: $(head -n 1 "$work/taps.window")"
-(cd "$work/game" && RUCKON_REPLAY="$work/taps.rec" RUCKON_TRACE="$work/taps.replay" \
-    RUCKON_TIMEOUT=600 "$game_dir/ruckon" Rk97) >"$work/taps.replay.log" 2>&1 ||
-    fail "the replay failed: $(cat "$work/taps.replay.log")"
-cmp "$work/taps.window" "$work/taps.replay" || fail "the replay's trace differs from the window's"
+replay_agrees "$work/game" "$work/taps.rec" "$work/taps.window"
 echo "replay: the same trace, $(grep -c '^pass' "$work/taps.window") passes"

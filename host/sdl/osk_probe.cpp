@@ -1,8 +1,8 @@
 // The game played with a pad alone, SDL's virtual joystick plugged in as it runs: the pad
-// chooses P1 KEYBOARD on EASY and starts a match, holds paddle 1 down with the stick until the
-// computer has missed and then ends the match from the pause (or until the match is over), types a
-// name into the hall of fame with the on-screen keyboard, leaves the table and leaves the game. No
-// key or mouse event is sent: the pad is all there is.
+// chooses P1 KEYBOARD on EASY, 120 seconds a level, and starts a match, holds paddle 1 down with
+// the stick until the computer has missed and then ends the match from the pause (or until the
+// match is over), types a name into the hall of fame with the on-screen keyboard, leaves the table
+// and leaves the game. No key or mouse event is sent: the pad is all there is.
 #include <SDL.h>
 
 #include <chrono>
@@ -118,10 +118,14 @@ void drive(const char* trace)
     pad.press(SDL_CONTROLLER_BUTTON_A);  // P1 KEYBOARD
     pad.press(SDL_CONTROLLER_BUTTON_DPAD_DOWN, 2);
     pad.press(SDL_CONTROLLER_BUTTON_A, 2);  // NORMAL, HARD, EASY
-    pad.press(SDL_CONTROLLER_BUTTON_DPAD_UP, 4);
+    // 120 seconds a level: each serve's side is drawn at random, and only some rallies end in
+    // the computer's miss, so the longest level gives it the most serves to miss one of.
+    pad.press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    pad.press(SDL_CONTROLLER_BUTTON_A, 3);  // 60, 90, 120 SEC
+    pad.press(SDL_CONTROLLER_BUTTON_DPAD_UP, 5);
     pad.press(SDL_CONTROLLER_BUTTON_START);  // START
     long runs = 0;
-    if (!play(pad, rec, trace, 150, runs)) {
+    if (!play(pad, rec, trace, 200, runs)) {
         std::fprintf(stderr, "osk_probe: the match did not end\n");
         return;
     }

@@ -16,7 +16,7 @@ for _ in $(seq 10); do printf 'NOBODY   \r\n0000000\r\n'; done >"$work/game/hisc
 cp "$work/game"/* "$work/again/"
 
 (cd "$work/game" && RUCKON_RECORD="$work/pad.rec" RUCKON_TRACE="$work/pad.trace" \
-    timeout 200 "$osk_probe" Rk97) >"$work/pad.log" 2>&1 && code=0 || code=$?
+    timeout 280 "$osk_probe" Rk97) >"$work/pad.log" 2>&1 && code=0 || code=$?
 [ "$code" -eq 0 ] || fail "the game ended with $code: $(cat "$work/pad.log")"
 grep -q '^match cpu=1 tan=1 skill=1 ' "$work/pad.trace" || fail "the pad did not choose P1 KEYBOARD on EASY"
 [ "$(grep -c '^end ' "$work/pad.trace")" -eq 1 ] || fail "not one match but $(grep -c '^end ' "$work/pad.trace")"

@@ -24,13 +24,6 @@ std::vector<std::string> words(std::initializer_list<const char*> list)
     return {list.begin(), list.end()};
 }
 
-double rms(const std::int16_t* stereo, int frames, int channel)
-{
-    double e = 0;
-    for (int i = 0; i < frames; ++i) e += double(stereo[2 * i + channel]) * stereo[2 * i + channel];
-    return std::sqrt(e / frames);
-}
-
 }  // namespace
 
 // --- Options ----------------------------------------------------------------------------------
@@ -330,29 +323,11 @@ TEST_F(DmpProgram, TheWavOutputFollowsTheVoiceVolume)
     ASSERT_TRUE(wav);
     EXPECT_EQ(wav->rate_hz, 22050);
     ASSERT_EQ(wav->channels, 2);
-    const int window = 4 * tone_period_frames_at_22050;
-    const int windows = static_cast<int>(wav->samples.size() / 2) / window;
-    ASSERT_GT(windows, 150) << "about two seconds at the real pace";
-    std::vector<double> level(windows);
+    const std::size_t window = 4 * tone_period_frames_at_22050;
+    ASSERT_GT(wav->samples.size() / 2 / window, 150u) << "about two seconds at the real pace";
     double full = 0;
-    for (int w = 0; w < windows; ++w)
-        full = std::max(full, level[w] = rms(&wav->samples[2 * w * window], window, 0));
-    // Levels as steps of 4 dB below full (level 15 is step 0, level 1 step 14), `silent` for
-    // none; windows that straddle a change are left out, and so are runs too short to be a step.
-    constexpr int silent = 99;
-    std::vector<int> steps;
-    int run = 0, current = -1;
-    for (double l : level) {
-        int step = silent;
-        if (l > 0) {
-            const double down_db = -20 * std::log10(l / full);
-            step = static_cast<int>(std::lround(down_db / 4));
-            if (std::abs(down_db - 4 * step) > 1.0 || step > 14) continue;
-        }
-        run = step == current ? run + 1 : 1;
-        current = step;
-        if (run == 2 && (steps.empty() || steps.back() != step)) steps.push_back(step);
-    }
+    const std::vector<int> steps = volume_steps(wav->samples, window, 0, full);
+    constexpr int silent = silent_step;
     // FFh, 00h, FFh, then the fade: FFh (as before), EEh, DDh ... 11h, 00h.
     const std::vector<int> expected{0, silent, 0, 1,  2,  3,  4,  5,  6,
                                     7, 8,      9, 10, 11, 12, 13, 14, silent};

@@ -122,14 +122,6 @@ protected:
     pid_t server = 0, recorder = 0;
 };
 
-double rms(const std::int16_t* stereo, std::size_t frames, int channel)
-{
-    double e = 0;
-    for (std::size_t i = 0; i < frames; ++i)
-        e += double(stereo[2 * i + channel]) * stereo[2 * i + channel];
-    return std::sqrt(e / static_cast<double>(frames));
-}
-
 }  // namespace
 
 TEST_F(SoundServer, DmpPlaysTheMusicIntoTheSinksMonitor)
@@ -178,28 +170,11 @@ TEST_F(SoundServer, TheVoiceVolumesStepsReachTheSinkThoughTheMusicIsQueuedAhead)
     ASSERT_EQ(wav->rate_hz, 44100);
     // The tone's period at the sink's rate, four of them a window.
     const std::size_t window = 4 * 2 * tone_period_frames_at_22050;
-    const std::size_t windows = wav->samples.size() / 2 / window;
-    std::vector<double> level(windows);
     double full = 0;
-    for (std::size_t w = 0; w < windows; ++w)
-        full = std::max(full, level[w] = rms(&wav->samples[2 * w * window], window, 0));
+    const std::vector<int> steps = volume_steps(wav->samples, window, 0.5, full);
     ASSERT_GT(full, 100.0) << "the tone did not reach the sink";
-    // Steps of 4 dB below full, as the WAV output's test reads them; windows that straddle a
-    // change, and runs too short to be a step, are left out.
-    constexpr int silent = 99;
-    std::vector<int> steps;
-    int run = 0, current = -1;
-    for (double l : level) {
-        int step = silent;
-        if (l > 0.5) {
-            const double down_db = -20 * std::log10(l / full);
-            step = static_cast<int>(std::lround(down_db / 4));
-            if (std::abs(down_db - 4 * step) > 1.0 || step > 14) continue;
-        }
-        run = step == current ? run + 1 : 1;
-        current = step;
-        if (run == 2 && (steps.empty() || steps.back() != step)) steps.push_back(step);
-    }
+    // Steps of 4 dB below full, as the WAV output's test reads them.
+    constexpr int silent = silent_step;
     // Silence before DMP; FFh, 00h, FFh, then the fade: EEh, DDh ... 11h, 00h; silence after.
     const std::vector<int> expected{silent, 0, silent, 0,  1,  2,  3,  4,  5,     6,
                                     7,      8, 9,      10, 11, 12, 13, 14, silent};

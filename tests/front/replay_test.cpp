@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "game_folder.h"
+#include "gif_layers.h"
 #include "readers.h"
 #include "scancodes.h"
 #include "support.h"
@@ -467,19 +468,7 @@ bool gif_picture_at(const std::string& path, long time_cs, std::vector<std::uint
     rgb.assign(320 * 200, 0xFF000000u);
     long start = 0;
     for (int i = 0; i < gif->ImageCount && start <= time_cs; ++i) {
-        const SavedImage& im = gif->SavedImages[i];
-        const GifImageDesc& d = im.ImageDesc;
-        const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
-        GraphicsControlBlock gcb{};
-        DGifSavedExtensionToGCB(gif, i, &gcb);
-        for (int y = 0; y < d.Height; ++y)
-            for (int x = 0; x < d.Width; ++x) {
-                const int index = im.RasterBits[y * d.Width + x];
-                if (index == gcb.TransparentColor) continue;
-                const GifColorType c = map->Colors[index];
-                rgb[(d.Top + y) * 320 + d.Left + x] =
-                    0xFF000000u | std::uint32_t(c.Red) << 16 | std::uint32_t(c.Green) << 8 | c.Blue;
-            }
+        const GraphicsControlBlock gcb = testing_support::lay_gif_frame(gif, i, rgb, 0xFF000000u);
         start += gcb.DelayTime;
     }
     DGifCloseFile(gif, &error);

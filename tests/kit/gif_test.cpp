@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "gif_layers.h"
 #include "host/dac.h"
 #include "host/gif.h"
 #include "host/gif_lzw.h"
@@ -76,20 +77,8 @@ std::vector<Shown> shown_pictures(const std::string& path, int height = 200)
     std::vector<Shown> shown;
     std::vector<std::uint32_t> rgb(std::size_t(320) * height, 0xDEADBEEFu);
     for (int i = 0; i < gif->ImageCount; ++i) {
-        const SavedImage& im = gif->SavedImages[i];
-        const GifImageDesc& d = im.ImageDesc;
-        GraphicsControlBlock gcb{};
-        DGifSavedExtensionToGCB(gif, i, &gcb);
+        const GraphicsControlBlock gcb = testing_support::lay_gif_frame(gif, i, rgb);
         EXPECT_EQ(gcb.DisposalMode, DISPOSE_DO_NOT);
-        const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
-        for (int y = 0; y < d.Height; ++y)
-            for (int x = 0; x < d.Width; ++x) {
-                const int index = im.RasterBits[y * d.Width + x];
-                if (index == gcb.TransparentColor) continue;
-                const GifColorType c = map->Colors[index];
-                rgb[(d.Top + y) * 320 + d.Left + x] =
-                    std::uint32_t(c.Red) << 16 | std::uint32_t(c.Green) << 8 | c.Blue;
-            }
         shown.push_back({rgb, gcb.DelayTime, gcb.TransparentColor != NO_TRANSPARENT_COLOR});
     }
     DGifCloseFile(gif, &error);

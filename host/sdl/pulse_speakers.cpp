@@ -5,7 +5,7 @@
 // server, which takes a write behind what its sink has already mixed as a rewind, plays it at
 // once. The source is never asked again for frames it gave, so nothing is rendered twice. A
 // change is taken up when the program says so (gain_changed(), DMP at the retrace that reads the
-// register), or else at the speakers' own look every 20 ms.
+// register), or else when the server next asks for more.
 //
 // A server that is not pulseaudio itself (PipeWire's pulse server) is given a short buffer
 // instead, as SDL's output is, so that a change is heard soon even where a rewrite is not.
@@ -27,9 +27,6 @@ namespace {
 // sink then mixes about half of it at a time.
 constexpr int queued_ms = 1000;
 constexpr int request_ms = 250;
-// The volume is looked at this often between the server's requests, for a source that does not
-// say when it changes (gain_changed()).
-constexpr int watch_ms = 20;
 // How much is kept before the gain: what is queued at the server, what its sink has mixed ahead
 // (about half of that), and a quarter of a second to spare.
 constexpr int kept_ms = queued_ms + queued_ms / 2 + 250;
@@ -64,8 +61,6 @@ public:
     {
         if (!loop_) return;
         pa_threaded_mainloop_lock(loop_);
-        if (watch_) pa_threaded_mainloop_get_api(loop_)->time_free(watch_);
-        watch_ = nullptr;
         if (stream_) {
             pa_stream_set_write_callback(stream_, nullptr, nullptr);
             pa_stream_set_state_callback(stream_, nullptr, nullptr);
@@ -148,8 +143,6 @@ private:
             }
             pa_threaded_mainloop_wait(loop_);
         }
-        watch_ = pa_context_rttime_new(context_, pa_rtclock_now() + watch_ms * PA_USEC_PER_MSEC,
-                                       &PulseSpeakers::watch, this);
         return true;
     }
 
@@ -194,10 +187,11 @@ private:
         pa_threaded_mainloop_signal(s->loop_, 0);
     }
 
-    // The server asks for `bytes` more.
+    // The server asks for `bytes` more; a change of the gain nobody told of is taken up here.
     static void wanted(pa_stream* stream, std::size_t bytes, void* self)
     {
         auto* s = static_cast<PulseSpeakers*>(self);
+        s->ask_where();
         const int frames = static_cast<int>(bytes / frame_bytes);
         if (frames <= 0) return;
         const auto& samples = s->queue_->append(frames);
@@ -215,14 +209,6 @@ private:
             asking_ = true;
             pa_operation_unref(op);
         }
-    }
-
-    static void watch(pa_mainloop_api*, pa_time_event* event, const struct timeval*, void* self)
-    {
-        auto* s = static_cast<PulseSpeakers*>(self);
-        s->ask_where();
-        pa_context_rttime_restart(s->context_, event,
-                                  pa_rtclock_now() + watch_ms * PA_USEC_PER_MSEC);
     }
 
     static void placed(pa_stream* stream, int success, void* self)
@@ -254,7 +240,6 @@ private:
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;
-    pa_time_event* watch_ = nullptr;
 };
 
 }  // namespace

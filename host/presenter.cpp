@@ -271,8 +271,13 @@ bool Presenter::collect_screen()
         const auto shows_changed = [&changed](std::uint8_t c) {
             return ((changed[c >> 6] >> (c & 63)) & 1) != 0;
         };
+        // A few changed entries (a colour pulsing) are looked for one at a time, from each end
+        // of a row that shows them; many (a fade) by the dots, which soon meet one.
+        const int changed_count = std::popcount(changed[0]) + std::popcount(changed[1]) +
+                                  std::popcount(changed[2]) + std::popcount(changed[3]);
         for (int y = 0; y < screen_height; ++y) {
             const std::uint8_t* row = shown_mem_.data() + y * screen_width;
+            std::uint64_t shown_changed[4] = {changed[0], changed[1], changed[2], changed[3]};
             if (!dirty_[y]) {
                 auto& uses = row_uses_[y];
                 if (!row_uses_valid_[y]) {
@@ -281,14 +286,30 @@ bool Presenter::collect_screen()
                         uses[row[x] >> 6] |= 1ull << (row[x] & 63);
                     row_uses_valid_[y] = true;
                 }
-                if (((uses[0] & changed[0]) | (uses[1] & changed[1]) | (uses[2] & changed[2]) |
-                     (uses[3] & changed[3])) == 0)
+                for (int i = 0; i < 4; ++i) shown_changed[i] &= uses[i];
+                if ((shown_changed[0] | shown_changed[1] | shown_changed[2] | shown_changed[3]) ==
+                    0)
                     continue;
             }
-            int from = 0, to = screen_width;
-            while (from < screen_width && !shows_changed(row[from])) ++from;
-            if (from == screen_width) continue;
-            while (!shows_changed(row[to - 1])) --to;
+            int from = screen_width, to = 0;
+            if (changed_count <= few_changed_colours) {
+                for (int i = 0; i < 4; ++i)
+                    for (std::uint64_t bits = shown_changed[i]; bits != 0; bits &= bits - 1) {
+                        const int c = i * 64 + std::countr_zero(bits);
+                        const void* first = std::memchr(row, c, screen_width);
+                        if (!first) continue;
+                        from = std::min(from, static_cast<int>(static_cast<const std::uint8_t*>(first) - row));
+                        const void* last = memrchr(row, c, screen_width);
+                        to = std::max(to, static_cast<int>(static_cast<const std::uint8_t*>(last) - row) + 1);
+                    }
+            } else {
+                from = 0;
+                to = screen_width;
+                while (from < screen_width && !shows_changed(row[from])) ++from;
+                if (from < screen_width)
+                    while (!shows_changed(row[to - 1])) --to;
+            }
+            if (from >= to) continue;
             if (dirty_[y]) {
                 from = std::min<int>(from, dirty_from_[y]);
                 to = std::max<int>(to, dirty_to_[y]);

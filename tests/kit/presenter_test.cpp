@@ -377,6 +377,15 @@ TEST(PictureDrawingTest, OnlyTheChangedColumnsAreDrawnAndSent)
     EXPECT_EQ(spans_of(p, out),
               (Rects{{180, 4, 30, 273}, {184, 3, 300, 15}, {216, 4, 0, 960}, {220, 3, 957, 3}}))
         << "a row written and showing the entry: both";
+    // Two entries changed are looked for one by one, a fade's many dot by dot: the same columns.
+    const Rects both_entries{
+        {180, 4, 30, 273}, {184, 3, 300, 15}, {216, 4, 0, 960}, {220, 3, 957, 3}, {252, 4, 600, 3}};
+    for (const int others : {0, 12}) {
+        RGB(9, 5, static_cast<integer>(others), 1);
+        RGB(4, 5, static_cast<integer>(others), 2);
+        for (integer e = 100; e < 100 + others; ++e) RGB(e, 7, 7, static_cast<integer>(others));
+        EXPECT_EQ(spans_of(p, out), both_entries) << others << " other entries changed too";
+    }
     Init_Mouse();
     Mouse_On();
     Set_Mouse(0, 0);

@@ -148,6 +148,7 @@ private:
     std::array<std::int16_t, picture_max_height> gap_from_{}, gap_to_{};
     // The shortest such run left out: a shorter one costs more as a rectangle than as pixels.
     static constexpr int min_gap = 32;
+    static constexpr int few_changed_colours = 8;
     // Mode 19: the bytes and DAC shown, the palette entries each row uses (worked out again only
     // when a palette change asks and the row was written since), the pointer shown.
     std::array<std::uint8_t, screen_bytes> shown_mem_{};

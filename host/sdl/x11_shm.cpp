@@ -1,13 +1,13 @@
-// MIT-SHM presents on a connection of the window's own (see x11_shm.h).
+// MIT-SHM presents on a connection of the window's own (see x11_shm.h), spoken through xcb:
+// a present is its put requests and one write, and taking the last one's completion one read.
 #include "x11_shm.h"
 
 #include <SDL_syswm.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
 #include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,65 +15,7 @@
 
 namespace host {
 
-struct X11ShmWindow::State {
-    Display* display = nullptr;
-    Window window = 0;
-    GC gc = nullptr;
-    Visual* visual = nullptr;
-    int depth = 0;
-    int completion_type = 0;  // the ShmCompletion event's type on this server
-    XImage* image = nullptr;
-    XShmSegmentInfo segment{};
-    bool in_flight = false;  // a put whose completion has not come yet
-
-    ~State()
-    {
-        drop_image();
-        if (gc) XFreeGC(display, gc);
-        if (display) XCloseDisplay(display);
-    }
-
-    // Events other than the completion are none of ours: this connection selects nothing. A
-    // server that has not answered in a quarter of a second (a put it refused) is not waited
-    // for any longer.
-    void wait_for_completion()
-    {
-        while (in_flight) {
-            while (in_flight && XPending(display) > 0) {
-                XEvent e;
-                XNextEvent(display, &e);
-                if (e.type == completion_type) in_flight = false;
-            }
-            if (!in_flight) return;
-            pollfd connection{ConnectionNumber(display), POLLIN, 0};
-            if (poll(&connection, 1, 250) <= 0) in_flight = false;
-        }
-    }
-
-    void drop_image()
-    {
-        if (!image) return;
-        wait_for_completion();
-        XShmDetach(display, &segment);
-        XSync(display, False);
-        XDestroyImage(image);
-        shmdt(segment.shmaddr);
-        image = nullptr;
-    }
-
-    bool make_image(int w, int h);
-};
-
 namespace {
-
-// Set by the error handler below while an attach is tried.
-bool attach_failed = false;
-
-int note_attach_error(Display*, XErrorEvent*)
-{
-    attach_failed = true;
-    return 0;
-}
 
 // Only a server on this machine can share memory with us.
 bool local_display(const char* name)
@@ -81,60 +23,128 @@ bool local_display(const char* name)
     return name && (name[0] == ':' || std::strncmp(name, "unix:", 5) == 0);
 }
 
-}  // namespace
-
-namespace {
-
-void put_one(X11ShmWindow::State& s, const SDL_Rect& r, bool completion)
+// Waits for the server to have taken every request sent so far.
+void sync(xcb_connection_t* c)
 {
-    const int x = std::max(0, r.x), y = std::max(0, r.y);
-    const int w = std::min(r.x + r.w, s.image->width) - x;
-    const int h = std::min(r.y + r.h, s.image->height) - y;
-    XShmPutImage(s.display, s.window, s.gc, s.image, x, y, x, y, static_cast<unsigned>(w),
-                 static_cast<unsigned>(h), completion ? True : False);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
 }  // namespace
 
+struct X11ShmWindow::State {
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t window = 0;
+    xcb_gcontext_t gc = 0;
+    std::uint8_t depth = 0;
+    std::uint8_t completion_type = 0;  // the ShmCompletion event's type on this server
+    // The image: a shared segment the server has attached, `width` x `height` pixels of four
+    // bytes.
+    xcb_shm_seg_t segment = 0;
+    std::uint8_t* data = nullptr;
+    int width = 0, height = 0;
+    bool in_flight = false;  // a put whose completion has not come yet
+
+    ~State()
+    {
+        if (!connection) return;
+        drop_image();
+        if (gc) xcb_free_gc(connection, gc);
+        xcb_disconnect(connection);
+    }
+
+    // Events other than the completion are none of ours: this connection selects nothing (an
+    // error of a put comes as one). The completion is taken as it comes, with nothing read
+    // after it. A server that has not answered in a quarter of a second (a put it refused) is
+    // not waited for any longer.
+    void wait_for_completion()
+    {
+        while (in_flight) {
+            while (xcb_generic_event_t* e = xcb_poll_for_event(connection)) {
+                const bool completed = (e->response_type & 0x7F) == completion_type;
+                std::free(e);
+                if (completed) {
+                    in_flight = false;
+                    return;
+                }
+            }
+            pollfd readable{xcb_get_file_descriptor(connection), POLLIN, 0};
+            if (xcb_connection_has_error(connection) || poll(&readable, 1, 250) <= 0)
+                in_flight = false;
+        }
+    }
+
+    void drop_image()
+    {
+        if (!data) return;
+        wait_for_completion();
+        xcb_shm_detach(connection, segment);
+        sync(connection);
+        shmdt(data);
+        data = nullptr;
+        width = height = 0;
+    }
+
+    bool make_image(int w, int h);
+    bool describe_window();
+};
+
+// The window's depth, and whether its visual is XRGB with 8 bits each, in 32-bit pixels in the
+// byte order we write them.
+bool X11ShmWindow::State::describe_window()
+{
+    xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+        connection, xcb_get_window_attributes(connection, window), nullptr);
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+    bool xrgb = false;
+    if (attributes && geometry) {
+        depth = geometry->depth;
+        const xcb_setup_t* setup = xcb_get_setup(connection);
+        for (auto s = xcb_setup_roots_iterator(setup); s.rem; xcb_screen_next(&s))
+            for (auto d = xcb_screen_allowed_depths_iterator(s.data); d.rem; xcb_depth_next(&d)) {
+                if (d.data->depth != depth) continue;
+                for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+                    if (v.data->visual_id == attributes->visual)
+                        xrgb = v.data->red_mask == 0xFF0000 && v.data->green_mask == 0xFF00 &&
+                               v.data->blue_mask == 0xFF;
+            }
+        bool four_bytes = false;
+        for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+            if (f.data->depth == depth) four_bytes = f.data->bits_per_pixel == 32;
+        xrgb = xrgb && four_bytes && (depth == 24 || depth == 32) &&
+               setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
+    }
+    std::free(attributes);
+    std::free(geometry);
+    return xrgb;
+}
+
 bool X11ShmWindow::State::make_image(int w, int h)
 {
     drop_image();
-    image = XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr,
-                            &segment, static_cast<unsigned>(w), static_cast<unsigned>(h));
-    if (!image) return false;
-    const std::size_t bytes = std::size_t(image->bytes_per_line) * std::size_t(image->height);
-    segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    if (segment.shmid < 0) {
-        XDestroyImage(image);
-        image = nullptr;
+    const std::size_t bytes = std::size_t(w) * std::size_t(h) * 4;
+    const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (id < 0) return false;
+    void* at = shmat(id, nullptr, 0);
+    if (at == reinterpret_cast<void*>(-1)) {
+        shmctl(id, IPC_RMID, nullptr);
         return false;
     }
-    segment.shmaddr = image->data = static_cast<char*>(shmat(segment.shmid, nullptr, 0));
-    segment.readOnly = False;
+    std::memset(at, 0, bytes);
+    segment = xcb_generate_id(connection);
+    xcb_generic_error_t* error =
+        xcb_request_check(connection, xcb_shm_attach_checked(connection, segment, id, 0));
     // Marked for removal at once: it goes when the last of us and the server lets go of it,
     // whatever way the program ends.
-    if (segment.shmaddr == reinterpret_cast<char*>(-1)) {
-        shmctl(segment.shmid, IPC_RMID, nullptr);
-        image->data = nullptr;
-        XDestroyImage(image);
-        image = nullptr;
+    shmctl(id, IPC_RMID, nullptr);
+    if (error || xcb_connection_has_error(connection)) {
+        std::free(error);
+        shmdt(at);
         return false;
     }
-    std::memset(segment.shmaddr, 0, bytes);
-    attach_failed = false;
-    XSync(display, False);
-    int (*before)(Display*, XErrorEvent*) = XSetErrorHandler(note_attach_error);
-    const bool attached = XShmAttach(display, &segment);
-    XSync(display, False);
-    XSetErrorHandler(before);
-    shmctl(segment.shmid, IPC_RMID, nullptr);
-    if (!attached || attach_failed) {
-        shmdt(segment.shmaddr);
-        image->data = nullptr;
-        XDestroyImage(image);
-        image = nullptr;
-        return false;
-    }
+    data = static_cast<std::uint8_t*>(at);
+    width = w;
+    height = h;
     return true;
 }
 
@@ -146,24 +156,27 @@ std::unique_ptr<X11ShmWindow> X11ShmWindow::attach(SDL_Window* window)
     const char* name = DisplayString(info.info.x11.display);
     if (!local_display(name)) return nullptr;
     auto s = std::make_unique<State>();
-    s->display = XOpenDisplay(name);
-    if (!s->display || !XShmQueryExtension(s->display)) return nullptr;
-    s->window = info.info.x11.window;
-    XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(s->display, s->window, &attributes)) return nullptr;
-    s->visual = attributes.visual;
-    s->depth = attributes.depth;
-    if (s->visual->red_mask != 0xFF0000 || s->visual->green_mask != 0xFF00 ||
-        s->visual->blue_mask != 0xFF || (s->depth != 24 && s->depth != 32))
+    s->connection = xcb_connect(name, nullptr);
+    if (xcb_connection_has_error(s->connection)) {
+        xcb_disconnect(s->connection);
+        s->connection = nullptr;
         return nullptr;
-    s->completion_type = XShmGetEventBase(s->display) + ShmCompletion;
-    s->gc = XCreateGC(s->display, s->window, 0, nullptr);
-    if (!s->gc) return nullptr;
+    }
+    xcb_shm_query_version_reply_t* version = xcb_shm_query_version_reply(
+        s->connection, xcb_shm_query_version(s->connection), nullptr);
+    const xcb_query_extension_reply_t* shm = xcb_get_extension_data(s->connection, &xcb_shm_id);
+    const bool has_shm = version && shm && shm->present;
+    std::free(version);
+    if (!has_shm) return nullptr;
+    s->completion_type = static_cast<std::uint8_t>(shm->first_event + XCB_SHM_COMPLETION);
+    s->window = static_cast<xcb_window_t>(info.info.x11.window);
+    if (!s->describe_window()) return nullptr;
+    s->gc = xcb_generate_id(s->connection);
+    xcb_create_gc(s->connection, s->gc, s->window, 0, nullptr);
     // One image of the window's size now, to find out that attaching works at all.
-    if (!s->make_image(attributes.width > 0 ? attributes.width : 1,
-                       attributes.height > 0 ? attributes.height : 1) ||
-        s->image->bits_per_pixel != 32)
-        return nullptr;
+    int w = 0, h = 0;
+    SDL_GetWindowSizeInPixels(window, &w, &h);
+    if (!s->make_image(std::max(w, 1), std::max(h, 1))) return nullptr;
     return std::unique_ptr<X11ShmWindow>(new X11ShmWindow(std::move(s)));
 }
 
@@ -175,34 +188,44 @@ std::uint8_t* X11ShmWindow::pixels(int w, int h, int& pitch, bool& fresh)
 {
     State& s = *s_;
     fresh = false;
-    if (!s.image || s.image->width != w || s.image->height != h) {
+    if (!s.data || s.width != w || s.height != h) {
         if (!s.make_image(w, h)) return nullptr;
         fresh = true;
     }
     s.wait_for_completion();
-    pitch = s.image->bytes_per_line;
-    return reinterpret_cast<std::uint8_t*>(s.image->data);
+    pitch = s.width * 4;
+    return s.data;
 }
 
 void X11ShmWindow::put(const SDL_Rect* rects, int count)
 {
     State& s = *s_;
-    if (!s.image) return;
+    if (!s.data) return;
     int last = -1;
+    const auto send = [&s](int x, int y, int w, int h, bool completion) {
+        xcb_shm_put_image(s.connection, s.window, s.gc, static_cast<std::uint16_t>(s.width),
+                          static_cast<std::uint16_t>(s.height), static_cast<std::uint16_t>(x),
+                          static_cast<std::uint16_t>(y), static_cast<std::uint16_t>(w),
+                          static_cast<std::uint16_t>(h), static_cast<std::int16_t>(x),
+                          static_cast<std::int16_t>(y), s.depth, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                          completion ? 1 : 0, s.segment, 0);
+    };
+    int x = 0, y = 0, w = 0, h = 0;
     for (int i = 0; i < count; ++i) {
         const SDL_Rect& r = rects[i];
-        const int x = std::max(0, r.x), y = std::max(0, r.y);
-        const int w = std::min(r.x + r.w, s.image->width) - x;
-        const int h = std::min(r.y + r.h, s.image->height) - y;
-        if (w <= 0 || h <= 0) continue;
-        if (last >= 0) put_one(s, rects[last], false);
+        const int rx = std::max(0, r.x), ry = std::max(0, r.y);
+        const int rw = std::min(r.x + r.w, s.width) - rx;
+        const int rh = std::min(r.y + r.h, s.height) - ry;
+        if (rw <= 0 || rh <= 0) continue;
+        if (last >= 0) send(x, y, w, h, false);
         last = i;
+        x = rx, y = ry, w = rw, h = rh;
     }
     if (last < 0) return;
     // Only the last put asks for its completion: the server takes them in order.
-    put_one(s, rects[last], true);
+    send(x, y, w, h, true);
     s.in_flight = true;
-    XFlush(s.display);
+    xcb_flush(s.connection);
 }
 
 }  // namespace host

@@ -44,10 +44,10 @@ void text_colours(std::uint32_t* colour)
 }
 
 void compose_row(int y, const std::uint32_t* colour, std::uint32_t black, std::uint32_t white,
-                 std::uint32_t* out)
+                 std::uint32_t* out, int from, int to)
 {
     const std::uint8_t* row = video().mem + y * screen_width;
-    for (int x = 0; x < screen_width; ++x) out[x] = colour[row[x]];
+    for (int x = from; x < to; ++x) out[x] = colour[row[x]];
     if (!pointer_shown()) return;
     const int py = pointer_pixel_y();
     if (y < py || y >= py + pointer_height) return;
@@ -430,21 +430,26 @@ void Presenter::map_colours()
 
 void Presenter::compose(int y, std::uint32_t* out) const
 {
+    compose(y, out, 0, width());
+}
+
+void Presenter::compose(int y, std::uint32_t* out, int from, int to) const
+{
     if (text_)
         compose_text_row(y, text_colour_, out);
     else
-        compose_row(y, colour_, black_, white_, out);
+        compose_row(y, colour_, black_, white_, out, from, to);
     if (overlay_ && overlay_->shown())
         overlay_->draw_row(y, width(), height(), overlay_colour_, out);
 }
 
 // The row at the scan-line filter's dimmed brightness, the overlay dimmed with it.
-void Presenter::compose_dimmed(int y, std::uint32_t* out) const
+void Presenter::compose_dimmed(int y, std::uint32_t* out, int from, int to) const
 {
     if (text_)
         compose_text_row(y, dim_text_colour_, out);
     else
-        compose_row(y, dim_colour_, dim_black_, dim_white_, out);
+        compose_row(y, dim_colour_, dim_black_, dim_white_, out, from, to);
     if (overlay_ && overlay_->shown()) {
         std::uint32_t colour[Overlay::colour_count];
         const std::uint32_t* palette = overlay_->palette();
@@ -614,6 +619,8 @@ void Presenter::draw(std::uint8_t* pixels, int pitch, bool all, std::vector<Line
                                                            : gap ? gap_from_[r]
                                                                  : dirty_to_[r]},
                                 {gap ? gap_to_[r] : 0, gap ? dirty_to_[r] : 0}};
+        // Of a mode-19 row only the dots of its runs are worked out.
+        const int used_from = runs[0][0], used_to = std::max(runs[0][1], runs[1][1]);
         bool composed = false;
         for (const auto& run : runs) {
             const int dot_from = run[0], dot_to = run[1];
@@ -622,7 +629,7 @@ void Presenter::draw(std::uint8_t* pixels, int pitch, bool all, std::vector<Line
             const int w = first_column_[std::size_t(dot_to)] - x;
             if (w <= 0) continue;
             const std::size_t bytes = std::size_t(w) * 4;
-            if (!composed) compose(y, row_.data());
+            if (!composed) compose(y, row_.data(), used_from, used_to);
             composed = true;
             std::uint32_t* first = line_at(rect_.y + top) + rect_.x;
             scale_columns(row_.data(), first, dot_from, dot_to);
@@ -631,7 +638,7 @@ void Presenter::draw(std::uint8_t* pixels, int pitch, bool all, std::vector<Line
             add_span(spans, LineSpan{rect_.y + top, lines, rect_.x + x, w});
         }
         if (dim > 0 && composed) {
-            compose_dimmed(y, row_.data());
+            compose_dimmed(y, row_.data(), used_from, used_to);
             std::uint32_t* low = line_at(rect_.y + top + lines - dim) + rect_.x;
             for (const auto& run : runs) {
                 const int dot_from = run[0], dot_to = run[1];

@@ -46,9 +46,9 @@ std::unique_ptr<Frontend> make_web_frontend();
 void compose_rgb(std::uint32_t* out);
 // The 256 DAC entries as 0xAARRGGBB.
 void dac_colours(std::uint32_t* colour);
-// Row y (0..199) of the shown picture: 320 pixels through `colour`, the pointer's outline in
-// `black` and its body in `white`.
+// Row y (0..199) of the shown picture: 320 pixels through `colour` (only those in [from, to)),
+// the pointer's outline in `black` and its body in `white`.
 void compose_row(int y, const std::uint32_t* colour, std::uint32_t black, std::uint32_t white,
-                 std::uint32_t* out);
+                 std::uint32_t* out, int from = 0, int to = 320);
 
 }  // namespace host

@@ -130,7 +130,9 @@ private:
         dirty_to_[std::size_t(y)] = static_cast<std::int16_t>(width());
         gap_from_[std::size_t(y)] = gap_to_[std::size_t(y)] = 0;
     }
-    void compose_dimmed(int y, std::uint32_t* out) const;
+    // Of a mode-19 row, only the dots [from, to) (the pointer's and the overlay's whole).
+    void compose(int y, std::uint32_t* out, int from, int to) const;
+    void compose_dimmed(int y, std::uint32_t* out, int from, int to) const;
     void collect_overlay();
     bool collect_screen();
     bool collect_text();

@@ -212,95 +212,71 @@ void Presenter::collect_overlay()
     shown_overlay_ = overlay_->revision();
 }
 
-bool Presenter::collect_screen()
+namespace {
+
+// The DAC entries that differ between two tables, as a mask of the 256: compared eight bytes
+// at a time, an entry for each byte that differs.
+std::array<std::uint64_t, 4> changed_entries(const std::uint8_t (&was)[256][3],
+                                             const std::uint8_t (&is)[256][3])
 {
-    Video& v = video();
-    const bool all = !have_shown_;
-    bool any = all;
-    for (int y = 0; y < screen_height; ++y) {
-        // A row written back as it was (a sprite erased and drawn again) is not drawn.
-        const std::uint8_t* row = v.mem + y * screen_width;
-        std::uint8_t* shown = shown_mem_.data() + y * screen_width;
-        const bool changed =
-            all || (v.row_changed[y] && std::memcmp(shown, row, screen_width) != 0);
-        dirty_[y] = changed;
-        dirty_from_[y] = 0;
-        dirty_to_[y] = screen_width;
-        gap_from_[y] = gap_to_[y] = 0;
-        if (changed && !all) {
-            // Only the columns from the first byte that differs to the last, less the longest
-            // run between them that stayed as it was, where it is long (two paddles' rows).
-            int from = 0, to = screen_width;
-            while (shown[from] == row[from]) ++from;
-            while (shown[to - 1] == row[to - 1]) --to;
-            dirty_from_[y] = static_cast<std::int16_t>(from);
-            dirty_to_[y] = static_cast<std::int16_t>(to);
-            int gap = 0, gap_at = 0;
-            for (int x = from + 1, run = 0; x < to; ++x) {
-                run = shown[x] == row[x] ? run + 1 : 0;
-                if (run > gap) {
-                    gap = run;
-                    gap_at = x + 1 - run;
-                }
-            }
-            if (gap >= min_gap) {
-                gap_from_[y] = static_cast<std::int16_t>(gap_at);
-                gap_to_[y] = static_cast<std::int16_t>(gap_at + gap);
-            }
+    std::array<std::uint64_t, 4> changed{};
+    const auto* a = &was[0][0];
+    const auto* b = &is[0][0];
+    for (int at = 0; at < 256 * 3; at += 8) {
+        std::uint64_t x = 0, y = 0;
+        std::memcpy(&x, a + at, 8);
+        std::memcpy(&y, b + at, 8);
+        for (std::uint64_t differ = x ^ y; differ != 0; differ &= differ - 1) {
+            const int entry = (at + std::countr_zero(differ) / 8) / 3;
+            changed[std::size_t(entry >> 6)] |= 1ull << (entry & 63);
         }
-        if (changed) {
-            std::memcpy(shown, row, screen_width);
-            row_uses_valid_[y] = false;
-        }
-        any = any || changed;
     }
-    v.row_changed.fill(0);
-    const Dac& d = dac();
-    if (all) {
-        std::memcpy(shown_dac_, d.rgb, sizeof shown_dac_);
-        std::fill(std::begin(stale_colours_), std::end(stale_colours_), ~0ull);
-    } else if (std::memcmp(shown_dac_, d.rgb, sizeof shown_dac_) != 0) {
-        any = true;
-        std::uint64_t changed[4]{};
-        for (int i = 0; i < 256; ++i)
-            if (std::memcmp(shown_dac_[i], d.rgb[i], 3) != 0) changed[i >> 6] |= 1ull << (i & 63);
-        std::memcpy(shown_dac_, d.rgb, sizeof shown_dac_);
-        for (int i = 0; i < 4; ++i) stale_colours_[i] |= changed[i];
-        // Of a row that shows a changed entry, the columns from the first dot showing one to
-        // the last, with those written.
-        const auto shows_changed = [&changed](std::uint8_t c) {
-            return ((changed[c >> 6] >> (c & 63)) & 1) != 0;
-        };
-        // A few changed entries (a colour pulsing) are looked for one at a time, from each end
-        // of a row that shows them; many (a fade) by the dots, which soon meet one.
-        const int changed_count = std::popcount(changed[0]) + std::popcount(changed[1]) +
-                                  std::popcount(changed[2]) + std::popcount(changed[3]);
-        for (int y = 0; y < screen_height; ++y) {
+    return changed;
+}
+
+}  // namespace
+
+// The rows that show a changed palette entry are drawn again: of each, the columns from the
+// first dot showing one to the last, with those written. The rows are found through the rows
+// each entry shows on, brought up to date here for the rows written since the last change.
+void Presenter::collect_palette_change(const std::array<std::uint64_t, 4>& changed)
+{
+    for (int i = 0; i < 4; ++i) stale_colours_[i] |= changed[i];
+    for (int y = 0; y < screen_height; ++y)
+        if (!row_uses_valid_[std::size_t(y)]) take_row_uses(y);
+    std::array<std::uint64_t, screen_height / 64 + 1> rows{};
+    int changed_count = 0;
+    for (int i = 0; i < 4; ++i) {
+        changed_count += std::popcount(changed[std::size_t(i)]);
+        for (std::uint64_t bits = changed[std::size_t(i)]; bits != 0; bits &= bits - 1) {
+            const auto& shown_on = rows_showing_[std::size_t(i * 64 + std::countr_zero(bits))];
+            for (std::size_t w = 0; w < rows.size(); ++w) rows[w] |= shown_on[w];
+        }
+    }
+    const auto shows_changed = [&changed](std::uint8_t c) {
+        return ((changed[c >> 6] >> (c & 63)) & 1) != 0;
+    };
+    for (std::size_t w = 0; w < rows.size(); ++w)
+        for (std::uint64_t bits = rows[w]; bits != 0; bits &= bits - 1) {
+            const int y = int(w * 64) + std::countr_zero(bits);
             const std::uint8_t* row = shown_mem_.data() + y * screen_width;
-            std::uint64_t shown_changed[4] = {changed[0], changed[1], changed[2], changed[3]};
-            if (!dirty_[y]) {
-                auto& uses = row_uses_[y];
-                if (!row_uses_valid_[y]) {
-                    uses = {};
-                    for (int x = 0; x < screen_width; ++x)
-                        uses[row[x] >> 6] |= 1ull << (row[x] & 63);
-                    row_uses_valid_[y] = true;
-                }
-                for (int i = 0; i < 4; ++i) shown_changed[i] &= uses[i];
-                if ((shown_changed[0] | shown_changed[1] | shown_changed[2] | shown_changed[3]) ==
-                    0)
-                    continue;
-            }
+            // A few changed entries (a colour pulsing) are looked for one at a time, from each
+            // end of the row; many (a fade) by the dots, which soon meet one.
             int from = screen_width, to = 0;
             if (changed_count <= few_changed_colours) {
+                const auto& uses = row_uses_[std::size_t(y)];
                 for (int i = 0; i < 4; ++i)
-                    for (std::uint64_t bits = shown_changed[i]; bits != 0; bits &= bits - 1) {
-                        const int c = i * 64 + std::countr_zero(bits);
-                        const void* first = std::memchr(row, c, screen_width);
-                        if (!first) continue;
-                        from = std::min(from, static_cast<int>(static_cast<const std::uint8_t*>(first) - row));
-                        const void* last = memrchr(row, c, screen_width);
-                        to = std::max(to, static_cast<int>(static_cast<const std::uint8_t*>(last) - row) + 1);
+                    for (std::uint64_t c = changed[std::size_t(i)] & uses[std::size_t(i)]; c != 0;
+                         c &= c - 1) {
+                        const int colour = i * 64 + std::countr_zero(c);
+                        const void* first = std::memchr(row, colour, screen_width);
+                        const void* last = memrchr(row, colour, screen_width);
+                        if (!first || !last) continue;
+                        from = std::min(from, static_cast<int>(
+                                                  static_cast<const std::uint8_t*>(first) - row));
+                        to = std::max(to, static_cast<int>(
+                                              static_cast<const std::uint8_t*>(last) - row) +
+                                              1);
                     }
             } else {
                 from = 0;
@@ -310,15 +286,89 @@ bool Presenter::collect_screen()
                     while (!shows_changed(row[to - 1])) --to;
             }
             if (from >= to) continue;
-            if (dirty_[y]) {
-                from = std::min<int>(from, dirty_from_[y]);
-                to = std::max<int>(to, dirty_to_[y]);
+            if (dirty_[std::size_t(y)]) {
+                from = std::min<int>(from, dirty_from_[std::size_t(y)]);
+                to = std::max<int>(to, dirty_to_[std::size_t(y)]);
             }
-            dirty_[y] = 1;
-            dirty_from_[y] = static_cast<std::int16_t>(from);
-            dirty_to_[y] = static_cast<std::int16_t>(to);
-            gap_from_[y] = gap_to_[y] = 0;
+            dirty_[std::size_t(y)] = 1;
+            dirty_from_[std::size_t(y)] = static_cast<std::int16_t>(from);
+            dirty_to_[std::size_t(y)] = static_cast<std::int16_t>(to);
+            gap_from_[std::size_t(y)] = gap_to_[std::size_t(y)] = 0;
         }
+}
+
+// The palette entries row y shows, and the rows each entry shows on, as the row is now.
+void Presenter::take_row_uses(int y)
+{
+    const std::uint8_t* row = shown_mem_.data() + y * screen_width;
+    std::array<std::uint64_t, 4> uses{};
+    for (int x = 0; x < screen_width; ++x) uses[row[x] >> 6] |= 1ull << (row[x] & 63);
+    auto& had = row_uses_[std::size_t(y)];
+    const std::uint64_t row_bit = 1ull << (y & 63);
+    for (int i = 0; i < 4; ++i)
+        for (std::uint64_t flip = had[std::size_t(i)] ^ uses[std::size_t(i)]; flip != 0;
+             flip &= flip - 1)
+            rows_showing_[std::size_t(i * 64 + std::countr_zero(flip))][std::size_t(y >> 6)] ^=
+                row_bit;
+    had = uses;
+    row_uses_valid_[std::size_t(y)] = true;
+}
+
+bool Presenter::collect_screen()
+{
+    Video& v = video();
+    const bool all = !have_shown_;
+    bool any = all;
+    dirty_.fill(0);
+    if (all) {
+        std::fill_n(dirty_.begin(), screen_height, std::uint8_t{1});
+        std::fill_n(dirty_from_.begin(), screen_height, std::int16_t{0});
+        std::fill_n(dirty_to_.begin(), screen_height, static_cast<std::int16_t>(screen_width));
+        std::fill_n(gap_from_.begin(), screen_height, std::int16_t{0});
+        std::fill_n(gap_to_.begin(), screen_height, std::int16_t{0});
+        std::memcpy(shown_mem_.data(), v.mem, screen_bytes);
+        row_uses_valid_.fill(false);
+    }
+    for (int y = 0; !all && y < screen_height; ++y) {
+        // A row written back as it was (a sprite erased and drawn again) is not drawn.
+        if (!v.row_changed[y]) continue;
+        const std::uint8_t* row = v.mem + y * screen_width;
+        std::uint8_t* shown = shown_mem_.data() + y * screen_width;
+        if (std::memcmp(shown, row, screen_width) == 0) continue;
+        // Only the columns from the first byte that differs to the last, less the longest run
+        // between them that stayed as it was, where it is long (two paddles' rows).
+        int from = 0, to = screen_width;
+        while (shown[from] == row[from]) ++from;
+        while (shown[to - 1] == row[to - 1]) --to;
+        dirty_[y] = 1;
+        dirty_from_[y] = static_cast<std::int16_t>(from);
+        dirty_to_[y] = static_cast<std::int16_t>(to);
+        gap_from_[y] = gap_to_[y] = 0;
+        int gap = 0, gap_at = 0;
+        for (int x = from + 1, run = 0; x < to; ++x) {
+            run = shown[x] == row[x] ? run + 1 : 0;
+            if (run > gap) {
+                gap = run;
+                gap_at = x + 1 - run;
+            }
+        }
+        if (gap >= min_gap) {
+            gap_from_[y] = static_cast<std::int16_t>(gap_at);
+            gap_to_[y] = static_cast<std::int16_t>(gap_at + gap);
+        }
+        std::memcpy(shown, row, screen_width);
+        row_uses_valid_[y] = false;
+        any = true;
+    }
+    v.row_changed.fill(0);
+    const Dac& d = dac();
+    if (all) {
+        std::memcpy(shown_dac_, d.rgb, sizeof shown_dac_);
+        std::fill(std::begin(stale_colours_), std::end(stale_colours_), ~0ull);
+    } else if (std::memcmp(shown_dac_, d.rgb, sizeof shown_dac_) != 0) {
+        any = true;
+        collect_palette_change(changed_entries(shown_dac_, d.rgb));
+        std::memcpy(shown_dac_, d.rgb, sizeof shown_dac_);
     }
     have_shown_ = true;
     return collect_pointer() || any;

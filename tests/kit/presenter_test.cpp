@@ -386,6 +386,11 @@ TEST(PictureDrawingTest, OnlyTheChangedColumnsAreDrawnAndSent)
         for (integer e = 100; e < 100 + others; ++e) RGB(e, 7, 7, static_cast<integer>(others));
         EXPECT_EQ(spans_of(p, out), both_entries) << others << " other entries changed too";
     }
+    Put_Pixel(200, 70, 5);
+    spans_of(p, out);
+    RGB(4, 1, 1, 1);
+    EXPECT_EQ(spans_of(p, out), (Rects{{180, 4, 30, 3}}))
+        << "a row that no longer shows the entry is left alone";
     Init_Mouse();
     Mouse_On();
     Set_Mouse(0, 0);

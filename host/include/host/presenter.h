@@ -135,6 +135,8 @@ private:
     void compose_dimmed(int y, std::uint32_t* out, int from, int to) const;
     void collect_overlay();
     bool collect_screen();
+    void collect_palette_change(const std::array<std::uint64_t, 4>& changed);
+    void take_row_uses(int y);
     bool collect_text();
     bool collect_pointer();
     void map_colours();
@@ -157,6 +159,8 @@ private:
     std::uint8_t shown_dac_[256][3]{};
     std::array<std::array<std::uint64_t, 4>, screen_height> row_uses_{};
     std::array<bool, screen_height> row_uses_valid_{};
+    // The same turned round: of each palette entry, the rows whose uses above show it.
+    std::array<std::array<std::uint64_t, screen_height / 64 + 1>, 256> rows_showing_{};
     struct ShownPointer {
         bool shown = false;
         int x = 0, y = 0;

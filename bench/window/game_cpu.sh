@@ -5,7 +5,10 @@
 # one percent of a core can be told apart. Prints each round and the means, % of one core.
 # MATCH=1 measures a demo match instead of the menu; SCREEN=WxH gives the X server that size
 # (1280x1024 unless set); FULL=1 switches the window to full screen (Alt+Enter) once it appears
-# and gives it the screen's size.
+# and gives it the screen's size. FLOOR=1 measures in every round, beside the builds, what
+# any program showing 70 frames a second pays: the first build's present_floor waking at each
+# retrace and putting one rectangle of a shared image ("floor-put"), and waking alone
+# ("floor-wake").
 # Usage: bench/window/game_cpu.sh [ROUNDS] [SECONDS] BUILD [BUILD ...]
 set -eu
 rounds=${1:-3}
@@ -37,6 +40,11 @@ for build in "$@"; do
     mkdir "$work/b$n/tools"
     cp "$build/tools/ruckon-match" "$work/b$n/tools/"
 done
+floor=""
+if [ -n "${FLOOR:-}" ]; then
+    floor=$(cd "$1" && pwd)/bench/window/present_floor
+    [ -x "$floor" ] || { echo "game_cpu: build present_floor first ($floor missing)" >&2; exit 1; }
+fi
 ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { print s + 0 }'; }
 if [ -n "${MATCH:-}" ]; then what="in a demo match"; else what="at its menu"; fi
 [ -n "${FULL:-}" ] && what="$what, full screen"
@@ -76,6 +84,20 @@ for round in $(seq "$rounds"); do
         kill "$game"; wait "$game" 2>/dev/null || true
         game=""
         echo "$i $build $g0 $g1 $x0 $x1" | awk -v s="$seconds" '{
+            printf "%s %s game %.3f %% X %.3f %%\n", $1, $2, ($4 - $3) / s / 1e7, ($6 - $5) / s / 1e7 }' |
+            tee -a "$work/results"
+    done
+    for kind in ${floor:+put wake}; do
+        i=$((i + 1))
+        "$floor" "$kind" &
+        game=$!
+        sleep 3
+        g0=$(ns "$game") x0=$(ns "$xvfb")
+        sleep "$seconds"
+        g1=$(ns "$game") x1=$(ns "$xvfb")
+        kill "$game"; wait "$game" 2>/dev/null || true
+        game=""
+        echo "$i floor-$kind $g0 $g1 $x0 $x1" | awk -v s="$seconds" '{
             printf "%s %s game %.3f %% X %.3f %%\n", $1, $2, ($4 - $3) / s / 1e7, ($6 - $5) / s / 1e7 }' |
             tee -a "$work/results"
     done

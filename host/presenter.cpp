@@ -272,11 +272,10 @@ void Presenter::collect_palette_change(const std::array<std::uint64_t, 4>& chang
                         const void* first = std::memchr(row, colour, screen_width);
                         const void* last = memrchr(row, colour, screen_width);
                         if (!first || !last) continue;
-                        from = std::min(from, static_cast<int>(
-                                                  static_cast<const std::uint8_t*>(first) - row));
-                        to = std::max(to, static_cast<int>(
-                                              static_cast<const std::uint8_t*>(last) - row) +
-                                              1);
+                        from = std::min(
+                            from, static_cast<int>(static_cast<const std::uint8_t*>(first) - row));
+                        to = std::max(
+                            to, static_cast<int>(static_cast<const std::uint8_t*>(last) - row) + 1);
                     }
             } else {
                 from = 0;

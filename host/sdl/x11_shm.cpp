@@ -162,8 +162,8 @@ std::unique_ptr<X11ShmWindow> X11ShmWindow::attach(SDL_Window* window)
         s->connection = nullptr;
         return nullptr;
     }
-    xcb_shm_query_version_reply_t* version = xcb_shm_query_version_reply(
-        s->connection, xcb_shm_query_version(s->connection), nullptr);
+    xcb_shm_query_version_reply_t* version =
+        xcb_shm_query_version_reply(s->connection, xcb_shm_query_version(s->connection), nullptr);
     const xcb_query_extension_reply_t* shm = xcb_get_extension_data(s->connection, &xcb_shm_id);
     const bool has_shm = version && shm && shm->present;
     std::free(version);

@@ -270,8 +270,8 @@ void Presenter::collect_palette_change(const std::array<std::uint64_t, 4>& chang
                          c &= c - 1) {
                         const int colour = i * 64 + std::countr_zero(c);
                         const void* first = std::memchr(row, colour, screen_width);
+                        if (!first) continue;
                         const void* last = memrchr(row, colour, screen_width);
-                        if (!first || !last) continue;
                         from = std::min(
                             from, static_cast<int>(static_cast<const std::uint8_t*>(first) - row));
                         to = std::max(
@@ -320,11 +320,7 @@ bool Presenter::collect_screen()
     bool any = all;
     dirty_.fill(0);
     if (all) {
-        std::fill_n(dirty_.begin(), screen_height, std::uint8_t{1});
-        std::fill_n(dirty_from_.begin(), screen_height, std::int16_t{0});
-        std::fill_n(dirty_to_.begin(), screen_height, static_cast<std::int16_t>(screen_width));
-        std::fill_n(gap_from_.begin(), screen_height, std::int16_t{0});
-        std::fill_n(gap_to_.begin(), screen_height, std::int16_t{0});
+        for (int y = 0; y < screen_height; ++y) mark_row(y);
         std::memcpy(shown_mem_.data(), v.mem, screen_bytes);
         row_uses_valid_.fill(false);
     }

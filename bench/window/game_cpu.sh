@@ -46,6 +46,19 @@ if [ -n "${FLOOR:-}" ]; then
     [ -x "$floor" ] || { echo "game_cpu: build present_floor first ($floor missing)" >&2; exit 1; }
 fi
 ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { print s + 0 }'; }
+# measure N NAME: the running $game's CPU and the X server's over SECONDS after 3, as subject N
+# of the round, then $game ended.
+measure() {
+    sleep 3
+    g0=$(ns "$game") x0=$(ns "$xvfb")
+    sleep "$seconds"
+    g1=$(ns "$game") x1=$(ns "$xvfb")
+    kill "$game"; wait "$game" 2>/dev/null || true
+    game=""
+    echo "$1 $2 $g0 $g1 $x0 $x1" | awk -v s="$seconds" '{
+        printf "%s %s game %.3f %% X %.3f %%\n", $1, $2, ($4 - $3) / s / 1e7, ($6 - $5) / s / 1e7 }' |
+        tee -a "$work/results"
+}
 if [ -n "${MATCH:-}" ]; then what="in a demo match"; else what="at its menu"; fi
 [ -n "${FULL:-}" ] && what="$what, full screen"
 echo "the game $what on ${SCREEN:-1280x1024}, $rounds rounds of $seconds s after 3 s; $(nproc) cores," \
@@ -77,29 +90,13 @@ for round in $(seq "$rounds"); do
             size=${SCREEN:-1280x1024}
             xdotool windowmove "$window" 0 0 windowsize "$window" "${size%x*}" "${size#*x}"
         fi
-        sleep 3
-        g0=$(ns "$game") x0=$(ns "$xvfb")
-        sleep "$seconds"
-        g1=$(ns "$game") x1=$(ns "$xvfb")
-        kill "$game"; wait "$game" 2>/dev/null || true
-        game=""
-        echo "$i $build $g0 $g1 $x0 $x1" | awk -v s="$seconds" '{
-            printf "%s %s game %.3f %% X %.3f %%\n", $1, $2, ($4 - $3) / s / 1e7, ($6 - $5) / s / 1e7 }' |
-            tee -a "$work/results"
+        measure "$i" "$build"
     done
     for kind in ${floor:+put wake}; do
         i=$((i + 1))
         "$floor" "$kind" &
         game=$!
-        sleep 3
-        g0=$(ns "$game") x0=$(ns "$xvfb")
-        sleep "$seconds"
-        g1=$(ns "$game") x1=$(ns "$xvfb")
-        kill "$game"; wait "$game" 2>/dev/null || true
-        game=""
-        echo "$i floor-$kind $g0 $g1 $x0 $x1" | awk -v s="$seconds" '{
-            printf "%s %s game %.3f %% X %.3f %%\n", $1, $2, ($4 - $3) / s / 1e7, ($6 - $5) / s / 1e7 }' |
-            tee -a "$work/results"
+        measure "$i" "floor-$kind"
     done
 done
 echo "means over $rounds rounds, and each build's ratio to the first's:"

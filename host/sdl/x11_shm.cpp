@@ -219,7 +219,10 @@ void X11ShmWindow::put(const SDL_Rect* rects, int count)
         if (rw <= 0 || rh <= 0) continue;
         if (last >= 0) send(x, y, w, h, false);
         last = i;
-        x = rx, y = ry, w = rw, h = rh;
+        x = rx;
+        y = ry;
+        w = rw;
+        h = rh;
     }
     if (last < 0) return;
     // Only the last put asks for its completion: the server takes them in order.

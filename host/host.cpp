@@ -10,12 +10,10 @@
 #include "device_reset.h"
 #include "files.h"
 #include "frontend.h"
-#include "keyboard.h"
 #include "mouse.h"
 #include "program_frame.h"
-#include "record.h"
+#include "readings.h"
 #include "settings.h"
-#include "terminal.h"
 #include "timing.h"
 #include "video.h"
 
@@ -43,7 +41,8 @@ HostState& state()
 // A process of its own, outside the PC: the terminal is left usable however it is stopped.
 void on_signal(int sig)
 {
-    terminal::restore_from_signal();
+    for (const ProgramEvents& e : program_observers())
+        if (e.stopped_by_signal) e.stopped_by_signal();
     files::discard_outputs_from_signal();
     std::signal(sig, SIG_DFL);
     std::raise(sig);
@@ -71,6 +70,14 @@ void on_pc_stop(int sig)
     stop = sig;
 }
 
+// The PC's end: each part that keeps something of the run (the recorder) finishes it.
+int finishing(int code)
+{
+    for (const ProgramEvents& e : program_observers())
+        if (e.finishing) code = e.finishing(code);
+    return code;
+}
+
 [[noreturn]] void end_by_signal(int sig)
 {
     current_program().by_signal = sig;
@@ -83,7 +90,9 @@ void boot_pc(const char* program)
     s.booted = true;
     settings::read();
     // A replay plays back on the headless host with the settings it was recorded with.
-    [[maybe_unused]] const bool replay = recording::start(program);
+    [[maybe_unused]] bool replay = false;
+    for (const ProgramEvents& e : program_observers())
+        if (e.powering_on && e.powering_on(program)) replay = true;
     const settings::Values& v = settings::values();
 #ifdef __EMSCRIPTEN__
     // In the page the browser's front end runs on real time, or on the virtual clock headless.
@@ -125,7 +134,8 @@ void boot(const char* program)
     if (!state().booted)
         boot_pc(program);
     else
-        recording::program_started(program);
+        for (const ProgramEvents& e : program_observers())
+            if (e.booted) e.booted(program);
     state().frontend->program_started();
 }
 
@@ -194,14 +204,14 @@ void exit_program(int code)
     if (!f.exiting) {
         f.exiting = true;
         if (!in_pc()) {
-            code = recording::finish(code);
+            code = finishing(code);
             if (Frontend* fe = state().frontend.get()) {
                 fe->shutdown();
                 if (!fe->outputs_written() && code == 0) code = 2;
             }
         }
-        if (!f.by_signal) terminal::finish();
-        terminal::restore();
+        for (const ProgramEvents& e : program_observers())
+            if (e.leaving) e.leaving(f.by_signal != 0);
     }
     std::fflush(stdout);
     std::fflush(stderr);
@@ -221,7 +231,7 @@ int end_pc(int code, int signal)
         std::signal(signal, SIG_DFL);
         std::raise(signal);
     }
-    code = recording::finish(code);
+    code = finishing(code);
     if (s.frontend) {
         s.frontend->shutdown();
         if (!s.frontend->outputs_written() && code == 0) code = 2;
@@ -230,6 +240,8 @@ int end_pc(int code, int signal)
     std::fflush(stderr);
     return code;
 }
+
+const AfterWait quit_served{serve_quit_request};
 
 void on_quit_request(QuitHandler handler)
 {
@@ -246,7 +258,7 @@ void serve_quit_request()
 {
     serve_stop_signal();
     ProgramFrame& f = current_program();
-    if (f.quitting || !f.quit_handler || !recording::quit(quit_pending != 0)) return;
+    if (f.quitting || !f.quit_handler || !readings().quit(quit_pending != 0)) return;
     f.quitting = true;
     quit_pending = 0;
     f.quit_handler();

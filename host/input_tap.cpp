@@ -1,17 +1,18 @@
-// The front ends' input, held back by a taker or given to the devices.
+// Input delivered once: to the taker, or to the devices.
 #include "input_tap.h"
 
 #include "device_reset.h"
 #include "keyboard.h"
 #include "mouse.h"
 
-namespace host::input_tap {
+namespace host {
+
+namespace input_tap {
 
 namespace {
 
 struct Tap {
     Taker taker = nullptr;
-    bool giving = false;  // an input being given acts, and so do the routines it calls
     PlayerTwo player_two = PlayerTwo::none;
 };
 
@@ -40,47 +41,89 @@ void set_taker(Taker taker)
     tap().taker = taker;
 }
 
-bool taken(const Input& input)
+void deliver(const Input& input)
 {
-    Tap& t = tap();
-    if (!t.taker || t.giving) return false;
-    t.taker(input);
-    return true;
+    if (Taker taker = tap().taker) {
+        taker(input);
+        return;
+    }
+    give(input);
 }
 
 void give(const Input& input)
 {
-    Tap& t = tap();
-    const bool was = t.giving;
-    t.giving = true;
     const auto code = static_cast<std::uint8_t>(input.a);
     switch (input.kind) {
         case Input::Kind::press:
-            press_key(code);
+            device::press_key(code);
             break;
         case Input::Kind::down:
-            key_down(code);
+            device::key_down(code);
             break;
         case Input::Kind::up:
-            key_up(code);
+            device::key_up(code);
             break;
         case Input::Kind::queue:
-            queue_keystroke(code, static_cast<std::uint8_t>(input.b));
+            device::queue_keystroke(code, static_cast<std::uint8_t>(input.b));
             break;
         case Input::Kind::place:
-            mouse_place(input.a, input.b);
+            device::mouse_place(input.a, input.b);
             break;
         case Input::Kind::motion:
-            mouse_motion(input.dx, input.dy);
+            device::mouse_motion(input.dx, input.dy);
             break;
         case Input::Kind::button:
-            mouse_button(input.a, input.b != 0);
+            device::mouse_button(input.a, input.b != 0);
             break;
         case Input::Kind::release_all:
-            release_all_keys();
+            device::release_all_keys();
             break;
     }
-    t.giving = was;
 }
 
-}  // namespace host::input_tap
+}  // namespace input_tap
+
+using input_tap::deliver;
+using Kind = input_tap::Input::Kind;
+
+void key_down(std::uint8_t make_code)
+{
+    deliver({Kind::down, make_code});
+}
+
+void key_up(std::uint8_t make_code)
+{
+    deliver({Kind::up, make_code});
+}
+
+void release_all_keys()
+{
+    deliver({Kind::release_all});
+}
+
+void queue_keystroke(std::uint8_t chr, std::uint8_t scan)
+{
+    deliver({Kind::queue, chr, scan});
+}
+
+void press_key(std::uint8_t make_code)
+{
+    deliver({Kind::press, make_code});
+}
+
+void mouse_motion(double dx_pixels, double dy_pixels)
+{
+    deliver({Kind::motion, 0, 0, dx_pixels, dy_pixels});
+}
+
+void mouse_place(int x, int y)
+{
+    deliver({Kind::place, x, y});
+}
+
+void mouse_button(int button, bool down)
+{
+    deliver({Kind::button, button, down ? 1 : 0});
+}
+
+}  // namespace host

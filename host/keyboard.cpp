@@ -5,8 +5,7 @@
 #include <algorithm>
 
 #include "device_reset.h"
-#include "input_tap.h"
-#include "record.h"
+#include "readings.h"
 #include "scancodes.h"
 
 #include "timing.h"
@@ -58,9 +57,10 @@ void send_code(Keyboard& k, std::uint8_t code)
 
 }  // namespace
 
+namespace device {
+
 void key_down(std::uint8_t make_code)
 {
-    if (input_tap::taken({input_tap::Input::Kind::down, make_code})) return;
     Keyboard& k = keyboard();
     send_code(k, make_code);
     if (make_code < 128) k.held[make_code] = true;
@@ -68,11 +68,12 @@ void key_down(std::uint8_t make_code)
 
 void key_up(std::uint8_t make_code)
 {
-    if (input_tap::taken({input_tap::Input::Kind::up, make_code})) return;
     Keyboard& k = keyboard();
     send_code(k, static_cast<std::uint8_t>(make_code | 0x80));
     if (make_code < 128) k.held[make_code] = false;
 }
+
+}  // namespace device
 
 std::uint8_t read_data_port()
 {
@@ -85,9 +86,10 @@ std::uint8_t read_data_port()
     return code;
 }
 
+namespace device {
+
 void release_all_keys()
 {
-    if (input_tap::taken({input_tap::Input::Kind::release_all})) return;
     Keyboard& k = keyboard();
     for (int code = 1; code < 128; ++code)
         if (k.held[code]) key_up(static_cast<std::uint8_t>(code));
@@ -95,10 +97,11 @@ void release_all_keys()
 
 void queue_keystroke(std::uint8_t chr, std::uint8_t scan)
 {
-    if (input_tap::taken({input_tap::Input::Kind::queue, chr, scan})) return;
     Keyboard& k = keyboard();
     if (k.queue.size() < key_queue_depth) k.queue.push_back(Keystroke{chr, scan});
 }
+
+}  // namespace device
 
 bool is_modifier_key(std::uint8_t make_code)
 {
@@ -116,9 +119,8 @@ bool is_modifier_key(std::uint8_t make_code)
     }
 }
 
-void press_key(std::uint8_t make_code)
+void device::press_key(std::uint8_t make_code)
 {
-    if (input_tap::taken({input_tap::Input::Kind::press, make_code})) return;
     key_down(make_code);
     if (!is_modifier_key(make_code)) queue_keystroke(key_character(make_code), make_code);
 }
@@ -128,7 +130,7 @@ namespace bios {
 bool key_available()
 {
     input_poll();
-    return recording::key_waiting(!keyboard().queue.empty());
+    return readings().key_waiting(!keyboard().queue.empty());
 }
 
 Keystroke read_key()
@@ -141,7 +143,7 @@ Keystroke read_key()
         key = queue.front();
         queue.pop_front();
     }
-    return recording::key(key);
+    return readings().key(key);
 }
 
 }  // namespace bios

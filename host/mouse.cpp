@@ -5,8 +5,7 @@
 #include <cmath>
 
 #include "device_reset.h"
-#include "input_tap.h"
-#include "record.h"
+#include "readings.h"
 #include "timing.h"
 
 namespace host {
@@ -36,7 +35,7 @@ bool reset(int& buttons)
     MouseDriver& m = mouse();
     if (!m.installed) {
         buttons = 0;
-        return recording::mouse_reset(false, buttons);
+        return readings().mouse_reset(false, buttons);
     }
     m.visibility = -1;
     m.min_x = 0;
@@ -47,7 +46,7 @@ bool reset(int& buttons)
     m.y = 100;
     m.carry_x = m.carry_y = 0.0;
     buttons = m.buttons_count;
-    return recording::mouse_reset(true, buttons);
+    return readings().mouse_reset(true, buttons);
 }
 
 void show()
@@ -95,7 +94,7 @@ void read(int& x, int& y, std::uint8_t& buttons)
         x = y = 0;
         buttons = 0;
     }
-    recording::mouse(x, y, buttons);
+    readings().mouse(x, y, buttons);
 }
 
 void set_position(int x, int y)
@@ -111,9 +110,8 @@ void set_position(int x, int y)
 }  // namespace mouse_driver
 
 // One screen pixel is two driver units across and one down.
-void mouse_motion(double dx_pixels, double dy_pixels)
+void device::mouse_motion(double dx_pixels, double dy_pixels)
 {
-    if (input_tap::taken({input_tap::Input::Kind::motion, 0, 0, dx_pixels, dy_pixels})) return;
     MouseDriver& m = mouse();
     m.carry_x += dx_pixels * 2.0;
     m.carry_y += dy_pixels;
@@ -126,18 +124,16 @@ void mouse_motion(double dx_pixels, double dy_pixels)
     clamp_to_ranges(m);
 }
 
-void mouse_place(int x, int y)
+void device::mouse_place(int x, int y)
 {
-    if (input_tap::taken({input_tap::Input::Kind::place, x, y})) return;
     MouseDriver& m = mouse();
     m.x = x;
     m.y = y;
     clamp_to_ranges(m);
 }
 
-void mouse_button(int button, bool down)
+void device::mouse_button(int button, bool down)
 {
-    if (input_tap::taken({input_tap::Input::Kind::button, button, down ? 1 : 0})) return;
     MouseDriver& m = mouse();
     const std::uint8_t bit = static_cast<std::uint8_t>(1u << button);
     m.buttons = down ? static_cast<std::uint8_t>(m.buttons | bit)

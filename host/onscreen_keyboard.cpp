@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/input_tap.h"
 #include "keyboard.h"
 #include "scancodes.h"
 #include "video.h"

@@ -4,7 +4,7 @@
 #include "dac.h"
 #include "keyboard.h"
 #include "mixer.h"
-#include "record.h"
+#include "readings.h"
 #include "timing.h"
 
 namespace host {
@@ -63,20 +63,20 @@ std::uint8_t inb(std::uint16_t port)
             return dac().read_data();
         case keyboard_data_port:
             input_poll();
-            return recording::port(port, read_data_port());
+            return readings().port(port, read_data_port());
         case input_status_1_port: {
             input_poll();
             const std::int64_t t = now_ns();
             const std::int64_t next = next_retrace_after_ns(t);
             const std::int64_t period = retrace_start_ns(1);
             const bool in_retrace = t - (next - period) < retrace_length_ns;
-            return recording::port(port, in_retrace ? vertical_retrace_bit : 0);
+            return readings().port(port, in_retrace ? vertical_retrace_bit : 0);
         }
         default:
             break;
     }
     // The card's registers are shared with the other programs of the session.
-    if (is_mixer_port(port)) return recording::port(port, mixer_in(port));
+    if (is_mixer_port(port)) return readings().port(port, mixer_in(port));
     return 0xFF;
 }
 

@@ -12,9 +12,7 @@
 #include "files.h"
 #include "frontend.h"
 #include "program_frame.h"
-#include "record.h"
-#include "terminal.h"
-#include "video.h"
+#include "timing.h"
 
 namespace host {
 
@@ -77,14 +75,10 @@ int run_program(const Program& program, const std::string& word,
                 const std::vector<std::string>& args)
 {
     Programs& ps = programs();
-    Video& v = video();
     auto frame = std::make_unique<ProgramFrame>();
     frame->name = program.name;
-    // A program's text goes to the terminal when it ends only if it wrote it itself.
-    frame->parent_text = v.text_written;
-    frame->parent_mode_sets = v.mode_sets;
-    v.text_written = false;
-    frame->parent_shape = terminal::enter_program();
+    for (const ProgramEvents& e : program_observers())
+        if (e.entering) e.entering();
     ps.frames.push_back(std::move(frame));
 
     std::vector<std::string> words{word};
@@ -104,22 +98,38 @@ int run_program(const Program& program, const std::string& word,
 
     ProgramFrame& ended = *ps.frames.back();
     if (ended.booted) {
-        recording::program_ended(code);
+        for (const ProgramEvents& e : program_observers())
+            if (e.ended) e.ended(code);
         frontend().program_ended();
     }
     ps.last_signal = ended.by_signal;
-    // What the parent wrote is no longer what the screen shows once the child has drawn on it.
-    // The first program's screen stays as it left it, for the PC's end (a page left in the window).
-    const bool drawn_over = v.text_written || v.mode_sets != ended.parent_mode_sets;
-    if (ps.frames.size() > 2) v.text_written = drawn_over ? false : ended.parent_text;
     // The PC's end is still the first program's: its name stays for the last messages.
     if (ps.frames.size() == 2) ps.frames.front()->name = ended.name;
-    terminal::leave_program(ended.parent_shape);
     ps.frames.pop_back();
+    for (const ProgramEvents& e : program_observers())
+        if (e.left) e.left();
     return code & 0xFF;
 }
 
+std::vector<ProgramEvents>& observers()
+{
+    static std::vector<ProgramEvents> o;
+    return o;
+}
+
 }  // namespace
+
+OnProgram::OnProgram(const ProgramEvents& events)
+{
+    observers().push_back(events);
+}
+
+const std::vector<ProgramEvents>& program_observers()
+{
+    return observers();
+}
+
+const OnRetrace resident_programs{RetraceStep::resident_programs, run_retrace_hooks};
 
 ProgramFrame::~ProgramFrame()
 {

@@ -17,9 +17,6 @@ struct ProgramFrame {
     bool quitting = false;  // its quit handler is running
     bool exiting = false;   // its end has begun
     int by_signal = 0;  // the stop signal that ended it, as a killed process ends: no page written
-    bool parent_text = false;  // the parent's text-written flag while this program runs
-    unsigned parent_mode_sets = 0;
-    bool parent_shape = false;  // the parent had changed the terminal's cursor shape
 
     struct Local {
         const std::type_info* type;
@@ -35,6 +32,9 @@ struct ProgramFrame {
     ~ProgramFrame();
 };
 
+// Every part's observers of the programs' events (program.h), in the order they registered.
+const std::vector<ProgramEvents>& program_observers();
+
 // The program running now. Before start_pc, and in programs that never call it, one program
 // frame stands for the process.
 ProgramFrame& current_program();
@@ -49,8 +49,6 @@ bool outermost_program();
 // The PC's end, after its first program: the front end closes, the terminal gets its modes back;
 // a first program that a signal stopped ends the process by that signal.
 int end_pc(int code, int signal);
-// Serves a pending stop signal at a wait or poll: the running program ends as the signal ended it.
-void serve_stop_signal();
 // Installs the PC's answer to SIGINT, SIGTERM, SIGHUP and SIGQUIT.
 void install_signal_handlers();
 // Back to one fresh frame, for the tests' power-on.

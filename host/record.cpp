@@ -17,6 +17,8 @@
 #include "files.h"
 #include "frontend.h"
 #include "host.h"
+#include "program.h"
+#include "readings.h"
 #include "recording_file.h"
 #include "settings.h"
 #include "timing.h"
@@ -406,7 +408,42 @@ void reset()
     player() = Player{};
 }
 
+namespace {
+
+// The devices' readings, through the recorder.
+struct RecordedReadings final : Readings {
+    std::uint8_t port(std::uint16_t p, std::uint8_t value) override
+    {
+        return recording::port(p, value);
+    }
+    bool key_waiting(bool value) override { return recording::key_waiting(value); }
+    Keystroke key(Keystroke value) override { return recording::key(value); }
+    void mouse(int& x, int& y, std::uint8_t& buttons) override { recording::mouse(x, y, buttons); }
+    bool mouse_reset(bool present, int& buttons) override
+    {
+        return recording::mouse_reset(present, buttons);
+    }
+    double clock(double seconds) override { return recording::clock(seconds); }
+    bool quit(bool requested) override { return recording::quit(requested); }
+};
+
+RecordedReadings recorded_readings;
+
+// At power-on the recorder stands in for the devices' readings, before any is taken.
+bool power_on(const char* program)
+{
+    use_readings(&recorded_readings);
+    return start(program);
+}
+
 const DeviceReset recorder_reset{reset};
+const OnProgram program_observer{ProgramEvents{.powering_on = power_on,
+                                               .booted = program_started,
+                                               .ended = program_ended,
+                                               .finishing = finish}};
+const OnRetrace retrace_observer{RetraceStep::recording, frame};
+
+}  // namespace
 
 int finish(int code)
 {

@@ -7,12 +7,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "cp437.h"
 #include "dac.h"
+#include "device_reset.h"
 #include "keyboard.h"
 #include "presenter.h"
+#include "program.h"
 #include "settings.h"
+#include "timing.h"
 #include "video.h"
 
 namespace host::terminal {
@@ -30,6 +34,13 @@ constexpr int ansi_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 struct TerminalState {
     bool drawn = false;  // the text screen has been drawn since the last mode set
+    // What each running program's parent had when it started it, innermost last.
+    struct Parent {
+        bool text_written = false;  // the parent's text-written flag
+        unsigned mode_sets = 0;
+        bool shape_changed = false;  // the parent had changed the cursor's shape
+    };
+    std::vector<Parent> parents;
 };
 
 // The cursor's shape was changed; read by the signal handler.
@@ -162,17 +173,48 @@ void restore()
     shape_changed = 0;
 }
 
-bool enter_program()
+namespace {
+
+// A program's text goes to the terminal when it ends only if it wrote it itself; whether it
+// changed the cursor's shape is its own too, for its restore().
+void entering_program()
 {
-    const bool parent = shape_changed != 0;
+    Video& v = video();
+    state().parents.push_back({v.text_written, v.mode_sets, shape_changed != 0});
+    v.text_written = false;
     shape_changed = 0;
-    return parent;
 }
 
-void leave_program(bool parent_shape_changed)
+void left_program()
 {
-    shape_changed = parent_shape_changed ? 1 : 0;
+    TerminalState& s = state();
+    if (s.parents.empty()) return;
+    const TerminalState::Parent parent = s.parents.back();
+    s.parents.pop_back();
+    Video& v = video();
+    // What the parent wrote is no longer what the screen shows once the child has drawn on it.
+    // The first program's screen stays as it left it, for the PC's end (a page left in the
+    // window).
+    const bool drawn_over = v.text_written || v.mode_sets != parent.mode_sets;
+    if (!s.parents.empty()) v.text_written = drawn_over ? false : parent.text_written;
+    shape_changed = parent.shape_changed ? 1 : 0;
 }
+
+void leaving_program(bool by_signal)
+{
+    if (!by_signal) finish();
+    restore();
+}
+
+const OnProgram program_observer{ProgramEvents{.leaving = leaving_program,
+                                               .entering = entering_program,
+                                               .left = left_program,
+                                               .stopped_by_signal = restore_from_signal}};
+const OnModeSet mode_observer{mode_set};
+const DeviceReset terminal_reset{[] { state().parents.clear(); }};
+const OnRetrace retrace_observer{RetraceStep::text_screen, present};
+
+}  // namespace
 
 void restore_from_signal()
 {

@@ -3,15 +3,12 @@
 #include "timing.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "device_reset.h"
 #include "frontend.h"
-#include "host.h"
-#include "program.h"
-#include "record.h"
-#include "terminal.h"
-#include "video.h"
+#include "readings.h"
 
 namespace host {
 
@@ -32,14 +29,31 @@ Clock& clock_state()
     return state;
 }
 
+constexpr std::size_t retrace_steps = static_cast<std::size_t>(RetraceStep::text_screen) + 1;
+
+struct Observers {
+    std::array<std::vector<RetraceObserver>, retrace_steps> retrace;
+    std::vector<void (*)()> after_wait;
+};
+
+Observers& observers()
+{
+    static Observers o;
+    return o;
+}
+
+void after_wait()
+{
+    for (void (*observer)() : observers().after_wait) observer();
+}
+
 // Retrace starts in (t0, t1]: present once if any passed.
 void present_crossed(std::int64_t t0_ns, std::int64_t t1_ns)
 {
     if (t1_ns <= t0_ns) return;
     if (next_retrace_after_ns(t0_ns) > t1_ns) return;
-    run_retrace_hooks();
-    recording::frame();
-    if (video().mode == 3) terminal::present();
+    for (const std::vector<RetraceObserver>& step : observers().retrace)
+        for (RetraceObserver observer : step) observer();
     frontend().present();
     clock_state().last_present_ns = frontend().now_ns();
 }
@@ -55,12 +69,22 @@ void wait_until(std::int64_t target_ns)
         fe.sleep_until_ns(step);
         const std::int64_t t1 = fe.now_ns();
         present_crossed(t0, t1);
-        serve_quit_request();
+        after_wait();
         t0 = t1;
     }
 }
 
 }  // namespace
+
+OnRetrace::OnRetrace(RetraceStep step, RetraceObserver observer)
+{
+    observers().retrace[static_cast<std::size_t>(step)].push_back(observer);
+}
+
+AfterWait::AfterWait(void (*observer)())
+{
+    observers().after_wait.push_back(observer);
+}
 
 void wait_until_ns(std::int64_t t_ns)
 {
@@ -99,18 +123,18 @@ void input_poll()
     if (c.consecutive_polls < free_polls) {
         ++c.consecutive_polls;
         fe.pump(false);
-        serve_quit_request();
+        after_wait();
         return;
     }
     const std::int64_t t0 = fe.now_ns();
     fe.pump(true);
     present_crossed(t0, fe.now_ns());
-    serve_quit_request();
+    after_wait();
 }
 
 double time_of_day_s()
 {
-    return recording::clock(frontend().time_of_day_s());
+    return readings().clock(frontend().time_of_day_s());
 }
 
 std::int64_t last_present_ns()

@@ -10,7 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "program_frame.h"
+#include "host.h"
 #include "terminal.h"
 
 namespace host::tty_keys {

@@ -2,11 +2,11 @@
 #include "video.h"
 
 #include <cstring>
+#include <vector>
 
 #include "dac.h"
 #include "device_reset.h"
 #include "frontend.h"
-#include "terminal.h"
 
 namespace host {
 
@@ -30,6 +30,12 @@ const DeviceReset video_reset{[] {
 }};
 
 namespace {
+
+std::vector<void (*)(std::uint8_t)>& mode_observers()
+{
+    static std::vector<void (*)(std::uint8_t)> o;
+    return o;
+}
 
 // The EGA's 64 colours: bits 0-2 are blue, green and red at two thirds, bits 3-5 the same at
 // one third.
@@ -78,6 +84,11 @@ void load_vga_palette(Dac& d)
 
 }  // namespace
 
+OnModeSet::OnModeSet(void (*observer)(std::uint8_t mode))
+{
+    mode_observers().push_back(observer);
+}
+
 void load_default_palette(std::uint8_t mode)
 {
     Dac& d = dac();
@@ -106,7 +117,7 @@ void set_mode(std::uint8_t mode)
     v.cursor_end = 7;
     load_default_palette(mode);
     frontend().mode_changed(mode);
-    terminal::mode_set(mode);
+    for (void (*observer)(std::uint8_t) : mode_observers()) observer(mode);
 }
 
 std::uint8_t get_mode()

@@ -16,6 +16,7 @@
 #include "host/frontend.h"
 #include "host/gif.h"
 #include "host/host.h"
+#include "host/input_tap.h"
 #include "host/keyboard.h"
 #include "host/mouse.h"
 #include "host/png.h"

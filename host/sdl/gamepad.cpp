@@ -1,6 +1,7 @@
 // Game controllers, hot-plugged, turned into key presses of the PC's keyboard.
 #include "gamepad.h"
 
+#include "host/input_tap.h"
 #include "host/keyboard.h"
 #include "host/mouse.h"
 #include "host/settings.h"

@@ -33,6 +33,7 @@
 #include "host/dac.h"
 #include "host/frontend.h"
 #include "host/host.h"
+#include "host/input_tap.h"
 #include "host/keyboard.h"
 #include "host/mouse.h"
 #include "host/onscreen_keyboard.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "host/input_tap.h"
 #include "host/keyboard.h"
 #include "host/mixer.h"
 #include "host/mouse.h"

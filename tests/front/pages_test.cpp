@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "host/input_tap.h"
 #include "host/keyboard.h"
 #include "host/mouse.h"
 #include "host/video.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/frontend.h"
+#include "host/input_tap.h"
 #include "host/keyboard.h"
 #include "host/mouse.h"
 #include "host/timing.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/input_tap.h"
 #include "host/keyboard.h"
 #include "host/onscreen_keyboard.h"
 #include "host/presenter.h"

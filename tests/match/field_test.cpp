@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "host/input_tap.h"
 #include "host/keyboard.h"
 #include "host/settings.h"
 #include "host/video.h"

@@ -1,5 +1,6 @@
 // The paddles: closing on the target, the mouse, the keys and their clamps, the computer.
 #include "fixture.h"
+#include "host/input_tap.h"
 #include "host/keyboard.h"
 #include "procedures.h"
 

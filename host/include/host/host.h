@@ -38,6 +38,9 @@ void on_quit_request(QuitHandler handler);
 void request_quit();
 // From the waits and polls: runs the handler when a request is pending.
 void serve_quit_request();
+// Serves a pending stop signal at a wait or poll: the running program ends as the signal ended
+// it.
+void serve_stop_signal();
 
 // One line on standard error, prefixed with the program's name.
 void warn(const std::string& message);

@@ -42,21 +42,26 @@ struct Keyboard {
 
 Keyboard& keyboard();
 
+// A read of the data port: the code in it; the next waiting code moves in behind it.
+std::uint8_t read_data_port();
+// Shift, Ctrl, Alt and the lock keys change the port but queue nothing.
+bool is_modifier_key(std::uint8_t make_code);
+
+// The keyboard's side of an input: what the input delivery (input_tap.h) hands the device.
+// Front ends, scripts and the other machine's input never call these: they deliver.
+namespace device {
 // A key went down (or repeated): its make code goes to the port, or waits behind an unread code
 // (a repeat of the code last waiting is not queued twice).
 void key_down(std::uint8_t make_code);
 // A key went up: its break code, make + 128, goes the same way.
 void key_up(std::uint8_t make_code);
-// A read of the data port: the code in it; the next waiting code moves in behind it.
-std::uint8_t read_data_port();
 // Every held key goes up, as when the window loses the keyboard.
 void release_all_keys();
 void queue_keystroke(std::uint8_t chr, std::uint8_t scan);
-// Shift, Ctrl, Alt and the lock keys change the port but queue nothing.
-bool is_modifier_key(std::uint8_t make_code);
 // A key pressed on the US keyboard: the port shows it and, unless it is a modifier, the
 // BIOS queues its character (0 for keys without one).
 void press_key(std::uint8_t make_code);
+}  // namespace device
 
 namespace bios {
 

@@ -42,11 +42,14 @@ void set_position(int x, int y);
 
 }  // namespace mouse_driver
 
-// From the front ends: host pointer motion in screen pixels (320x200 units), clamped to the
-// ranges; absolute placement in driver units; buttons.
+// The driver's side of an input, as the input delivery (input_tap.h) hands it: host pointer
+// motion in screen pixels (320x200 units), clamped to the ranges; absolute placement in driver
+// units; buttons.
+namespace device {
 void mouse_motion(double dx_pixels, double dy_pixels);
 void mouse_place(int x, int y);
 void mouse_button(int button, bool down);
+}  // namespace device
 
 // The pointer's hot spot in screen pixels, and whether it is drawn.
 bool pointer_shown();

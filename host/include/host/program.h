@@ -60,6 +60,35 @@ void hook_retrace(RetraceHook hook, void* context);
 // From the waits: every hook, the outermost program's first.
 void run_retrace_hooks();
 
+// What DOS tells the parts above it (the recorder, the terminal) as the PC starts, programs
+// start and end, and the PC ends. A part registers itself where it keeps its state, as a device
+// registers its reset; an event it does not take is null. Observers of one event run in the order
+// they registered.
+struct ProgramEvents {
+    // The PC powers on with `program` as its first, after the settings are read and before the
+    // front end is chosen: true when the readings come from a recording (a replay), which runs on
+    // the headless front end.
+    bool (*powering_on)(const char* program) = nullptr;
+    // A program started by EXEC booted (the first program's start is the power-on).
+    void (*booted)(const char* program) = nullptr;
+    // A program that booted ended with `code`, before its parent runs again.
+    void (*ended)(int code) = nullptr;
+    // The PC ends with `code` (its first program ended, or a program ended the process): the
+    // code it ends with, which may be a failure in place of a success.
+    int (*finishing)(int code) = nullptr;
+    // A program's end has begun; `by_signal` when a stop signal ended it, as a killed process
+    // ends. Runs in every program, outermost or not, once.
+    void (*leaving)(bool by_signal) = nullptr;
+    // EXEC: a program is about to run, and it ran (booted or not), its parent's turn again.
+    void (*entering)() = nullptr;
+    void (*left)() = nullptr;
+    // The process is stopped by a signal: async-signal-safe.
+    void (*stopped_by_signal)() = nullptr;
+};
+struct OnProgram {
+    explicit OnProgram(const ProgramEvents& events);
+};
+
 // Objects that live as long as the running program: made on first use, destroyed in reverse
 // order when the program ends, fresh for the next program and for every run of the same one.
 namespace detail {

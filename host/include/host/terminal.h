@@ -22,10 +22,6 @@ void finish();
 // Colours back to normal and the cursor visible, after anything; a cursor shape that was set
 // goes back to the terminal's own.
 void restore();
-// A program started by EXEC: whether it changed the cursor's shape is its own, for its
-// restore(); when it ends the parent's comes back.
-bool enter_program();
-void leave_program(bool parent_shape_changed);
 
 // restore() for a signal handler: async-signal-safe.
 void restore_from_signal();

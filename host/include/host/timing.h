@@ -44,4 +44,22 @@ std::int64_t last_present_ns();
 // The poll counter back to 0 and no present yet, as at power-on.
 void reset_clock();
 
+// What the clock tells the parts above it. At every retrace start that passes while a program
+// waits, the observers of each step run, the steps in this order and each step's observers in
+// the order they registered; then the front end presents the picture.
+enum class RetraceStep : std::uint8_t {
+    resident_programs,  // the hooks of the programs that stay resident (the music player)
+    recording,          // the readings so far go to the recording
+    text_screen,        // the text screen drawn into the terminal
+};
+using RetraceObserver = void (*)();
+// A part registers itself where it keeps its state, as a device registers its reset.
+struct OnRetrace {
+    OnRetrace(RetraceStep step, RetraceObserver observer);
+};
+// After every wait and every poll, where a running program can be asked to stop.
+struct AfterWait {
+    explicit AfterWait(void (*observer)());
+};
+
 }  // namespace host

@@ -67,6 +67,13 @@ extern const std::uint8_t vga_font_8x8[256][8];
 // The code page 437 glyphs of the VGA's 8x16 character set, the one its text mode draws.
 extern const std::uint8_t vga_font_8x16[256][16];
 
+// A part above the adapter that follows its mode (the terminal) registers itself where it keeps
+// its state; at every mode set it runs after the front end has been told, in the order the parts
+// registered.
+struct OnModeSet {
+    explicit OnModeSet(void (*observer)(std::uint8_t mode));
+};
+
 namespace bios {
 
 // INT 10h function 00h: sets the mode, clears its memory, loads its default palette.

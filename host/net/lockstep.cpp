@@ -8,20 +8,18 @@
 // the same and run the same, and the game as a whole is the headless host's run of one input
 // script holding both machines' input at those times (RUCKON_NET_SCRIPT writes it). The PC may
 // pass frame k only when both machines' inputs for it are there: a late machine makes both wait.
-#include <unistd.h>
-
-#include <csignal>
-
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 
+#include "default_signals.h"
+#include "device_policy.h"
+#include "digests.h"
+#include "frames.h"
 #include "host/dac.h"
 #include "host/files.h"
 #include "host/frontend.h"
@@ -30,23 +28,21 @@
 #include "host/keyboard.h"
 #include "host/mouse.h"
 #include "host/settings.h"
-#include "host/timing.h"
 #include "host/video.h"
+#include "input_events.h"
 #include "link.h"
-#include "program_frame.h"
-
-#ifndef RUCKON_BUILD
-#define RUCKON_BUILD "unknown"
-#endif
+#include "script_lines.h"
 
 namespace host {
 
 namespace {
 
 using net::Event;
+using net::frame_time_ns;
 using net::FrameInput;
+using net::frames_by;
+using net::ms_ns;
 
-constexpr std::int64_t ms_ns = 1'000'000;
 // A machine that has sent nothing for this long has gone.
 constexpr std::int64_t silence_limit_ns = 5'000 * ms_ns;
 // While it waits, a machine sends its last inputs again this often, in case they were lost.
@@ -60,260 +56,12 @@ constexpr int max_taken_at_once = 256;
 // The exit code of a game that the link ended: the other machine went or went its own way.
 constexpr int link_ended_code = 3;
 
-// Frame k's inputs act at the first whole millisecond at or after retrace k's start.
-std::int64_t frame_time_ns(std::int64_t k)
-{
-    return (retrace_start_ns(k) + ms_ns - 1) / ms_ns * ms_ns;
-}
-
-// How many frames' times have come by t (frames 1, 2, ...), on the running program's clock.
-std::int64_t frames_by(std::int64_t t_ns)
-{
-    auto k = static_cast<std::int64_t>(static_cast<double>(t_ns) * retrace_rate_hz / 1e9);
-    while (k > 0 && frame_time_ns(k) > t_ns) --k;
-    while (frame_time_ns(k + 1) <= t_ns) ++k;
-    return k;
-}
-
-// An input as it travels; false for one outside what the datagrams carry, which neither machine
-// then acts on.
-bool to_event(const input_tap::Input& in, Event& e)
-{
-    using K = input_tap::Input::Kind;
-    auto clamp16 = [](long v, long lo, long hi) {
-        return static_cast<std::int16_t>(v < lo ? lo : v > hi ? hi : v);
-    };
-    switch (in.kind) {
-        case K::press:
-            e = {Event::Kind::press, static_cast<std::int16_t>(in.a), 0};
-            break;
-        case K::down:
-            e = {Event::Kind::down, static_cast<std::int16_t>(in.a), 0};
-            break;
-        case K::up:
-            e = {Event::Kind::up, static_cast<std::int16_t>(in.a), 0};
-            break;
-        case K::queue:
-            e = {Event::Kind::queue, static_cast<std::int16_t>(in.a),
-                 static_cast<std::int16_t>(in.b)};
-            break;
-        case K::place:
-            e = {Event::Kind::place, clamp16(in.a, 0, 2047), clamp16(in.b, 0, 2047)};
-            break;
-        case K::motion:
-            e = {Event::Kind::motion, clamp16(std::lround(in.dx * 64), -20480, 20480),
-                 clamp16(std::lround(in.dy * 64), -20480, 20480)};
-            break;
-        case K::button:
-            e = {Event::Kind::button, static_cast<std::int16_t>(in.a),
-                 static_cast<std::int16_t>(in.b)};
-            break;
-        case K::release_all:
-            e = {Event::Kind::release_all, 0, 0};
-            break;
-    }
-    return (in.kind != K::press && in.kind != K::down && in.kind != K::up) ||
-                   (in.a >= 1 && in.a <= 127)
-               ? net::event_in_range(e)
-               : false;
-}
-
-input_tap::Input to_input(const Event& e)
-{
-    using K = input_tap::Input::Kind;
-    input_tap::Input in;
-    in.a = e.a;
-    in.b = e.b;
-    switch (e.kind) {
-        case Event::Kind::press:
-            in.kind = K::press;
-            break;
-        case Event::Kind::down:
-            in.kind = K::down;
-            break;
-        case Event::Kind::up:
-            in.kind = K::up;
-            break;
-        case Event::Kind::queue:
-            in.kind = K::queue;
-            break;
-        case Event::Kind::place:
-            in.kind = K::place;
-            break;
-        case Event::Kind::motion:
-            in.kind = K::motion;
-            in.dx = e.a / 64.0;
-            in.dy = e.b / 64.0;
-            break;
-        case Event::Kind::button:
-            in.kind = K::button;
-            break;
-        case Event::Kind::release_all:
-            in.kind = K::release_all;
-            break;
-    }
-    return in;
-}
-
-// An event as a line of the headless host's input script; one the script cannot say (a key to
-// the port alone, relative motion, all keys let go) as a note.
-std::string script_line(const std::string& program, std::int64_t ms, const Event& e)
-{
-    const std::string at = program + ": " + std::to_string(ms) + " ";
-    const std::string a = std::to_string(e.a), b = std::to_string(e.b);
-    switch (e.kind) {
-        case Event::Kind::press:
-            return at + "key " + a + " down\n";
-        case Event::Kind::up:
-            return at + "key " + a + " up\n";
-        case Event::Kind::place:
-            return at + "mouse " + a + " " + b + "\n";
-        case Event::Kind::button:
-            return at + "button " + (e.a ? "right" : "left") + (e.b ? " down\n" : " up\n");
-        case Event::Kind::down:
-            return "# " + at + "port " + a + " down\n";
-        case Event::Kind::queue:
-            return at + "keystroke " + a + " " + b + "\n";
-        case Event::Kind::motion:
-            return "# " + at + "motion " + a + " " + b + "\n";
-        case Event::Kind::release_all:
-            return "# " + at + "release all keys\n";
-    }
-    return "";
-}
-
-// A frame's events of one machine as script lines: a key's press, release and keystroke in a
-// row, as the script's `type` gives them, as one `type` of a letter, digit, '-' or '.'.
-std::string script_lines(const std::string& program, std::int64_t ms, const FrameInput& events)
-{
-    std::string lines;
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        if (i + 2 < events.size() && events[i].kind == Event::Kind::down &&
-            events[i + 1].kind == Event::Kind::up && events[i + 2].kind == Event::Kind::queue &&
-            events[i + 1].a == events[i].a && events[i + 2].b == events[i].a) {
-            const int chr = events[i + 2].a;
-            bool shifted = false;
-            if (chr < 128 && (std::isalnum(chr) || chr == '-' || chr == '.') &&
-                key_for_character(static_cast<std::uint8_t>(chr), shifted) == events[i].a) {
-                lines +=
-                    program + ": " + std::to_string(ms) + " type " + static_cast<char>(chr) + "\n";
-                i += 2;
-                continue;
-            }
-        }
-        lines += script_line(program, ms, events[i]);
-    }
-    return lines;
-}
-
-// The bytes of a file of the game folder as the game would read them, up to `most` and one more;
-// none when there is no such file.
-std::optional<std::string> folder_file(const char* dos_name, std::size_t most)
-{
-    const int fd = files::open_existing(dos_name, files::Access::read);
-    if (fd < 0) return std::nullopt;
-    std::string text;
-    char buffer[4096];
-    ssize_t n = 0;
-    while (text.size() <= most && (n = ::read(fd, buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<std::size_t>(n));
-    files::close(fd);
-    return text;
-}
-
-constexpr const char* scores_file = "hiscores.dat";
-
-std::uint64_t digest(const std::string& text)
-{
-    return net::fnv1a(text.data(), text.size());
-}
-
-// What the game depends on besides the input, as this machine has it.
-net::Digests my_digests(const char* program, bool pointer_display)
-{
-    net::Digests d;
-    const std::string build = std::string(program) + " " + RUCKON_BUILD;
-    d.build = digest(build);
-    std::string travelling = pointer_display ? "pointer display\n" : "no pointer display\n";
-    for (const settings::Setting& s : settings::table())
-        if (s.travels) travelling += std::string(s.name) + "=" + settings::given(s.name) + "\n";
-    d.settings = digest(travelling);
-    const std::optional<std::string> cfg = folder_file("ruckon.cfg", 1u << 16);
-    d.music = cfg ? digest("=" + *cfg) : 0;
-    return d;
-}
-
-// What of a machine's events reaches the PC: in a match the joiner supplies the device player 2
-// steers with and the host the other; outside a match the host the mouse, and both the keyboard
-// as two players share one (the hall of fame takes a name's Enter from the port, so each
-// player ends their own). A key pressed on the machine that does not supply the keyboard still
-// types into the BIOS queue.
-FrameInput supplied(const FrameInput& events, bool joiner)
-{
-    const input_tap::PlayerTwo two = input_tap::player_two();
-    const bool keyboard =
-        two == input_tap::PlayerTwo::none || joiner == (two == input_tap::PlayerTwo::keyboard);
-    const bool pointer = joiner == (two == input_tap::PlayerTwo::mouse);
-    FrameInput given;
-    for (const Event& e : events) {
-        switch (e.kind) {
-            case Event::Kind::press: {
-                const auto code = static_cast<std::uint8_t>(e.a);
-                if (keyboard)
-                    given.push_back(e);
-                else if (!is_modifier_key(code))
-                    given.push_back(
-                        {Event::Kind::queue, static_cast<std::int16_t>(key_character(code)), e.a});
-                break;
-            }
-            case Event::Kind::down:
-            case Event::Kind::up:
-            case Event::Kind::release_all:
-                if (keyboard) given.push_back(e);
-                break;
-            case Event::Kind::queue:
-                given.push_back(e);
-                break;
-            case Event::Kind::place:
-            case Event::Kind::motion:
-            case Event::Kind::button:
-                if (pointer) given.push_back(e);
-                break;
-        }
-    }
-    return given;
-}
-
 [[noreturn]] void no_game(const char* program, const std::string& line)
 {
     std::fprintf(stderr, "%s: %s\n", program, line.c_str());
     std::fflush(stderr);
     std::_Exit(2);
 }
-
-// The signals that end a program at their default action while this lives.
-class DefaultSignals {
-public:
-    DefaultSignals()
-    {
-        struct sigaction plain {};
-        plain.sa_handler = SIG_DFL;
-        sigemptyset(&plain.sa_mask);
-        for (std::size_t i = 0; i < std::size(signals_); ++i)
-            sigaction(signals_[i], &plain, &saved_[i]);
-    }
-    ~DefaultSignals()
-    {
-        for (std::size_t i = 0; i < std::size(signals_); ++i)
-            sigaction(signals_[i], &saved_[i], nullptr);
-    }
-    DefaultSignals(const DefaultSignals&) = delete;
-    DefaultSignals& operator=(const DefaultSignals&) = delete;
-
-private:
-    static constexpr int signals_[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-    struct sigaction saved_[std::size(signals_)]{};
-};
 
 class NetFrontend;
 NetFrontend* running = nullptr;
@@ -324,10 +72,10 @@ public:
         : inner_(std::move(inner)), virtual_inner_(settings::values().headless)
     {
         const settings::Values& v = settings::values();
-        const net::Digests mine = my_digests(program, inner_->has_pointer_display());
+        const net::Digests mine = net::machine_digests(program, inner_->has_pointer_display());
         // Nothing has run yet: a Ctrl+C or a stop signal while the machines connect ends the
         // program as it would before the PC started.
-        const DefaultSignals during_connect;
+        const net::DefaultSignals during_connect;
         std::string why, line;
         if (!socket_.open(v.net_host_port, why))
             no_game(program,
@@ -339,9 +87,10 @@ public:
             session_.clock_ms =
                 static_cast<std::uint32_t>(std::llround(day_s * 1000)) % 86'400'000u;
             // The host's hall of fame is the game's: the joiner plays with a copy of it.
-            session_.table = folder_file(scores_file, net::max_table);
+            session_.table = net::folder_file(net::scores_file, net::max_table);
             if (session_.table && session_.table->size() > net::max_table)
-                no_game(program, std::string(scores_file) + " is longer than a hall of fame (" +
+                no_game(program, std::string(net::scores_file) +
+                                     " is longer than a hall of fame (" +
                                      std::to_string(net::max_table) + " bytes at most)");
             if (!net::host_game(socket_, mine, session_, line)) no_game(program, line);
             std::fprintf(stderr, "%s: %s joined; input delay %d frames\n", program,
@@ -356,7 +105,7 @@ public:
         std::fflush(stderr);
         // Both read the host's table from memory; the host's results go on to its disk, the
         // joiner's own hall of fame is left as it is.
-        files::hold_in_memory(scores_file, session_.table, session_.hosting);
+        files::hold_in_memory(net::scores_file, session_.table, session_.hosting);
         dropped_ = session_.dropped;
         delay_ = session_.delay;
         open_ = delay_;
@@ -454,18 +203,7 @@ public:
     {
         Event e;
         FrameInput& frame = mine_[open_];
-        if (!to_event(in, e)) return;
-        // A fast mouse moves many times a frame: the moves in a row are one, within the range.
-        if (e.kind == Event::Kind::motion && !frame.empty() &&
-            frame.back().kind == Event::Kind::motion) {
-            auto sum = [](int a, int b) {
-                return static_cast<std::int16_t>(std::clamp(a + b, -20480, 20480));
-            };
-            frame.back().a = sum(frame.back().a, e.a);
-            frame.back().b = sum(frame.back().b, e.b);
-            return;
-        }
-        if (frame.size() < net::max_events) frame.push_back(e);
+        if (net::to_event(in, e)) net::add_to_frame(frame, e);
     }
 
 private:
@@ -627,11 +365,11 @@ private:
             const FrameInput* join_side = find(session_.hosting ? theirs_ : mine_, f);
             for (const FrameInput* side : {host_side, join_side}) {
                 if (!side) continue;
-                const FrameInput given = supplied(*side, side == join_side);
+                const FrameInput given = net::supplied(*side, side == join_side);
                 if (!settings::values().net_script.empty())
-                    script_ += script_lines(current_program().name,
-                                            frame_time_ns(f - base_) / ms_ns, given);
-                for (const Event& e : given) input_tap::give(to_input(e));
+                    script_ +=
+                        net::script_lines(program_name(), frame_time_ns(f - base_) / ms_ns, given);
+                for (const Event& e : given) input_tap::give(net::to_input(e));
             }
             theirs_.erase(f);
             mine_.erase(f - static_cast<std::int64_t>(net::max_frames) - 1);

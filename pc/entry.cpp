@@ -1,8 +1,47 @@
-// A program of the game directory started from a shell: the PC starts with it as its first
-// program. Each file of the game directory is this entry built with its own DOS name.
+// The PC's one program file, started from a shell under the name of a file of the game directory
+// (each of them a link to it): the PC starts with the program of that name as its first program.
+#include <sys/auxv.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
 #include "pc/table.h"
+
+namespace {
+
+std::string_view last_part(const char* path)
+{
+    if (!path) return {};
+    const std::string_view p = path;
+    const std::size_t slash = p.rfind('/');
+    return slash == std::string_view::npos ? p : p.substr(slash + 1);
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
-    return host::start_pc(pc::programs(), RUCKON_PROGRAM_NAME, argc, argv);
+    // The name it was started by; when that names no program (a caller gave argv[0] a name of
+    // its own, or none), the name of the file the process was started from.
+    const char* started_by = argc > 0 ? argv[0] : nullptr;
+    const char* file = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+    const host::Program* program = pc::program_named(last_part(started_by));
+    if (!program) program = pc::program_named(last_part(file));
+    if (!program) {
+        std::string names;
+        for (const host::Program& p : pc::programs()) names += std::string(", ") + p.name;
+        std::fprintf(stderr, "%s: not a program of the game directory, whose programs are %s\n",
+                     started_by && *started_by ? started_by
+                     : file                    ? file
+                                               : "ruckon",
+                     names.c_str() + 2);
+        return 127;
+    }
+    if (argc < 1) {
+        // The program gets its own name as the first argument, as from a shell.
+        char* own[] = {const_cast<char*>(program->name), nullptr};
+        return host::start_pc(pc::programs(), program->name, 1, own);
+    }
+    return host::start_pc(pc::programs(), program->name, argc, argv);
 }

@@ -51,6 +51,11 @@ $actual"
     game=$(ls "$usr/lib/ruckon97" | LC_ALL=C sort | tr '\n' ' ')
     [ "$game" = "$expected_game " ] || fail "the game folder holds: $game"
     [ "$(readlink "$usr/lib/ruckon97/SETUP")" = setup ] || fail "SETUP is not a link to setup"
+    # The PC once: ruckon the one program file, every other program a link to it.
+    [ -f "$usr/lib/ruckon97/ruckon" ] && [ ! -L "$usr/lib/ruckon97/ruckon" ] || fail "ruckon is not a file"
+    for p in run setup mixstow mixback intro.exe DMP; do
+        [ "$(readlink "$usr/lib/ruckon97/$p")" = ruckon ] || fail "$p is not a link to ruckon"
+    done
     for p in games/ruckon97 lib/ruckon97/run lib/ruckon97/DMP; do
         [ -x "$usr/$p" ] || fail "$p is not a program"
     done

@@ -13,7 +13,8 @@
 #include <cstring>
 #include <limits>
 
-#include "scancodes.h"
+#include "key_names.h"
+#include "pad_buttons.h"
 
 namespace host::settings {
 
@@ -62,129 +63,6 @@ bool parse_clock(const std::string& text, Values& v)
     return true;
 }
 
-// The PC's keys by name, as RUCKON_KEYS and RUCKON_PAD write them. The grey cursor keys share
-// their codes with the keypad's, as on the PC.
-struct KeyName {
-    const char* name;
-    std::uint8_t code;
-};
-constexpr KeyName key_names[] = {
-    {"esc", scancode::esc},
-    {"1", scancode::digit_1},
-    {"2", scancode::digit_2},
-    {"3", scancode::digit_3},
-    {"4", scancode::digit_4},
-    {"5", scancode::digit_5},
-    {"6", scancode::digit_6},
-    {"7", scancode::digit_7},
-    {"8", scancode::digit_8},
-    {"9", scancode::digit_9},
-    {"0", scancode::digit_0},
-    {"minus", scancode::minus},
-    {"equals", scancode::equals},
-    {"backspace", scancode::backspace},
-    {"tab", scancode::tab},
-    {"q", scancode::q},
-    {"w", scancode::w},
-    {"e", scancode::e},
-    {"r", scancode::r},
-    {"t", scancode::t},
-    {"y", scancode::y},
-    {"u", scancode::u},
-    {"i", scancode::i},
-    {"o", scancode::o},
-    {"p", scancode::p},
-    {"left_bracket", scancode::left_bracket},
-    {"right_bracket", scancode::right_bracket},
-    {"enter", scancode::enter},
-    {"ctrl", scancode::ctrl},
-    {"a", scancode::a},
-    {"s", scancode::s},
-    {"d", scancode::d},
-    {"f", scancode::f},
-    {"g", scancode::g},
-    {"h", scancode::h},
-    {"j", scancode::j},
-    {"k", scancode::k},
-    {"l", scancode::l},
-    {"semicolon", scancode::semicolon},
-    {"apostrophe", scancode::apostrophe},
-    {"grave", scancode::grave},
-    {"left_shift", scancode::left_shift},
-    {"backslash", scancode::backslash},
-    {"z", scancode::z},
-    {"x", scancode::x},
-    {"c", scancode::c},
-    {"v", scancode::v},
-    {"b", scancode::b},
-    {"n", scancode::n},
-    {"m", scancode::m},
-    {"comma", scancode::comma},
-    {"period", scancode::period},
-    {"slash", scancode::slash},
-    {"right_shift", scancode::right_shift},
-    {"kp_multiply", scancode::kp_multiply},
-    {"alt", scancode::alt},
-    {"space", scancode::space},
-    {"caps_lock", scancode::caps_lock},
-    {"f1", scancode::f1},
-    {"f2", scancode::f2},
-    {"f3", scancode::f3},
-    {"f4", scancode::f4},
-    {"f5", scancode::f5},
-    {"f6", scancode::f6},
-    {"f7", scancode::f7},
-    {"f8", scancode::f8},
-    {"f9", scancode::f9},
-    {"f10", scancode::f10},
-    {"num_lock", scancode::num_lock},
-    {"scroll_lock", scancode::scroll_lock},
-    {"kp_7", scancode::kp_7},
-    {"kp_8", scancode::kp_8},
-    {"kp_9", scancode::kp_9},
-    {"kp_minus", scancode::kp_minus},
-    {"kp_4", scancode::kp_4},
-    {"kp_5", scancode::kp_5},
-    {"kp_6", scancode::kp_6},
-    {"kp_plus", scancode::kp_plus},
-    {"kp_1", scancode::kp_1},
-    {"kp_2", scancode::kp_2},
-    {"kp_3", scancode::kp_3},
-    {"kp_0", scancode::kp_0},
-    {"kp_period", scancode::kp_period},
-    {"f11", scancode::f11},
-    {"f12", scancode::f12},
-    {"home", scancode::home},
-    {"up", scancode::up},
-    {"page_up", scancode::page_up},
-    {"left", scancode::left},
-    {"right", scancode::right},
-    {"end", scancode::end},
-    {"down", scancode::down},
-    {"page_down", scancode::page_down},
-    {"insert", scancode::insert},
-    {"del", scancode::del},
-};
-
-// The controller's buttons by the names SDL gives them, in its order.
-constexpr const char* pad_button_names[pad_button_count] = {
-    "a",
-    "b",
-    "x",
-    "y",
-    "back",
-    "guide",
-    "start",
-    "leftstick",
-    "rightstick",
-    "leftshoulder",
-    "rightshoulder",
-    "dpup",
-    "dpdown",
-    "dpleft",
-    "dpright",
-};
-
 std::string trimmed(const std::string& text)
 {
     const std::size_t first = text.find_first_not_of(" \t");
@@ -208,7 +86,7 @@ bool parse_bindings(const std::string& text, FromIndex from_index,
         if (eq == std::string::npos) return false;
         const int from = from_index(trimmed(item.substr(0, eq)));
         const std::string to_name = trimmed(item.substr(eq + 1));
-        const std::uint8_t to = to_name == "none" ? unbound_key : key_code_of(to_name);
+        const std::uint8_t to = to_name == "none" ? unbound_key : scancode::code_named(to_name);
         if (from < 0 || static_cast<std::size_t>(from) >= N || to == 0) return false;
         binding[static_cast<std::size_t>(from)] = to;
         if (comma == std::string::npos) return true;
@@ -221,7 +99,7 @@ bool parse_keys(const std::string& text, Values& v)
     return parse_bindings(
         text,
         [](const std::string& name) {
-            const std::uint8_t code = key_code_of(name);
+            const std::uint8_t code = scancode::code_named(name);
             return code == 0 ? -1 : static_cast<int>(code);
         },
         v.key_binding);
@@ -229,14 +107,7 @@ bool parse_keys(const std::string& text, Values& v)
 
 bool parse_pad(const std::string& text, Values& v)
 {
-    return parse_bindings(
-        text,
-        [](const std::string& name) {
-            for (int b = 0; b < pad_button_count; ++b)
-                if (name == pad_button_names[b]) return b;
-            return -1;
-        },
-        v.pad_binding);
+    return parse_bindings(text, pad_button_named, v.pad_binding);
 }
 
 bool parse_host(const std::string& text, Values& v)
@@ -794,13 +665,6 @@ std::string report()
         out += lines[i] + "   (" + s.where[i] + ")\n";
     }
     return out;
-}
-
-std::uint8_t key_code_of(const std::string& name)
-{
-    for (const KeyName& k : key_names)
-        if (name == k.name) return k.code;
-    return 0;
 }
 
 const Values& values()

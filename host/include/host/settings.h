@@ -13,14 +13,15 @@
 #include <vector>
 
 #include "look.h"
+#include "pad_buttons.h"
 
 namespace host::settings {
 
 enum class Render { automatic, software, gpu };
 enum class Pointer { automatic, relative, absolute };
 
-// The buttons of a game controller, in the order the SDL front end numbers them.
-inline constexpr int pad_button_count = 15;
+// The buttons of a game controller, in the order the window's pads number them.
+using host::pad_button_count;
 // A binding to no key at all: the host key or button does nothing.
 inline constexpr std::uint8_t unbound_key = 0xFF;
 // The UDP port a game on two machines is hosted on when none is given.
@@ -114,10 +115,6 @@ inline constexpr std::size_t max_settings_file_bytes = 64 * 1024;
 // Every setting with the text it was read from and where it came from, one line each
 // (`NAME = VALUE` and the source), for `ruckon97 --settings`.
 std::string report();
-
-// The names of the PC's keys in RUCKON_KEYS and RUCKON_PAD ("up", "enter", "a", "f1", ...);
-// the set-1 code of a name, or 0.
-std::uint8_t key_code_of(const std::string& name);
 
 // The values read; read() first when nothing has been read yet.
 const Values& values();

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,7 +30,7 @@ inline constexpr int default_net_port = 9797;
 
 enum class Text { automatic, terminal, window };
 
-// What the table's parsers make of the settings; read() fills every member, from the variable or
+// What the table's rows make of the settings; read() fills every member, from the variable or
 // from the default.
 struct Values {
     bool headless = false;                 // RUCKON_HOST
@@ -69,17 +70,20 @@ struct Values {
 // The largest input script taken.
 inline constexpr std::size_t max_script_bytes = 4 * 1024 * 1024;
 
+// One row of the table. Each row is declared by its kind (free text, a choice of words, a range
+// of whole numbers, or a parser of its own) with the member of Values it fills; the kind makes
+// `take` and, but for text and own parsers, the form.
 struct Setting {
     const char* name;
     const char* fallback;  // the default, as the variable would be written; "" for none
-    const char* form;      // what the value must be, for the refusal and the README
+    std::string form;      // what the value must be, for the refusal and the README
     const char* help;
-    bool headless_only;  // only the headless host uses it (every program checks it all the same)
-    // Takes `text` into `v`; false when it does not have the setting's form.
-    bool (*parse)(const std::string& text, Values& v);
+    bool headless_only = false;  // only the headless host uses it (every program checks it)
     // It changes what a program does with the same readings: a recording writes it down as it
     // was given, and a replay runs with the recording's value instead of the environment's.
     bool travels = false;
+    // Takes `text` into `v`; false when it does not have the setting's form.
+    std::function<bool(const std::string& text, Values& v)> take;
 };
 
 // Where a setting's value came from.

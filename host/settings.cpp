@@ -1,4 +1,5 @@
-// The settings table and its parsers.
+// The settings table: each row declared by its kind with the member it fills, and the reading
+// of the environment and the settings file.
 #include "settings.h"
 
 #include <fcntl.h>
@@ -12,8 +13,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
-#include "scancodes.h"
+#include "key_names.h"
+#include "pad_buttons.h"
 
 namespace host::settings {
 
@@ -33,6 +36,86 @@ bool parse_whole(const std::string& text, std::uint64_t max, std::uint64_t& valu
     value = v;
     return true;
 }
+
+// ---- The kinds of row ----
+
+// What a row says of itself whatever its kind.
+constexpr unsigned headless_only = 1;  // only the headless host uses it
+constexpr unsigned travels = 2;        // it travels with a recording
+struct About {
+    const char* name;
+    const char* fallback;
+    const char* help;
+    unsigned marks = 0;
+};
+
+Setting row(const About& about, std::string form,
+            std::function<bool(const std::string&, Values&)> take)
+{
+    return {about.name,
+            about.fallback,
+            std::move(form),
+            about.help,
+            (about.marks & headless_only) != 0,
+            (about.marks & travels) != 0,
+            std::move(take)};
+}
+
+// A row's field: a member of Values, or a function giving a member of one of its members.
+template <typename Field>
+using FieldType = std::remove_reference_t<std::invoke_result_t<Field, Values&>>;
+
+// Any text, taken as it is written.
+Setting text(const About& about, const char* form, std::string Values::*member)
+{
+    return row(about, form, [member](const std::string& text, Values& v) {
+        v.*member = text;
+        return true;
+    });
+}
+
+// One of a few words, each standing for a value of the field; the form lists the words.
+template <typename Field>
+Setting choice(const About& about, Field field,
+               std::vector<std::pair<const char*, FieldType<Field>>> words)
+{
+    std::string form;
+    for (std::size_t i = 0; i < words.size(); ++i)
+        form += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + std::string(words[i].first);
+    return row(about, std::move(form),
+               [field, words = std::move(words)](const std::string& text, Values& v) {
+                   for (const auto& [word, value] : words)
+                       if (text == word) {
+                           std::invoke(field, v) = value;
+                           return true;
+                       }
+                   return false;
+               });
+}
+
+// A whole number of `unit` from `least` to `most`.
+template <typename Field>
+Setting range(const About& about, Field field, const char* unit, std::uint64_t least,
+              std::uint64_t most)
+{
+    return row(about,
+               "a whole number of " + std::string(unit) + " from " + std::to_string(least) +
+                   " to " + std::to_string(most),
+               [field, least, most](const std::string& text, Values& v) {
+                   std::uint64_t n = 0;
+                   if (!parse_whole(text, most, n) || n < least) return false;
+                   std::invoke(field, v) = static_cast<FieldType<Field>>(n);
+                   return true;
+               });
+}
+
+// A parser of its own, which fills what it fills.
+Setting own(const About& about, const char* form, bool (*parse)(const std::string&, Values&))
+{
+    return row(about, form, parse);
+}
+
+// ---- The rows' own parsers ----
 
 bool two_digits(const std::string& text, std::size_t at, int max, int& value)
 {
@@ -62,129 +145,6 @@ bool parse_clock(const std::string& text, Values& v)
     return true;
 }
 
-// The PC's keys by name, as RUCKON_KEYS and RUCKON_PAD write them. The grey cursor keys share
-// their codes with the keypad's, as on the PC.
-struct KeyName {
-    const char* name;
-    std::uint8_t code;
-};
-constexpr KeyName key_names[] = {
-    {"esc", scancode::esc},
-    {"1", scancode::digit_1},
-    {"2", scancode::digit_2},
-    {"3", scancode::digit_3},
-    {"4", scancode::digit_4},
-    {"5", scancode::digit_5},
-    {"6", scancode::digit_6},
-    {"7", scancode::digit_7},
-    {"8", scancode::digit_8},
-    {"9", scancode::digit_9},
-    {"0", scancode::digit_0},
-    {"minus", scancode::minus},
-    {"equals", scancode::equals},
-    {"backspace", scancode::backspace},
-    {"tab", scancode::tab},
-    {"q", scancode::q},
-    {"w", scancode::w},
-    {"e", scancode::e},
-    {"r", scancode::r},
-    {"t", scancode::t},
-    {"y", scancode::y},
-    {"u", scancode::u},
-    {"i", scancode::i},
-    {"o", scancode::o},
-    {"p", scancode::p},
-    {"left_bracket", scancode::left_bracket},
-    {"right_bracket", scancode::right_bracket},
-    {"enter", scancode::enter},
-    {"ctrl", scancode::ctrl},
-    {"a", scancode::a},
-    {"s", scancode::s},
-    {"d", scancode::d},
-    {"f", scancode::f},
-    {"g", scancode::g},
-    {"h", scancode::h},
-    {"j", scancode::j},
-    {"k", scancode::k},
-    {"l", scancode::l},
-    {"semicolon", scancode::semicolon},
-    {"apostrophe", scancode::apostrophe},
-    {"grave", scancode::grave},
-    {"left_shift", scancode::left_shift},
-    {"backslash", scancode::backslash},
-    {"z", scancode::z},
-    {"x", scancode::x},
-    {"c", scancode::c},
-    {"v", scancode::v},
-    {"b", scancode::b},
-    {"n", scancode::n},
-    {"m", scancode::m},
-    {"comma", scancode::comma},
-    {"period", scancode::period},
-    {"slash", scancode::slash},
-    {"right_shift", scancode::right_shift},
-    {"kp_multiply", scancode::kp_multiply},
-    {"alt", scancode::alt},
-    {"space", scancode::space},
-    {"caps_lock", scancode::caps_lock},
-    {"f1", scancode::f1},
-    {"f2", scancode::f2},
-    {"f3", scancode::f3},
-    {"f4", scancode::f4},
-    {"f5", scancode::f5},
-    {"f6", scancode::f6},
-    {"f7", scancode::f7},
-    {"f8", scancode::f8},
-    {"f9", scancode::f9},
-    {"f10", scancode::f10},
-    {"num_lock", scancode::num_lock},
-    {"scroll_lock", scancode::scroll_lock},
-    {"kp_7", scancode::kp_7},
-    {"kp_8", scancode::kp_8},
-    {"kp_9", scancode::kp_9},
-    {"kp_minus", scancode::kp_minus},
-    {"kp_4", scancode::kp_4},
-    {"kp_5", scancode::kp_5},
-    {"kp_6", scancode::kp_6},
-    {"kp_plus", scancode::kp_plus},
-    {"kp_1", scancode::kp_1},
-    {"kp_2", scancode::kp_2},
-    {"kp_3", scancode::kp_3},
-    {"kp_0", scancode::kp_0},
-    {"kp_period", scancode::kp_period},
-    {"f11", scancode::f11},
-    {"f12", scancode::f12},
-    {"home", scancode::home},
-    {"up", scancode::up},
-    {"page_up", scancode::page_up},
-    {"left", scancode::left},
-    {"right", scancode::right},
-    {"end", scancode::end},
-    {"down", scancode::down},
-    {"page_down", scancode::page_down},
-    {"insert", scancode::insert},
-    {"del", scancode::del},
-};
-
-// The controller's buttons by the names SDL gives them, in its order.
-constexpr const char* pad_button_names[pad_button_count] = {
-    "a",
-    "b",
-    "x",
-    "y",
-    "back",
-    "guide",
-    "start",
-    "leftstick",
-    "rightstick",
-    "leftshoulder",
-    "rightshoulder",
-    "dpup",
-    "dpdown",
-    "dpleft",
-    "dpright",
-};
-
 std::string trimmed(const std::string& text)
 {
     const std::size_t first = text.find_first_not_of(" \t");
@@ -208,7 +168,7 @@ bool parse_bindings(const std::string& text, FromIndex from_index,
         if (eq == std::string::npos) return false;
         const int from = from_index(trimmed(item.substr(0, eq)));
         const std::string to_name = trimmed(item.substr(eq + 1));
-        const std::uint8_t to = to_name == "none" ? unbound_key : key_code_of(to_name);
+        const std::uint8_t to = to_name == "none" ? unbound_key : scancode::code_named(to_name);
         if (from < 0 || static_cast<std::size_t>(from) >= N || to == 0) return false;
         binding[static_cast<std::size_t>(from)] = to;
         if (comma == std::string::npos) return true;
@@ -221,7 +181,7 @@ bool parse_keys(const std::string& text, Values& v)
     return parse_bindings(
         text,
         [](const std::string& name) {
-            const std::uint8_t code = key_code_of(name);
+            const std::uint8_t code = scancode::code_named(name);
             return code == 0 ? -1 : static_cast<int>(code);
         },
         v.key_binding);
@@ -229,87 +189,7 @@ bool parse_keys(const std::string& text, Values& v)
 
 bool parse_pad(const std::string& text, Values& v)
 {
-    return parse_bindings(
-        text,
-        [](const std::string& name) {
-            for (int b = 0; b < pad_button_count; ++b)
-                if (name == pad_button_names[b]) return b;
-            return -1;
-        },
-        v.pad_binding);
-}
-
-bool parse_host(const std::string& text, Values& v)
-{
-    if (text != "sdl" && text != "headless") return false;
-    v.headless = text == "headless";
-    return true;
-}
-
-bool parse_mouse(const std::string& text, Values& v)
-{
-    if (text != "installed" && text != "none") return false;
-    v.mouse = text == "installed";
-    return true;
-}
-
-bool parse_pointer(const std::string& text, Values& v)
-{
-    if (text == "auto")
-        v.pointer = Pointer::automatic;
-    else if (text == "relative")
-        v.pointer = Pointer::relative;
-    else if (text == "absolute")
-        v.pointer = Pointer::absolute;
-    else
-        return false;
-    return true;
-}
-
-bool parse_heap(const std::string& text, Values& v)
-{
-    std::uint64_t bytes = 0;
-    if (!parse_whole(text, std::numeric_limits<std::uint32_t>::max(), bytes)) return false;
-    v.heap_bytes = static_cast<std::uint32_t>(bytes);
-    return true;
-}
-
-bool parse_trace(const std::string& text, Values& v)
-{
-    v.trace = text;
-    return true;
-}
-
-bool parse_wav(const std::string& text, Values& v)
-{
-    v.wav = text;
-    return true;
-}
-
-bool parse_audio_ms(const std::string& text, Values& v)
-{
-    std::uint64_t ms = 0;
-    if (!parse_whole(text, 100, ms) || ms < 5) return false;
-    v.audio_ms = static_cast<int>(ms);
-    return true;
-}
-
-bool parse_record(const std::string& text, Values& v)
-{
-    v.record = text;
-    return true;
-}
-
-bool parse_replay(const std::string& text, Values& v)
-{
-    v.replay = text;
-    return true;
-}
-
-bool parse_gif(const std::string& text, Values& v)
-{
-    v.gif = text;
-    return true;
+    return parse_bindings(text, pad_button_named, v.pad_binding);
 }
 
 bool parse_installed(const std::string& text, Values& v)
@@ -317,39 +197,6 @@ bool parse_installed(const std::string& text, Values& v)
     struct stat st {};
     if (!text.empty() && (stat(text.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return false;
     v.installed = text;
-    return true;
-}
-
-bool parse_verbose(const std::string& text, Values& v)
-{
-    if (text != "0" && text != "1") return false;
-    v.verbose = text == "1";
-    return true;
-}
-
-bool parse_render(const std::string& text, Values& v)
-{
-    if (text == "auto")
-        v.render = Render::automatic;
-    else if (text == "software")
-        v.render = Render::software;
-    else if (text == "gpu")
-        v.render = Render::gpu;
-    else
-        return false;
-    return true;
-}
-
-bool parse_text(const std::string& text, Values& v)
-{
-    if (text == "auto")
-        v.text = Text::automatic;
-    else if (text == "terminal")
-        v.text = Text::terminal;
-    else if (text == "window")
-        v.text = Text::window;
-    else
-        return false;
     return true;
 }
 
@@ -380,30 +227,15 @@ bool parse_script(const std::string& text, Values& v)
     return true;
 }
 
-bool parse_shots(const std::string& text, Values& v)
-{
-    v.shots = text;
-    return true;
-}
-
-// The limit in nanoseconds must fit in 64 bits.
-bool parse_timeout(const std::string& text, Values& v)
-{
-    std::uint64_t seconds = 0;
-    if (!parse_whole(text, std::numeric_limits<std::int64_t>::max() / 1'000'000'000, seconds) ||
-        seconds == 0)
-        return false;
-    v.timeout_s = static_cast<std::int64_t>(seconds);
-    return true;
-}
+// The time limit in nanoseconds must fit in 64 bits.
+constexpr std::uint64_t most_seconds = std::numeric_limits<std::int64_t>::max() / 1'000'000'000;
 
 // Seconds with up to three decimals, in milliseconds.
 bool parse_seconds_ms(const std::string& text, std::int64_t& ms)
 {
     const std::size_t dot = text.find('.');
     std::uint64_t whole = 0, part = 0;
-    constexpr std::uint64_t most = std::numeric_limits<std::int64_t>::max() / 1'000'000'000;
-    if (!parse_whole(text.substr(0, dot), most, whole)) return false;
+    if (!parse_whole(text.substr(0, dot), most_seconds, whole)) return false;
     if (dot != std::string::npos) {
         const std::string decimals = text.substr(dot + 1);
         if (decimals.empty() || decimals.size() > 3 || !parse_whole(decimals, 999, part))
@@ -426,34 +258,6 @@ bool parse_gif_span(const std::string& text, Values& v)
         return false;
     v.gif_from_ms = from;
     v.gif_to_ms = to;
-    return true;
-}
-
-bool parse_gif_aspect(const std::string& text, Values& v)
-{
-    if (text != "square" && text != "4:3") return false;
-    v.gif_four_by_three = text == "4:3";
-    return true;
-}
-
-bool parse_scale(const std::string& text, Values& v)
-{
-    if (text != "integer" && text != "fit") return false;
-    v.look.scale = text == "fit" ? Scale::fit : Scale::integer;
-    return true;
-}
-
-bool parse_aspect(const std::string& text, Values& v)
-{
-    if (text != "4:3" && text != "square") return false;
-    v.look.aspect = text == "square" ? Aspect::square : Aspect::four_by_three;
-    return true;
-}
-
-bool parse_filter(const std::string& text, Values& v)
-{
-    if (text != "none" && text != "scanlines") return false;
-    v.look.filter = text == "scanlines" ? Filter::scanlines : Filter::none;
     return true;
 }
 
@@ -490,114 +294,127 @@ bool parse_net_join(const std::string& text, Values& v)
     return true;
 }
 
-bool parse_net_script(const std::string& text, Values& v)
-{
-    v.net_script = text;
-    return true;
-}
+// ---- The table ----
 
 const std::vector<Setting> settings_table = {
-    {"RUCKON_HOST", "sdl", "sdl or headless",
-     "the front end: sdl is a window with sound; headless has no window and no sound device, "
-     "virtual time, scripted input and pictures on request",
-     false, parse_host},
-    {"RUCKON_MOUSE", "installed", "installed or none", "none: the mouse driver is absent", false,
-     parse_mouse, true},
-    {"RUCKON_POINTER", "auto", "auto, relative or absolute",
-     "absolute: the game's pointer is where the host pointer is over the picture (a tablet, a "
-     "touch screen, a remote desktop, a virtual machine); relative: it follows the host "
-     "pointer's motion; auto: relative, but absolute for touch and where the window cannot hold "
-     "the pointer",
-     false, parse_pointer},
-    {"RUCKON_KEYS", "", "a list of HOST=PC key names, such as w=up, s=down (or HOST=none)",
-     "host keys, named by the PC key at their place, that send another PC key (or none)", false,
-     parse_keys},
-    {"RUCKON_PAD", "", "a list of BUTTON=PC key names, such as x=space, y=p (or BUTTON=none)",
-     "controller buttons (a, b, x, y, back, guide, start, leftstick, rightstick, leftshoulder, "
-     "rightshoulder, dpup, dpdown, dpleft, dpright) that send another PC key (or none)",
-     false, parse_pad},
-    {"RUCKON_HEAP", "524288", "a whole number of bytes from 0 to 4294967295",
-     "bytes of heap the programs may take; past it they stop with \"Runtime error 203\"", false,
-     parse_heap, true},
-    {"RUCKON_TRACE", "", "a file name",
-     "a file that each match appends its trace to; one that cannot be written whole ends the game "
-     "with one line and code 2, the file left as it was before the match",
-     false, parse_trace},
-    {"RUCKON_WAV", "", "a file name",
-     "DMP writes what would go to the speakers into this WAV file instead, at the real pace", false,
-     parse_wav},
-    {"RUCKON_AUDIO_MS", "30", "a whole number of milliseconds from 5 to 100",
-     "through a pulseaudio server, how far past the play position a change of the voice volume "
-     "rewrites the music queued there; through SDL's drivers, how much sound DMP hands the "
-     "speakers at a time; at 30 a change reaches a sound server's speakers within 50 ms",
-     false, parse_audio_ms},
-    {"RUCKON_INSTALLED", "", "a folder",
-     "the installed, read-only game files, seen under the user's own game folder", false,
-     parse_installed},
-    {"RUCKON_VERBOSE", "0", "0 or 1",
-     "1: the window says on standard error which way it shows its picture, and why", false,
-     parse_verbose},
-    {"RUCKON_RENDER", "auto", "auto, software or gpu",
-     "software: the changed rows into the window's shared-memory surface; gpu: SDL's renderer; "
-     "auto: the renderer only on a GPU",
-     false, parse_render},
-    {"RUCKON_SCALE", "integer", "integer or fit",
-     "integer: the picture at the largest whole step of its frame that fits the window; fit: "
-     "as large as fits, each dot a block of whole pixels, one pixel wider or taller where the "
-     "leftover is spread evenly",
-     false, parse_scale},
-    {"RUCKON_ASPECT", "4:3", "4:3 or square",
-     "4:3: the picture has the shape of the screen the game was made for; square: its pixels "
-     "are square (320 x 200, the text screen 720 x 400)",
-     false, parse_aspect},
-    {"RUCKON_FILTER", "none", "none or scanlines",
-     "scanlines: the lower half of the lines each picture row takes is shown at half "
-     "brightness, as the dark gaps between a CRT's scan lines",
-     false, parse_filter},
-    {"RUCKON_TEXT", "auto", "auto, terminal or window",
-     "where the text screen shows: terminal; window: in the window, drawn as the adapter draws "
-     "it; auto: the terminal when standard output is one, otherwise the window on a display "
-     "(without a terminal the plain lines still go to standard output)",
-     false, parse_text},
-    {"RUCKON_RECORD", "", "a file name",
-     "the program writes every reading it takes of the keyboard, the mouse, the card and the "
-     "clock into this file as it runs",
-     false, parse_record},
-    {"RUCKON_REPLAY", "", "a file name",
-     "the program runs on the headless host with the readings of this recording instead of its "
-     "devices, and does again what it did",
-     false, parse_replay},
-    {"RUCKON_NET_HOST", "", "a port number from 1 to 65535",
-     "the PC is played by two machines and this one is the host: it waits on this UDP port for "
-     "the other to join",
-     false, parse_net_host},
-    {"RUCKON_NET_JOIN", "", "HOST or HOST:PORT (the port 9797 when not given)",
-     "the PC is played by two machines and this one joins the host at HOST", false, parse_net_join},
-    {"RUCKON_NET_SCRIPT", "", "a file name",
-     "a game on two machines writes the input both gave into this file at its end, as an input "
-     "script that plays the same game on the headless host of one machine",
-     false, parse_net_script},
-    {"RUCKON_CLOCK", "12:00:00", "HH:MM:SS or HH:MM:SS.FF",
-     "the time of day when the program starts; it runs on with the virtual clock", true,
-     parse_clock},
-    {"RUCKON_SCRIPT", "", "a regular file of at most 4 MiB", "the input script", true,
-     parse_script},
-    {"RUCKON_SHOTS", ".", "a folder name", "the folder the script's pictures go into", true,
-     parse_shots},
-    {"RUCKON_TIMEOUT", "3600", "a whole number of seconds from 1 to 9223372036",
-     "virtual seconds after which the program is ended, with one line on standard error and "
-     "exit code 124",
-     true, parse_timeout},
-    {"RUCKON_GIF", "", "a file name",
-     "what the program shows in mode 19 is written into this file as an animated GIF", true,
-     parse_gif},
-    {"RUCKON_GIF_SPAN", "", "FROM-TO, seconds (up to 3 decimals) with FROM before TO",
-     "only that part of the run, in seconds of virtual time, goes into the GIF", true,
-     parse_gif_span},
-    {"RUCKON_GIF_ASPECT", "square", "square or 4:3",
-     "4:3: the GIF's rows are repeated 6 for 5 (320 x 240), the shape of the screen the game "
-     "was made for",
-     true, parse_gif_aspect},
+    choice({"RUCKON_HOST", "sdl",
+            "the front end: sdl is a window with sound; headless has no window and no sound "
+            "device, virtual time, scripted input and pictures on request"},
+           &Values::headless, {{"sdl", false}, {"headless", true}}),
+    choice({"RUCKON_MOUSE", "installed", "none: the mouse driver is absent", travels},
+           &Values::mouse, {{"installed", true}, {"none", false}}),
+    choice({"RUCKON_POINTER", "auto",
+            "absolute: the game's pointer is where the host pointer is over the picture (a "
+            "tablet, a touch screen, a remote desktop, a virtual machine); relative: it follows "
+            "the host pointer's motion; auto: relative, but absolute for touch and where the "
+            "window cannot hold the pointer"},
+           &Values::pointer,
+           {{"auto", Pointer::automatic},
+            {"relative", Pointer::relative},
+            {"absolute", Pointer::absolute}}),
+    own({"RUCKON_KEYS", "",
+         "host keys, named by the PC key at their place, that send another PC key (or none)"},
+        "a list of HOST=PC key names, such as w=up, s=down (or HOST=none)", parse_keys),
+    own({"RUCKON_PAD", "",
+         "controller buttons (a, b, x, y, back, guide, start, leftstick, rightstick, "
+         "leftshoulder, rightshoulder, dpup, dpdown, dpleft, dpright) that send another PC key "
+         "(or none)"},
+        "a list of BUTTON=PC key names, such as x=space, y=p (or BUTTON=none)", parse_pad),
+    range({"RUCKON_HEAP", "524288",
+           "bytes of heap the programs may take; past it they stop with \"Runtime error 203\"",
+           travels},
+          &Values::heap_bytes, "bytes", 0, std::numeric_limits<std::uint32_t>::max()),
+    text({"RUCKON_TRACE", "",
+          "a file that each match appends its trace to; one that cannot be written whole ends "
+          "the game with one line and code 2, the file left as it was before the match"},
+         "a file name", &Values::trace),
+    text({"RUCKON_WAV", "",
+          "DMP writes what would go to the speakers into this WAV file instead, at the real "
+          "pace"},
+         "a file name", &Values::wav),
+    range({"RUCKON_AUDIO_MS", "30",
+           "through a pulseaudio server, how far past the play position a change of the voice "
+           "volume rewrites the music queued there; through SDL's drivers, how much sound DMP "
+           "hands the speakers at a time; at 30 a change reaches a sound server's speakers "
+           "within 50 ms"},
+          &Values::audio_ms, "milliseconds", 5, 100),
+    own({"RUCKON_INSTALLED", "",
+         "the installed, read-only game files, seen under the user's own game folder"},
+        "a folder", parse_installed),
+    choice({"RUCKON_VERBOSE", "0",
+            "1: the window says on standard error which way it shows its picture, and why"},
+           &Values::verbose, {{"0", false}, {"1", true}}),
+    choice({"RUCKON_RENDER", "auto",
+            "software: the changed rows into the window's shared-memory surface; gpu: SDL's "
+            "renderer; auto: the renderer only on a GPU"},
+           &Values::render,
+           {{"auto", Render::automatic}, {"software", Render::software}, {"gpu", Render::gpu}}),
+    choice({"RUCKON_SCALE", "integer",
+            "integer: the picture at the largest whole step of its frame that fits the window; "
+            "fit: as large as fits, each dot a block of whole pixels, one pixel wider or taller "
+            "where the leftover is spread evenly"},
+           [](Values& v) -> Scale& { return v.look.scale; },
+           {{"integer", Scale::integer}, {"fit", Scale::fit}}),
+    choice({"RUCKON_ASPECT", "4:3",
+            "4:3: the picture has the shape of the screen the game was made for; square: its "
+            "pixels are square (320 x 200, the text screen 720 x 400)"},
+           [](Values& v) -> Aspect& { return v.look.aspect; },
+           {{"4:3", Aspect::four_by_three}, {"square", Aspect::square}}),
+    choice({"RUCKON_FILTER", "none",
+            "scanlines: the lower half of the lines each picture row takes is shown at half "
+            "brightness, as the dark gaps between a CRT's scan lines"},
+           [](Values& v) -> Filter& { return v.look.filter; },
+           {{"none", Filter::none}, {"scanlines", Filter::scanlines}}),
+    choice({"RUCKON_TEXT", "auto",
+            "where the text screen shows: terminal; window: in the window, drawn as the adapter "
+            "draws it; auto: the terminal when standard output is one, otherwise the window on "
+            "a display (without a terminal the plain lines still go to standard output)"},
+           &Values::text,
+           {{"auto", Text::automatic}, {"terminal", Text::terminal}, {"window", Text::window}}),
+    text({"RUCKON_RECORD", "",
+          "the program writes every reading it takes of the keyboard, the mouse, the card and "
+          "the clock into this file as it runs"},
+         "a file name", &Values::record),
+    text({"RUCKON_REPLAY", "",
+          "the program runs on the headless host with the readings of this recording instead "
+          "of its devices, and does again what it did"},
+         "a file name", &Values::replay),
+    own({"RUCKON_NET_HOST", "",
+         "the PC is played by two machines and this one is the host: it waits on this UDP port "
+         "for the other to join"},
+        "a port number from 1 to 65535", parse_net_host),
+    own({"RUCKON_NET_JOIN", "",
+         "the PC is played by two machines and this one joins the host at HOST"},
+        "HOST or HOST:PORT (the port 9797 when not given)", parse_net_join),
+    text({"RUCKON_NET_SCRIPT", "",
+          "a game on two machines writes the input both gave into this file at its end, as an "
+          "input script that plays the same game on the headless host of one machine"},
+         "a file name", &Values::net_script),
+    own({"RUCKON_CLOCK", "12:00:00",
+         "the time of day when the program starts; it runs on with the virtual clock",
+         headless_only},
+        "HH:MM:SS or HH:MM:SS.FF", parse_clock),
+    own({"RUCKON_SCRIPT", "", "the input script", headless_only}, "a regular file of at most 4 MiB",
+        parse_script),
+    text({"RUCKON_SHOTS", ".", "the folder the script's pictures go into", headless_only},
+         "a folder name", &Values::shots),
+    range({"RUCKON_TIMEOUT", "3600",
+           "virtual seconds after which the program is ended, with one line on standard error "
+           "and exit code 124",
+           headless_only},
+          &Values::timeout_s, "seconds", 1, most_seconds),
+    text({"RUCKON_GIF", "",
+          "what the program shows in mode 19 is written into this file as an animated GIF",
+          headless_only},
+         "a file name", &Values::gif),
+    own({"RUCKON_GIF_SPAN", "",
+         "only that part of the run, in seconds of virtual time, goes into the GIF", headless_only},
+        "FROM-TO, seconds (up to 3 decimals) with FROM before TO", parse_gif_span),
+    choice({"RUCKON_GIF_ASPECT", "square",
+            "4:3: the GIF's rows are repeated 6 for 5 (320 x 240), the shape of the screen the "
+            "game was made for",
+            headless_only},
+           &Values::gif_four_by_three, {{"square", false}, {"4:3", true}}),
 };
 
 struct State {
@@ -698,7 +515,7 @@ const std::vector<Setting>& table()
 std::string check(const Setting& setting, const std::string& text)
 {
     Values scratch{};
-    return setting.parse(text, scratch) ? std::string() : refusal(setting, text);
+    return setting.take(text, scratch) ? std::string() : refusal(setting, text);
 }
 
 void read()
@@ -728,7 +545,7 @@ void read()
             text.emplace_back(setting.fallback);
             where.emplace_back("the default");
         }
-        if (!setting.parse(text.back(), v)) refuse(refusal(setting, text.back()));
+        if (!setting.take(text.back(), v)) refuse(refusal(setting, text.back()));
     }
     s.values = std::move(v);
     s.given = std::move(given);
@@ -772,7 +589,7 @@ std::string parse_settings_file(const std::string& text, const std::string& path
                        " already";
         Values scratch{};
         const std::string value = entry.value.empty() ? setting->fallback : entry.value;
-        if (!setting->parse(value, scratch)) return where + refusal(*setting, entry.value);
+        if (!setting->take(value, scratch)) return where + refusal(*setting, entry.value);
         lines.push_back(std::move(entry));
     }
     return {};
@@ -796,13 +613,6 @@ std::string report()
     return out;
 }
 
-std::uint8_t key_code_of(const std::string& name)
-{
-    for (const KeyName& k : key_names)
-        if (name == k.name) return k.code;
-    return 0;
-}
-
 const Values& values()
 {
     if (!state().read) read();
@@ -822,7 +632,7 @@ std::string take_recorded(const std::vector<std::pair<std::string, std::string>>
         for (const auto& [name, value] : recorded)
             if (name == setting.name) given[i] = value;
         const std::string text = given[i].empty() ? setting.fallback : given[i];
-        if (!setting.parse(text, v)) return refusal(setting, text);
+        if (!setting.take(text, v)) return refusal(setting, text);
     }
     s.values = std::move(v);
     s.given = std::move(given);

@@ -4,12 +4,30 @@
 #include "host/input_tap.h"
 #include "host/keyboard.h"
 #include "host/mouse.h"
+#include "host/pad_buttons.h"
 #include "host/settings.h"
 #include "scancodes.h"
 
 namespace host {
 
 namespace {
+
+// The buttons' numbers (host/pad_buttons.h) are SDL's.
+static_assert(SDL_CONTROLLER_BUTTON_A == pad_button::a &&
+              SDL_CONTROLLER_BUTTON_B == pad_button::b &&
+              SDL_CONTROLLER_BUTTON_X == pad_button::x && SDL_CONTROLLER_BUTTON_Y == pad_button::y);
+static_assert(SDL_CONTROLLER_BUTTON_BACK == pad_button::back &&
+              SDL_CONTROLLER_BUTTON_GUIDE == pad_button::guide &&
+              SDL_CONTROLLER_BUTTON_START == pad_button::start);
+static_assert(SDL_CONTROLLER_BUTTON_LEFTSTICK == pad_button::left_stick &&
+              SDL_CONTROLLER_BUTTON_RIGHTSTICK == pad_button::right_stick &&
+              SDL_CONTROLLER_BUTTON_LEFTSHOULDER == pad_button::left_shoulder &&
+              SDL_CONTROLLER_BUTTON_RIGHTSHOULDER == pad_button::right_shoulder);
+static_assert(SDL_CONTROLLER_BUTTON_DPAD_UP == pad_button::dpad_up &&
+              SDL_CONTROLLER_BUTTON_DPAD_DOWN == pad_button::dpad_down &&
+              SDL_CONTROLLER_BUTTON_DPAD_LEFT == pad_button::dpad_left &&
+              SDL_CONTROLLER_BUTTON_DPAD_RIGHT == pad_button::dpad_right &&
+              SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1 == pad_button_count);
 
 // Half way out, with room around the middle for a worn stick.
 constexpr int stick_threshold = 16384;
@@ -46,10 +64,9 @@ std::uint8_t pad_button_key(SDL_GameControllerButton button, bool pointer_shown)
 }
 
 std::uint8_t bound_button_key(int button, bool pointer_shown,
-                              const std::array<std::uint8_t, settings::pad_button_count>& binding)
+                              const std::array<std::uint8_t, pad_button_count>& binding)
 {
-    const std::uint8_t bound =
-        button >= 0 && button < settings::pad_button_count ? binding[button] : 0;
+    const std::uint8_t bound = button >= 0 && button < pad_button_count ? binding[button] : 0;
     if (bound == settings::unbound_key) return 0;
     if (bound) return bound;
     return pad_button_key(static_cast<SDL_GameControllerButton>(button), pointer_shown);

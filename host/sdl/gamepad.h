@@ -10,6 +10,7 @@
 #include <map>
 
 #include "host/onscreen_keyboard.h"
+#include "host/pad_buttons.h"
 #include "host/settings.h"
 
 namespace host {
@@ -21,7 +22,7 @@ std::uint8_t pad_button_key(SDL_GameControllerButton button, bool pointer_shown)
 // The key a button presses with the player's bindings (RUCKON_PAD): the bound key, none, or
 // the button's own.
 std::uint8_t bound_button_key(int button, bool pointer_shown,
-                              const std::array<std::uint8_t, settings::pad_button_count>& binding);
+                              const std::array<std::uint8_t, pad_button_count>& binding);
 // The key the left stick's vertical position holds down, or 0 near the middle.
 std::uint8_t pad_stick_key(int value);
 

@@ -83,6 +83,26 @@ TEST(Settings, ABadValueEndsTheProgramFirstWithOneLineAndCode2)
         << "the refusal stays one line";
 }
 
+// The forms a row's kind writes from its words or its bounds, as a refusal shows them.
+TEST(Settings, AChoiceListsItsWordsAndARangeItsBounds)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"RUCKON_HOST", "sdl or headless"},
+        {"RUCKON_POINTER", "auto, relative or absolute"},
+        {"RUCKON_GIF_ASPECT", "square or 4:3"},
+        {"RUCKON_AUDIO_MS", "a whole number of milliseconds from 5 to 100"},
+        {"RUCKON_TIMEOUT", "a whole number of seconds from 1 to 9223372036"},
+    };
+    for (const auto& [name, form] : cases) {
+        const host::settings::Setting* setting = nullptr;
+        for (const auto& s : table())
+            if (std::string(s.name) == name) setting = &s;
+        ASSERT_NE(setting, nullptr) << name;
+        EXPECT_EQ(host::settings::check(*setting, "?"),
+                  std::string(name) + " must be " + form + ", not '?'");
+    }
+}
+
 class SettingsFromEnvironment : public testing::Test {
 protected:
     void TearDown() override
@@ -105,8 +125,24 @@ TEST_F(SettingsFromEnvironment, TheEdgesOfEachFormAreTaken)
     setenv("RUCKON_INSTALLED", dir.path().c_str(), 1);
     setenv("RUCKON_RENDER", "software", 1);
     setenv("RUCKON_MOUSE", "", 1);
+    setenv("RUCKON_AUDIO_MS", "5", 1);
+    // Each choice's word other than its default, in the member it stands for.
+    setenv("RUCKON_POINTER", "absolute", 1);
+    setenv("RUCKON_TEXT", "window", 1);
+    setenv("RUCKON_VERBOSE", "1", 1);
+    setenv("RUCKON_SCALE", "fit", 1);
+    setenv("RUCKON_ASPECT", "square", 1);
+    setenv("RUCKON_FILTER", "scanlines", 1);
+    setenv("RUCKON_GIF_ASPECT", "4:3", 1);
     host::settings::read();
     const host::settings::Values& v = host::settings::values();
+    EXPECT_EQ(v.audio_ms, 5);
+    EXPECT_EQ(v.pointer, host::settings::Pointer::absolute);
+    EXPECT_EQ(v.text, host::settings::Text::window);
+    EXPECT_TRUE(v.verbose);
+    EXPECT_EQ(v.look,
+              (host::Look{host::Scale::fit, host::Aspect::square, host::Filter::scanlines}));
+    EXPECT_TRUE(v.gif_four_by_three);
     EXPECT_EQ(v.heap_bytes, 4294967295u);
     EXPECT_EQ(v.timeout_s, 9223372036);
     EXPECT_DOUBLE_EQ(v.clock_s, 86399.25);

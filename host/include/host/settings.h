@@ -8,19 +8,21 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "look.h"
+#include "pad_buttons.h"
 
 namespace host::settings {
 
 enum class Render { automatic, software, gpu };
 enum class Pointer { automatic, relative, absolute };
 
-// The buttons of a game controller, in the order the SDL front end numbers them.
-inline constexpr int pad_button_count = 15;
+// The buttons of a game controller, in the order the window's pads number them.
+using host::pad_button_count;
 // A binding to no key at all: the host key or button does nothing.
 inline constexpr std::uint8_t unbound_key = 0xFF;
 // The UDP port a game on two machines is hosted on when none is given.
@@ -28,7 +30,7 @@ inline constexpr int default_net_port = 9797;
 
 enum class Text { automatic, terminal, window };
 
-// What the table's parsers make of the settings; read() fills every member, from the variable or
+// What the table's rows make of the settings; read() fills every member, from the variable or
 // from the default.
 struct Values {
     bool headless = false;                 // RUCKON_HOST
@@ -68,17 +70,20 @@ struct Values {
 // The largest input script taken.
 inline constexpr std::size_t max_script_bytes = 4 * 1024 * 1024;
 
+// One row of the table. Each row is declared by its kind (free text, a choice of words, a range
+// of whole numbers, or a parser of its own) with the member of Values it fills; the kind makes
+// `take` and, but for text and own parsers, the form.
 struct Setting {
     const char* name;
     const char* fallback;  // the default, as the variable would be written; "" for none
-    const char* form;      // what the value must be, for the refusal and the README
+    std::string form;      // what the value must be, for the refusal and the README
     const char* help;
-    bool headless_only;  // only the headless host uses it (every program checks it all the same)
-    // Takes `text` into `v`; false when it does not have the setting's form.
-    bool (*parse)(const std::string& text, Values& v);
+    bool headless_only = false;  // only the headless host uses it (every program checks it)
     // It changes what a program does with the same readings: a recording writes it down as it
     // was given, and a replay runs with the recording's value instead of the environment's.
     bool travels = false;
+    // Takes `text` into `v`; false when it does not have the setting's form.
+    std::function<bool(const std::string& text, Values& v)> take;
 };
 
 // Where a setting's value came from.
@@ -114,10 +119,6 @@ inline constexpr std::size_t max_settings_file_bytes = 64 * 1024;
 // Every setting with the text it was read from and where it came from, one line each
 // (`NAME = VALUE` and the source), for `ruckon97 --settings`.
 std::string report();
-
-// The names of the PC's keys in RUCKON_KEYS and RUCKON_PAD ("up", "enter", "a", "f1", ...);
-// the set-1 code of a name, or 0.
-std::uint8_t key_code_of(const std::string& name);
 
 // The values read; read() first when nothing has been read yet.
 const Values& values();

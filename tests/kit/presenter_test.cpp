@@ -1,69 +1,23 @@
-// The shown picture: the text screen drawn as the adapter draws it (the 8x16 character set, the
-// ninth dot, the colours through the DAC, the cursor), the rows a picture marks as changed, and
-// the picture scaled into an output, where a row left out shows as a wrong row.
+// The shown picture: the rows a picture marks as changed as the PC's screen, palette, pointer
+// and cursor change, and the picture drawn into an output, where a row left out shows as a wrong
+// row, for every look.
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "host/dac.h"
 #include "host/presenter.h"
 #include "host/video.h"
 #include "tarvo.h"
 
 namespace {
 
-// The VGA ROM's 8x16 rows of a few characters, written out by hand (bit 7 is the left dot).
-struct Glyph16 {
-    std::uint8_t code;
-    std::uint8_t rows[16];
-};
-constexpr Glyph16 rom_8x16[] = {
-    {'A', {0x00, 0x00, 0x10, 0x38, 0x6C, 0xC6, 0xC6, 0xFE, 0xC6, 0xC6, 0xC6, 0xC6, 0, 0, 0, 0}},
-    {'g',
-     {0x00, 0x00, 0x00, 0x00, 0x00, 0x76, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0x7C, 0x0C, 0xCC, 0x78,
-      0x00}},
-    {0x8E, {0x00, 0xC6, 0x00, 0x10, 0x38, 0x6C, 0xC6, 0xC6, 0xFE, 0xC6, 0xC6, 0xC6, 0, 0, 0, 0}},
-    {0xB3,
-     {0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18,
-      0x18}},
-    {0xC4, {0, 0, 0, 0, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0}},
-    {0xDB,
-     {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-      0xFF}},
-    {0xE1, {0x00, 0x00, 0x78, 0xCC, 0xCC, 0xCC, 0xD8, 0xCC, 0xC6, 0xC6, 0xC6, 0xCC, 0, 0, 0, 0}},
-};
-
-std::uint32_t argb(const std::uint8_t* rgb6)
-{
-    return 0xFF000000u | std::uint32_t(host::dac_to_8bit(rgb6[0])) << 16 |
-           std::uint32_t(host::dac_to_8bit(rgb6[1])) << 8 | host::dac_to_8bit(rgb6[2]);
-}
-
-std::uint32_t text_colour(int i)
-{
-    return argb(host::dac().rgb[host::text_colour_entry[i]]);
-}
-
 void put(int column, int row, std::uint8_t chr, std::uint8_t attr)
 {
     host::video().text[std::size_t(row * host::text_columns + column)] = host::TextCell{chr, attr};
     host::video().text_written = true;
-}
-
-std::vector<std::uint32_t> text_picture()
-{
-    std::vector<std::uint32_t> rgb(std::size_t(host::text_dots_wide) * host::text_dots_high);
-    host::compose_text_rgb(rgb.data());
-    return rgb;
-}
-
-std::uint32_t dot(const std::vector<std::uint32_t>& rgb, int x, int y)
-{
-    return rgb[std::size_t(y * host::text_dots_wide + x)];
 }
 
 std::vector<int> changed_rows(const host::Presenter& p)
@@ -81,7 +35,7 @@ std::vector<int> lines(int first, int count)
     return v;
 }
 
-class TextPictureTest : public ::testing::Test {
+class PresenterTextTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -90,85 +44,7 @@ protected:
     }
 };
 
-TEST_F(TextPictureTest, CharactersAreTheRomShapesInNineDotCells)
-{
-    for (const Glyph16& g : rom_8x16)
-        for (int y = 0; y < 16; ++y)
-            EXPECT_EQ(host::vga_font_8x16[g.code][y], g.rows[y])
-                << "character " << int(g.code) << " row " << y;
-    // Each character of the table in a cell of its own, light grey on black; the ninth dot
-    // repeats the eighth only for C0h-DFh.
-    for (std::size_t i = 0; i < std::size(rom_8x16); ++i)
-        put(int(i) * 2, 3, rom_8x16[i].code, 0x07);
-    const auto rgb = text_picture();
-    const std::uint32_t fg = text_colour(7), bg = text_colour(0);
-    ASSERT_NE(fg, bg);
-    for (std::size_t i = 0; i < std::size(rom_8x16); ++i) {
-        const Glyph16& g = rom_8x16[i];
-        const bool joins = g.code >= 0xC0 && g.code <= 0xDF;
-        for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 9; ++x) {
-                const bool set = x < 8 ? (g.rows[y] >> (7 - x) & 1) != 0 : joins && (g.rows[y] & 1);
-                EXPECT_EQ(dot(rgb, int(i) * 18 + x, 3 * 16 + y), set ? fg : bg)
-                    << "character " << int(g.code) << " dot " << x << "," << y;
-            }
-    }
-    EXPECT_EQ(dot(rgb, 0, 0), bg) << "an unwritten cell is a blank on black";
-}
-
-TEST_F(TextPictureTest, ColoursComeThroughTheDacAsTheyChange)
-{
-    // Yellow (14) on brown (6, DAC entry 20), and bright white on blue.
-    put(0, 0, 0xDB, 0x6E);
-    put(1, 0, ' ', 0x6E);
-    put(2, 0, 0xDB, 0x1F);
-    auto rgb = text_picture();
-    EXPECT_EQ(dot(rgb, 0, 0), argb(host::dac().rgb[62]));
-    EXPECT_EQ(dot(rgb, 9, 0), argb(host::dac().rgb[20])) << "brown is entry 20";
-    EXPECT_EQ(dot(rgb, 18, 0), argb(host::dac().rgb[63]));
-    // A fade step on the DAC shows at once: entry 62 half as bright, entry 20 black.
-    RGB(62, 31, 31, 0);
-    RGB(20, 0, 0, 0);
-    rgb = text_picture();
-    EXPECT_EQ(dot(rgb, 0, 0), 0xFF7D7D00u);
-    EXPECT_EQ(dot(rgb, 9, 0), 0xFF000000u);
-    EXPECT_EQ(dot(rgb, 18, 0), 0xFFFFFFFFu) << "entry 63 untouched";
-}
-
-TEST_F(TextPictureTest, TheCursorIsDrawnWhereAndAsTheBiosSaysSteadily)
-{
-    struct Case {
-        int start, end;
-        int first, last;  // lines drawn; first > last for none
-    };
-    const Case cases[] = {
-        {6, 7, 13, 14},                     // the CGA underline, moved to the 16-line cell
-        {0, 7, 0, 14},                      // the CGA block
-        {13, 15, 13, 15},                   // a shape of the 16-line cell as it is
-        {0, 15, 0, 15},   {0x14, 0, 1, 0},  // start past the cell: none
-        {9, 4, 1, 0},                       // start after the end: none
-    };
-    put(10, 5, 'A', 0x1E);
-    for (const Case& c : cases) {
-        Goto_XY(11, 6);
-        host::bios::set_cursor_shape(c.start, c.end);
-        const auto rgb = text_picture();
-        const std::uint32_t fg = text_colour(14);
-        for (int y = 0; y < 16; ++y) {
-            const bool drawn = y >= c.first && y <= c.last;
-            int fg_dots = 0;
-            for (int x = 0; x < 9; ++x) fg_dots += dot(rgb, 90 + x, 80 + y) == fg;
-            if (drawn)
-                EXPECT_EQ(fg_dots, 9) << c.start << "," << c.end << " line " << y;
-            else
-                EXPECT_LT(fg_dots, 9) << c.start << "," << c.end << " line " << y;
-        }
-        // The same shot again: the cursor does not blink between pictures.
-        EXPECT_EQ(rgb, text_picture());
-    }
-}
-
-TEST_F(TextPictureTest, OnlyTheRowsThatChangedAreMarked)
+TEST_F(PresenterTextTest, OnlyTheRowsThatChangedAreMarked)
 {
     host::Presenter p;
     put(0, 2, 'x', 0x07);
@@ -203,12 +79,12 @@ TEST_F(TextPictureTest, OnlyTheRowsThatChangedAreMarked)
     EXPECT_EQ(changed_rows(p), expected) << "where it was and where it is";
 }
 
-class ScreenPictureTest : public ::testing::Test {
+class PresenterScreenTest : public ::testing::Test {
 protected:
     void SetUp() override { Screen(19); }
 };
 
-TEST_F(ScreenPictureTest, OnlyTheRowsThatChangedAreMarked)
+TEST_F(PresenterScreenTest, OnlyTheRowsThatChangedAreMarked)
 {
     host::Presenter p;
     for (integer x = 0; x < 320; ++x) Put_Pixel(x, 60, 77);
@@ -493,111 +369,6 @@ TEST(PictureDrawingTest, EveryLookAndSizeIsTheReferenceScaling)
     }
 }
 
-// Where each look puts the picture: whole steps of the frame, or the largest that fits, of the
-// 4:3 frame or of the picture's own size.
-TEST(PictureLayoutTest, EachLookPlacesThePictureInTheOutput)
-{
-    using host::Aspect;
-    using host::Filter;
-    using host::Scale;
-    struct Case {
-        host::Look look;
-        int picture_w, picture_h, output_w, output_h;
-        host::PictureRect rect;
-    };
-    const Case cases[] = {
-        {{}, 320, 200, 700, 700, {30, 110, 640, 480}},
-        {{}, 720, 400, 700, 700, {30, 110, 640, 480}},  // the text screen in the same frame
-        {{Scale::fit}, 320, 200, 700, 700, {0, 87, 700, 525}},
-        {{Scale::fit}, 320, 200, 3840, 2160, {480, 0, 2880, 2160}},
-        {{Scale::fit}, 320, 200, 200, 100, {33, 0, 133, 100}},
-        {{Scale::integer, Aspect::square}, 320, 200, 700, 700, {30, 150, 640, 400}},
-        {{Scale::integer, Aspect::square}, 720, 400, 1280, 1024, {280, 312, 720, 400}},
-        // Smaller than one step: a fit of its own shape.
-        {{Scale::integer, Aspect::square}, 720, 400, 700, 700, {0, 156, 700, 388}},
-        {{Scale::fit, Aspect::square}, 320, 200, 700, 700, {0, 131, 700, 437}},
-        {{Scale::fit, Aspect::square}, 320, 200, 1280, 1024, {0, 112, 1280, 800}},
-        // The filter does not move the picture.
-        {{Scale::integer, Aspect::four_by_three, Filter::scanlines},
-         320,
-         200,
-         1280,
-         1024,
-         {0, 32, 1280, 960}},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(host::picture_rect(c.output_w, c.output_h, c.picture_w, c.picture_h, c.look),
-                  c.rect)
-            << c.picture_w << "x" << c.picture_h << " in " << c.output_w << "x" << c.output_h
-            << " scale " << int(c.look.scale) << " aspect " << int(c.look.aspect);
-}
-
-// The spans of output pixels each picture dot covers along one axis, from the first output
-// pixel of each dot (first[n] the end): whole blocks in order, each the floor or the ceiling of
-// the ratio, and the wider ones spread so that any run of dots is within one pixel of its share.
-void expect_sharp_and_even(const std::vector<int>& first, int out, const std::string& what)
-{
-    const int n = static_cast<int>(first.size()) - 1;
-    ASSERT_EQ(first.front(), 0) << what;
-    ASSERT_EQ(first.back(), out) << what;
-    const int narrow = out / n;
-    for (int i = 0; i < n; ++i) {
-        const int width = first[std::size_t(i) + 1] - first[std::size_t(i)];
-        EXPECT_TRUE(width == narrow || width == narrow + (out % n != 0))
-            << what << ": dot " << i << " is " << width << " wide, not " << narrow
-            << " or one more";
-        for (int j = i + 1; j <= n; j += 7) {
-            const double share = double(j - i) * out / n;
-            const int got = first[std::size_t(j)] - first[std::size_t(i)];
-            if (std::abs(got - share) > 1.0) {
-                ADD_FAILURE() << what << ": dots " << i << " to " << j << " take " << got
-                              << " pixels, not about " << share;
-                return;
-            }
-        }
-    }
-}
-
-TEST(PictureLayoutTest, AFitIsSharpWithTheLeftoverSpreadEvenly)
-{
-    struct Case {
-        int mode, output_w, output_h;
-        host::Look look;
-    };
-    const Case cases[] = {
-        {19, 700, 700, {host::Scale::fit}},
-        {19, 1280, 1024, {host::Scale::fit}},
-        {19, 3840, 2160, {host::Scale::fit}},
-        {19, 700, 700, {host::Scale::fit, host::Aspect::square}},
-        {3, 1280, 1024, {host::Scale::fit}},
-        {3, 1600, 1200, {host::Scale::fit, host::Aspect::square}},
-    };
-    for (const Case& c : cases) {
-        Screen(static_cast<byte>(c.mode));
-        host::Presenter p;
-        p.set_look(c.look);
-        p.lay_out(c.output_w, c.output_h);
-        p.collect();
-        const host::PictureRect r = p.rect();
-        const std::string what = "mode " + std::to_string(c.mode) + " in " +
-                                 std::to_string(c.output_w) + "x" + std::to_string(c.output_h);
-        // Columns: where each picture column starts showing, from the column each output column
-        // shows.
-        std::vector<int> columns(std::size_t(p.width()) + 1, -1);
-        for (int x = r.w - 1; x >= 0; --x) columns[std::size_t(p.column_shown(x))] = x;
-        columns.back() = r.w;
-        for (std::size_t i = 1; i + 1 < columns.size(); ++i)
-            EXPECT_GT(columns[i], columns[i - 1]) << what << ": column " << i << " left out";
-        for (int x = 1; x < r.w; ++x)
-            EXPECT_LE(p.column_shown(x - 1), p.column_shown(x)) << what << ": out of order";
-        expect_sharp_and_even(columns, r.w, what + ", columns");
-        std::vector<int> lines;
-        for (int y = 0; y <= p.height(); ++y) lines.push_back(p.first_line(y));
-        expect_sharp_and_even(lines, r.h, what + ", lines");
-    }
-    Screen(19);
-}
-
 // Scan lines: of each row's lines, the lower half at half brightness, the rest as they are;
 // the pointer and the overlay dimmed with the picture.
 TEST(PictureDrawingTest, ScanLinesDimTheLowerHalfOfEachRowsLines)
@@ -636,9 +407,6 @@ TEST(PictureDrawingTest, ScanLinesDimTheLowerHalfOfEachRowsLines)
         // A row on two lines has one dimmed, on three one, on five two: about a third or more.
         EXPECT_GE(dimmed_total * 3, h - 3) << h;
     }
-    EXPECT_EQ(host::dimmed_lines(1), 0);
-    EXPECT_EQ(host::dimmed_lines(2), 1);
-    EXPECT_EQ(host::dimmed_lines(5), 2);
 }
 
 }  // namespace

@@ -1,70 +1,26 @@
-// The picture a display shows of the PC's screen, worked out without any window system: mode 19
-// through the DAC with the mouse pointer over it, or the text screen drawn with the VGA's 8x16
-// character set in 9-dot cells through the DAC with the BIOS cursor; which rows changed since the
-// last picture; and where the picture sits, at 4:3, in an output of any size, scaled into it.
-// The SDL window and the headless host's pictures both come from here.
+// The picture a display shows of the PC's screen, worked out without any window system: the
+// screen composed as the adapter shows it (compose.h), which rows changed since the last picture
+// (change_tracker.h), and where the picture sits in an output of any size, scaled into it
+// (layout.h). The pictures of the SDL window, the page and the headless host all come from here.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
+#include "change_tracker.h"
+#include "compose.h"
+#include "layout.h"
 #include "look.h"
 #include "video.h"
 
 namespace host {
 
-inline constexpr int text_cell_width = 9;
-inline constexpr int text_cell_height = 16;
-inline constexpr int text_dots_wide = text_columns * text_cell_width;  // 720
-inline constexpr int text_dots_high = text_rows * text_cell_height;    // 400
 inline constexpr int picture_max_height = text_dots_high;
-
-// The DAC entries that show the 16 text colours (the attribute controller's default palette).
-inline constexpr std::uint8_t text_colour_entry[16] = {0,  1,  2,  3,  4,  5,  20, 7,
-                                                       56, 57, 58, 59, 60, 61, 62, 63};
-
-// The 4:3 frame both pictures are shown in: 320x240 at the largest integer scale that fits the
-// output, centred, or a fit where even one does not.
-inline constexpr int frame_width = 320;
-inline constexpr int frame_height = 240;
-
-struct PictureRect {
-    int x = 0, y = 0, w = 0, h = 0;
-    bool operator==(const PictureRect&) const = default;
-};
-// Where a picture of picture_w x picture_h goes in an output of output_w x output_h, centred.
-PictureRect picture_rect(int output_w, int output_h, int picture_w, int picture_h,
-                         const Look& look);
-// The default look (whole steps of the 4:3 frame), which takes no account of the picture's size.
-PictureRect picture_rect(int output_w, int output_h);
-
-// Of a picture row shown on `lines` output lines, how many at its bottom the scan-line filter
-// dims: none of a row on one line, the lower half (rounded down) of a taller one.
-inline int dimmed_lines(int lines)
-{
-    return lines >= 2 ? lines / 2 : 0;
-}
-// A colour at the dimmed lines' brightness, 0xAARRGGBB.
-inline std::uint32_t dimmed(std::uint32_t argb)
-{
-    return (argb & 0xFF000000u) | ((argb >> 1) & 0x007F7F7Fu);
-}
+static_assert(picture_max_height <= ChangeTracker::max_rows &&
+              picture_max_height <= Scaler::max_rows);
 
 class Overlay;
-
-// The cursor's scan lines in the 16-line cell as the adapter shows them, from the BIOS shape: a
-// start past the cell, or after the end, shows none (false). A shape within the first 8 lines is
-// a CGA shape that the VGA BIOS's cursor emulation moves to the 16-line cell (6,7 is 13,14).
-bool cursor_lines(int start_line, int end_line, int& first, int& last);
-
-// Row y (0..399) of the text screen as the adapter draws it: 720 dots in `colour` (the 16 text
-// colours), the cursor in its cell's foreground colour.
-void compose_text_row(int y, const std::uint32_t* colour, std::uint32_t* out);
-// The whole text screen, 720x400, 0xAARRGGBB.
-void compose_text_rgb(std::uint32_t* out);
-// The 16 text colours as the DAC shows them now, 0xAARRGGBB.
-void text_colours(std::uint32_t* colour);
 
 class Presenter {
 public:
@@ -83,7 +39,7 @@ public:
     bool text() const { return text_; }
     int width() const { return text_ ? text_dots_wide : screen_width; }
     int height() const { return text_ ? text_dots_high : screen_height; }
-    bool row_changed(int y) const { return dirty_[static_cast<std::size_t>(y)] != 0; }
+    bool row_changed(int y) const { return changes_.changed(y); }
 
     // Row y of the picture taken, width() pixels in the output's colours.
     void compose(int y, std::uint32_t* out) const;
@@ -98,8 +54,8 @@ public:
     int laid_out_h() const { return output_h_; }
     // The layout: the picture column that output column x of the rectangle shows, and the first
     // output line of the rectangle that picture row y takes (y = height() gives the end).
-    int column_shown(int x) const { return column_of_[std::size_t(x)]; }
-    int first_line(int y) const { return first_line_[std::size_t(y)]; }
+    int column_shown(int x) const { return scaler_.column_shown(x); }
+    int first_line(int y) const { return scaler_.first_line(y); }
 
     // Something the host draws over the picture (never in the PC's screen memory), or none.
     void set_overlay(const Overlay* overlay);
@@ -120,23 +76,12 @@ public:
 
 private:
     void lay_out_picture();
-    void scale_columns(const std::uint32_t* row, std::uint32_t* out, int dot_from,
-                       int dot_to) const;
     static void add_span(std::vector<LineSpan>& spans, const LineSpan& span);
-    void mark_row(int y)
-    {
-        dirty_[std::size_t(y)] = 1;
-        dirty_from_[std::size_t(y)] = 0;
-        dirty_to_[std::size_t(y)] = static_cast<std::int16_t>(width());
-        gap_from_[std::size_t(y)] = gap_to_[std::size_t(y)] = 0;
-    }
     // Of a mode-19 row, only the dots [from, to) (the pointer's and the overlay's whole).
     void compose(int y, std::uint32_t* out, int from, int to) const;
     void compose_dimmed(int y, std::uint32_t* out, int from, int to) const;
     void collect_overlay();
     bool collect_screen();
-    void collect_palette_change(const std::array<std::uint64_t, 4>& changed);
-    void take_row_uses(int y);
     bool collect_text();
     bool collect_pointer();
     void map_colours();
@@ -145,22 +90,10 @@ private:
     void* map_context_ = nullptr;
     bool have_shown_ = false;
     bool text_ = false;
-    std::array<std::uint8_t, picture_max_height> dirty_{};
-    // Of each changed row, the picture columns [from, to) that changed.
-    std::array<std::int16_t, picture_max_height> dirty_from_{}, dirty_to_{};
-    // Within them, a run of columns that stayed as they were, left out (none when empty).
-    std::array<std::int16_t, picture_max_height> gap_from_{}, gap_to_{};
-    // The shortest such run left out: a shorter one costs more as a rectangle than as pixels.
-    static constexpr int min_gap = 32;
-    static constexpr int few_changed_colours = 8;
-    // Mode 19: the bytes and DAC shown, the palette entries each row uses (worked out again only
-    // when a palette change asks and the row was written since), the pointer shown.
-    std::array<std::uint8_t, screen_bytes> shown_mem_{};
+    // The rows and columns changed since the last picture; in mode 19 the screen shown.
+    ChangeTracker changes_;
+    // The DAC shown and the pointer shown.
     std::uint8_t shown_dac_[256][3]{};
-    std::array<std::array<std::uint64_t, 4>, screen_height> row_uses_{};
-    std::array<bool, screen_height> row_uses_valid_{};
-    // The same turned round: of each palette entry, the rows whose uses above show it.
-    std::array<std::array<std::uint64_t, screen_height / 64 + 1>, 256> rows_showing_{};
     struct ShownPointer {
         bool shown = false;
         int x = 0, y = 0;
@@ -189,15 +122,11 @@ private:
     std::uint64_t shown_overlay_ = 0;
     bool overlay_was_shown_ = false;
     Look look_{};
-    // The layout: the output's size, the picture in it, which picture column each output column
-    // shows, and each picture row's first output line (and, from the next, its height).
+    // The layout: the output's size, the picture in it, and its dots mapped onto it.
     int output_w_ = 0, output_h_ = 0;
     PictureRect rect_{};
     PictureRect drawn_rect_{};
-    std::vector<int> column_of_;
-    std::vector<int> first_column_;  // of each picture column, its first output column
-    int step_ = 0;                   // output pixels a dot, where every dot takes the same; else 0
-    std::array<int, picture_max_height + 1> first_line_{};
+    Scaler scaler_;
     std::vector<std::uint32_t> row_;
 };
 

@@ -58,6 +58,8 @@ public:
     // The palette index at a dot of the keyboard's own 320 x 200 drawing, or -1 where the
     // picture shows through.
     int dot(int x, int y) const;
+    // Where key `key` of row `row` has its face in that drawing: its top left dot and its size.
+    static void key_face(int row, int key, int& x, int& y, int& w, int& h);
 
 private:
     void let_go();

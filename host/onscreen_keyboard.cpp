@@ -186,7 +186,10 @@ bool OnScreenKeyboard::pad_button(int button, bool down, bool y_bound)
                                                  : 0);
             return true;
         case osk_button_a: {
+            // Enter ends what was typed: the keyboard goes as A lets go of it.
+            const bool entered = !down && held_ == scancode::enter;
             let_go();
+            if (entered) show(false);
             if (!down) return true;
             const OnScreenKey& key = chosen();
             key_down(key.scan);

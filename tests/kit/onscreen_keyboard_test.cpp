@@ -114,6 +114,38 @@ TEST(OnScreenKeyboardTest, PadButtonsTypeThroughThePortAndTheBiosQueue)
     k.show(false);
 }
 
+// Enter ends a name: the keyboard goes as A lets go of it, so the table that follows the name
+// entry shows whole, and A is the pad's own key again.
+TEST(OnScreenKeyboardTest, EnterTypedOnItHidesItAsAGoesUp)
+{
+    using host::osk_button_a;
+    OnScreenKeyboard k;
+    k.show(true);
+    k.move(0, -1);  // 1, on the top row
+    k.pad_button(osk_button_a, true, false);
+    EXPECT_TRUE(k.pad_button(osk_button_a, false, false));
+    EXPECT_TRUE(k.shown()) << "a key other than Enter leaves it shown";
+    k.move(0, 4);
+    k.move(2, 0);  // Esc, Space, Enter
+    ASSERT_STREQ(k.chosen().label, "Enter");
+    k.pad_button(osk_button_a, true, false);
+    EXPECT_TRUE(k.shown()) << "it stays while A holds Enter down";
+    EXPECT_EQ(host::read_data_port(), scancode::digit_1);
+    EXPECT_EQ(host::read_data_port(), scancode::digit_1 + 0x80);
+    EXPECT_EQ(host::read_data_port(), scancode::enter);
+    EXPECT_TRUE(k.pad_button(osk_button_a, false, false)) << "A's release is the keyboard's";
+    EXPECT_FALSE(k.shown());
+    EXPECT_EQ(host::read_data_port(), scancode::enter + 0x80);
+    EXPECT_FALSE(k.pad_button(osk_button_a, true, false)) << "hidden, A is the pad's own";
+    EXPECT_FALSE(k.pad_button(osk_button_a, false, false));
+
+    ASSERT_TRUE(host::bios::key_available());
+    EXPECT_EQ(host::bios::read_key().chr, '1');
+    ASSERT_TRUE(host::bios::key_available());
+    EXPECT_EQ(host::bios::read_key().chr, 13);
+    EXPECT_FALSE(host::bios::key_available());
+}
+
 // A key's label as drawn: one string a row of the face, '#' for the label's colour.
 std::vector<std::string> label_of(const OnScreenKeyboard& k, const char* label)
 {

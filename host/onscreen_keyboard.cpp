@@ -71,9 +71,10 @@ constexpr Row key_rows[osk_rows] = {
 };
 
 // The drawing, in dots of a 320 x 200 picture, at the bottom of it: cells of 24 x 14 with a gap
-// of 2 between keys, in a box with a frame one dot wide.
+// of 2 dots between keys side by side and 1 between rows (a dot of the picture is taller than it
+// is wide), in a box with a frame one dot wide.
 constexpr int drawing_w = 320, drawing_h = 200;
-constexpr int cell_w = 24, cell_h = 14, gap = 2;
+constexpr int cell_w = 24, cell_h = 14, gap_x = 2, gap_y = 1;
 constexpr int grid_x = (drawing_w - osk_columns * cell_w) / 2;
 constexpr int grid_y = drawing_h - osk_rows * cell_h - 4;
 constexpr int box_x0 = grid_x - 3, box_x1 = grid_x + osk_columns * cell_w + 1;  // inclusive
@@ -84,6 +85,34 @@ constexpr std::uint32_t colours[Overlay::colour_count] = {
     0xFF181820u, 0xFF505868u, 0xFFFFFFFFu, 0xFFF0C020u,
     0xFF000000u, 0xFFA0A0B0u, 0xFFFFFFFFu, 0xFF000000u,
 };
+
+// A label is the 8x8 character set's, its top row 4 dots below the face's top, so that the
+// letters' marks have the rows above. Å, Ä and Ö are the plain letter there with their mark in
+// the three rows over it, a blank row between: the character set's own 8x8 shapes squeeze the
+// letter under the mark and draw the ring as a dot.
+constexpr int label_top = 4;
+struct MarkedLetter {
+    std::uint8_t chr;
+    std::uint8_t letter;
+    std::uint8_t mark[3];
+};
+constexpr MarkedLetter marked_letters[] = {
+    {0x8F, 'A', {0x30, 0x48, 0x30}},  // a ring, two dots across its hole
+    {0x8E, 'A', {0x00, 0x00, 0xCC}},  // two dots over the legs
+    {0x99, 'O', {0x00, 0x00, 0xC6}},  // two dots over the sides
+};
+
+// The label's row `ly` (0 at the face's top) of character `chr`, bit 7 the left dot.
+std::uint8_t label_row(std::uint8_t chr, int ly)
+{
+    for (const MarkedLetter& m : marked_letters) {
+        if (m.chr != chr) continue;
+        if (ly < 3) return m.mark[ly];
+        chr = m.letter;
+    }
+    const int y = ly - label_top;
+    return y >= 0 && y < 8 ? vga_font_8x8[chr][y] : 0;
+}
 
 int key_at_column(int row, int column)
 {
@@ -158,7 +187,10 @@ bool OnScreenKeyboard::pad_button(int button, bool down, bool y_bound)
                                                  : 0);
             return true;
         case osk_button_a: {
+            // Enter ends what was typed: the keyboard goes as A lets go of it.
+            const bool entered = !down && held_ == scancode::enter;
             let_go();
+            if (entered) show(false);
             if (!down) return true;
             const OnScreenKey& key = chosen();
             key_down(key.scan);
@@ -197,16 +229,25 @@ int OnScreenKeyboard::dot(int x, int y) const
     const int k = key_at_column(row, gx / cell_w);
     const OnScreenKey& key = key_rows[row].keys[k];
     const int kx = gx - key.column * cell_w, ky = gy - row * cell_h;
-    const int key_w = key.span * cell_w - gap, key_h = cell_h - gap;
+    const int key_w = key.span * cell_w - gap_x, key_h = cell_h - gap_y;
     if (kx >= key_w || ky >= key_h) return box;
     const bool is_chosen = row == row_ && k == key_;
     const int face_colour = !is_chosen ? face : held_ ? pressed_face : chosen_face;
     const int label_colour = is_chosen ? chosen_label : label;
     const int length = static_cast<int>(std::strlen(key.label));
-    const int lx = kx - (key_w - 8 * length) / 2, ly = ky - (key_h - 8) / 2;
-    if (lx < 0 || ly < 0 || lx >= 8 * length || ly >= 8) return face_colour;
+    const int lx = kx - (key_w - 8 * length) / 2;
+    if (lx < 0 || lx >= 8 * length) return face_colour;
     const auto chr = static_cast<std::uint8_t>(key.label[lx / 8]);
-    return (vga_font_8x8[chr][ly] & (0x80u >> (lx % 8))) ? label_colour : face_colour;
+    return (label_row(chr, ky) & (0x80u >> (lx % 8))) ? label_colour : face_colour;
+}
+
+void OnScreenKeyboard::key_face(int row, int key, int& x, int& y, int& w, int& h)
+{
+    const OnScreenKey& k = key_rows[row].keys[key];
+    x = grid_x + k.column * cell_w;
+    y = grid_y + row * cell_h;
+    w = k.span * cell_w - gap_x;
+    h = cell_h - gap_y;
 }
 
 void OnScreenKeyboard::draw_row(int y, int w, int h, const std::uint32_t* colour,

@@ -1,7 +1,8 @@
 // Build tool: the VGA's 8x16 code page 437 character set, the one its text mode draws, taken from
 // Debian's console font default8x16 (console-data), whose first 256 glyphs are the VGA's own
-// table position by position. Each glyph's place is checked against the font's Unicode table
-// and the host's own code page 437, so a font of another code page under that name is refused.
+// table position by position, but for four shapes written out below. Each glyph's place is
+// checked against the font's Unicode table and the host's own code page 437, so a font of another
+// code page under that name is refused.
 #include <cstdint>
 #include <cstdio>
 #include <set>
@@ -14,6 +15,35 @@
 namespace {
 
 constexpr int glyph_rows = 16;
+
+// The VGA's own rows where the console font draws its own design, top row first, bit 7 the left
+// dot: the hyphen a dot wider, the zero an oval with a dot inside (the console font's is slashed),
+// the at sign and the hook of the integral's top half a row shorter.
+struct VgaGlyph {
+    int code;
+    std::uint8_t rows[glyph_rows];
+};
+constexpr VgaGlyph vga_own[] = {
+    {0x2D,
+     {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFE, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+      0x00}},
+    {0x30,
+     {0x00, 0x00, 0x3C, 0x66, 0xC3, 0xC3, 0xDB, 0xDB, 0xC3, 0xC3, 0x66, 0x3C, 0x00, 0x00, 0x00,
+      0x00}},
+    {0x40,
+     {0x00, 0x00, 0x00, 0x7C, 0xC6, 0xC6, 0xDE, 0xDE, 0xDE, 0xDC, 0xC0, 0x7C, 0x00, 0x00, 0x00,
+      0x00}},
+    {0xF4,
+     {0x00, 0x00, 0x0E, 0x1B, 0x1B, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18,
+      0x18}},
+};
+
+const std::uint8_t* vga_rows(int c)
+{
+    for (const VgaGlyph& g : vga_own)
+        if (g.code == c) return g.rows;
+    return nullptr;
+}
 
 }  // namespace
 
@@ -47,12 +77,12 @@ int main(int argc, char** argv)
                  "character set, code page 437.\n#include \"host/video.h\"\n\nnamespace host {\n\n"
                  "const std::uint8_t vga_font_8x16[256][16] = {\n");
     for (int c = 0; c < 256; ++c) {
+        const std::uint8_t* own = vga_rows(c);
+        const std::uint8_t* rows = own ? own : &font.bitmaps[std::size_t(c) * glyph_rows];
         std::fprintf(out, "    {");
         for (int y = 0; y < glyph_rows; ++y)
-            std::fprintf(out, "0x%02X%s",
-                         font.bitmaps[std::size_t(c) * glyph_rows + std::size_t(y)],
-                         y < glyph_rows - 1 ? ", " : "");
-        std::fprintf(out, "},  // %02Xh\n", c);
+            std::fprintf(out, "0x%02X%s", rows[y], y < glyph_rows - 1 ? ", " : "");
+        std::fprintf(out, "},  // %02Xh%s\n", c, own ? " the VGA's own shape" : "");
     }
     std::fprintf(out, "};\n\n}  // namespace host\n");
     return std::fclose(out) == 0 ? 0 : 1;

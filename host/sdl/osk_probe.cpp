@@ -145,7 +145,7 @@ void drive(const char* trace)
         {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 2}, {SDL_CONTROLLER_BUTTON_A, 1},  // A
         {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 2}, {SDL_CONTROLLER_BUTTON_A, 1},  // D
         {SDL_CONTROLLER_BUTTON_DPAD_DOWN, 2},  {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 1},
-        {SDL_CONTROLLER_BUTTON_A, 1},  // Enter: the name goes in
+        {SDL_CONTROLLER_BUTTON_A, 1},  // Enter: the name goes in, and the keyboard goes
     };
     const long mice = rec.mouse_readings();
     for (const auto& step : plan) pad.press(step.button, step.times);
@@ -155,8 +155,8 @@ void drive(const char* trace)
         std::fprintf(stderr, "osk_probe: no hall of fame came after the name\n");
         return;
     }
-    pad.press(SDL_CONTROLLER_BUTTON_A);  // Enter again: the table is left
-    pad.press(SDL_CONTROLLER_BUTTON_B);  // the keyboard hides
+    // The keyboard went with the name's Enter: A is the pad's own Enter, which leaves the table.
+    pad.press(SDL_CONTROLLER_BUTTON_A);
     // The menu's Esc ends the game, and with it this process; pressed until it does, as the
     // menu may still be fading in (Esc at the table, were it still up, leaves it too).
     for (int i = 0; i < 40; ++i) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/input_tap.h"
@@ -112,6 +113,117 @@ TEST(OnScreenKeyboardTest, PadButtonsTypeThroughThePortAndTheBiosQueue)
     EXPECT_TRUE(host::keyboard().waiting.empty()) << "no second break code waits";
     EXPECT_TRUE(host::keyboard().port_read) << "no second break code came into the port";
     k.show(false);
+}
+
+// Enter ends a name: the keyboard goes as A lets go of it, so the table that follows the name
+// entry shows whole, and A is the pad's own key again.
+TEST(OnScreenKeyboardTest, EnterTypedOnItHidesItAsAGoesUp)
+{
+    using host::osk_button_a;
+    OnScreenKeyboard k;
+    k.show(true);
+    k.move(0, -1);  // 1, on the top row
+    k.pad_button(osk_button_a, true, false);
+    EXPECT_TRUE(k.pad_button(osk_button_a, false, false));
+    EXPECT_TRUE(k.shown()) << "a key other than Enter leaves it shown";
+    k.move(0, 4);
+    k.move(2, 0);  // Esc, Space, Enter
+    ASSERT_STREQ(k.chosen().label, "Enter");
+    k.pad_button(osk_button_a, true, false);
+    EXPECT_TRUE(k.shown()) << "it stays while A holds Enter down";
+    EXPECT_EQ(host::read_data_port(), scancode::digit_1);
+    EXPECT_EQ(host::read_data_port(), scancode::digit_1 + 0x80);
+    EXPECT_EQ(host::read_data_port(), scancode::enter);
+    EXPECT_TRUE(k.pad_button(osk_button_a, false, false)) << "A's release is the keyboard's";
+    EXPECT_FALSE(k.shown());
+    EXPECT_EQ(host::read_data_port(), scancode::enter + 0x80);
+    EXPECT_FALSE(k.pad_button(osk_button_a, true, false)) << "hidden, A is the pad's own";
+    EXPECT_FALSE(k.pad_button(osk_button_a, false, false));
+
+    ASSERT_TRUE(host::bios::key_available());
+    EXPECT_EQ(host::bios::read_key().chr, '1');
+    ASSERT_TRUE(host::bios::key_available());
+    EXPECT_EQ(host::bios::read_key().chr, 13);
+    EXPECT_FALSE(host::bios::key_available());
+}
+
+// A key's label as drawn: one string a row of the face, '#' for the label's colour.
+std::vector<std::string> label_of(const OnScreenKeyboard& k, const char* label)
+{
+    for (int row = 0; row < host::osk_rows; ++row) {
+        int count = 0;
+        const host::OnScreenKey* keys = OnScreenKeyboard::row_keys(row, count);
+        for (int key = 0; key < count; ++key) {
+            if (std::strcmp(keys[key].label, label) != 0) continue;
+            int x = 0, y = 0, w = 0, h = 0;
+            OnScreenKeyboard::key_face(row, key, x, y, w, h);
+            std::vector<std::string> rows;
+            for (int dy = 0; dy < h; ++dy) {
+                std::string line;
+                for (int dx = 0; dx < w; ++dx) line += k.dot(x + dx, y + dy) == 2 ? '#' : '.';
+                rows.push_back(line);
+            }
+            return rows;
+        }
+    }
+    ADD_FAILURE() << "no key " << label;
+    return {};
+}
+
+// The runs of '#' in a row, as (first, end) pairs.
+std::vector<std::pair<std::size_t, std::size_t>> runs(const std::string& row)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> r;
+    for (std::size_t x = 0; x < row.size(); ++x)
+        if (row[x] == '#' && (x == 0 || row[x - 1] != '#')) r.emplace_back(x, row.find('.', x));
+    return r;
+}
+
+// Å, Ä and Ö are the plain letter at its place and size with the mark over it, a blank row
+// between; Å's ring has a hole, Ä's and Ö's dots stand apart.
+TEST(OnScreenKeyboardTest, MarkedLettersAreThePlainLetterWithTheirMarkApart)
+{
+    struct Case {
+        const char* label;
+        const char* plain;
+        bool ring;
+    };
+    const Case cases[] = {{"\x8F", "A", true}, {"\x8E", "A", false}, {"\x99", "O", false}};
+    OnScreenKeyboard k;
+    k.show(true);
+    for (const Case& c : cases) {
+        const std::vector<std::string> marked = label_of(k, c.label), plain = label_of(k, c.plain);
+        ASSERT_EQ(marked.size(), plain.size());
+        std::string drawn;
+        for (const std::string& r : marked) drawn += r + "\n";
+        std::size_t top = 0;
+        while (top < plain.size() && plain[top].find('#') == std::string::npos) ++top;
+        ASSERT_GE(top, 2u) << "the plain letter leaves rows for a mark";
+        for (std::size_t y = top; y < plain.size(); ++y)
+            EXPECT_EQ(marked[y], plain[y]) << c.plain << " row " << y << "\n" << drawn;
+        EXPECT_EQ(marked[top - 1].find('#'), std::string::npos)
+            << "a blank row between the mark and the letter\n"
+            << drawn;
+        std::vector<std::size_t> mark_rows;
+        for (std::size_t y = 0; y + 1 < top; ++y)
+            if (marked[y].find('#') != std::string::npos) mark_rows.push_back(y);
+        ASSERT_FALSE(mark_rows.empty()) << "no mark\n" << drawn;
+        if (c.ring) {
+            // A row of the ring with a blank between two runs, closed above and below.
+            bool hole = false;
+            for (std::size_t y : mark_rows) {
+                const auto r = runs(marked[y]);
+                if (r.size() != 2 || y == 0) continue;
+                for (std::size_t x = r[0].second; x < r[1].first; ++x)
+                    hole = hole || (marked[y - 1][x] == '#' && marked[y + 1][x] == '#');
+            }
+            EXPECT_TRUE(hole) << "the ring has no hole\n" << drawn;
+        } else {
+            for (std::size_t y : mark_rows)
+                EXPECT_EQ(runs(marked[y]).size(), 2u) << "two dots apart, row " << y << "\n"
+                                                      << drawn;
+        }
+    }
 }
 
 // The keyboard shows over the picture's bottom rows in the window's drawing, in mode 19 and on

@@ -1,8 +1,9 @@
 // The on-screen keyboard, for a player with a game controller alone: a pad button shows and
-// hides it, the D-pad moves along its keys, A types the chosen key and B hides it. It is drawn
-// by the host over the picture (an Overlay of the presenter), never into the PC's screen memory,
-// and the key it types goes through the keyboard as any key does (the port and the BIOS queue),
-// so a program, a recording and a trace see a keyboard only.
+// hides it, the D-pad moves along its keys, A types the chosen key and B hides it, as Enter
+// typed on it does once A lets go (the name or the line is in). It is drawn by the host over
+// the picture (an Overlay of the presenter), never into the PC's screen memory, and the key it
+// types goes through the keyboard as any key does (the port and the BIOS queue), so a program,
+// a recording and a trace see a keyboard only.
 #pragma once
 
 #include <cstdint>
@@ -47,7 +48,8 @@ public:
 
     // A button of a pad went down or up: true when the keyboard takes it (Y, unless it is
     // bound to a key, which the caller says with `y_bound`; and while it shows, the D-pad, A
-    // and B). A goes down as the chosen key does and up as it goes up.
+    // and B). A goes down as the chosen key does and up as it goes up; on Enter, the keyboard
+    // hides as A goes up.
     bool pad_button(int button, bool down, bool y_bound);
 
     std::uint64_t revision() const override { return revision_; }
@@ -58,6 +60,8 @@ public:
     // The palette index at a dot of the keyboard's own 320 x 200 drawing, or -1 where the
     // picture shows through.
     int dot(int x, int y) const;
+    // Where key `key` of row `row` has its face in that drawing: its top left dot and its size.
+    static void key_face(int row, int key, int& x, int& y, int& w, int& h);
 
 private:
     void let_go();

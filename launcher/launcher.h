@@ -23,6 +23,7 @@ struct Launcher {
     std::string rateopt;
     double starttime = 0.0;  // time of day at the start of the pause, in seconds
     std::string playercmd;
+    int failed = 0;  // the exit code of the first program of the launch that failed, or 0
 };
 
 // A run-time failure under the error trap: run takes the setup-missing exit.
@@ -54,13 +55,23 @@ std::string mixstow_command(const Launcher& l);
 std::string player_command(const Launcher& l);
 std::string mixback_command(const Launcher& l);
 std::string game_command();
-// Hands `line` to the command interpreter and waits for it; a RuntimeFailure when the line is
-// longer than max_command_line.
-void run_command(const std::string& line);
+// Hands `line` to the command interpreter and waits for it: its exit code. A RuntimeFailure when
+// the line is longer than max_command_line.
+int run_command(const std::string& line);
+// run_command, with a failure kept in l.failed unless an earlier one is there.
+int run_step(Launcher& l, const std::string& line);
 // The pause, the cleared screen and the commands of the sound or the no-sound path.
 void launch_sequence(Launcher& l);
+// A note in the game folder, from mixstow's stow of the card's voice volume to mixback's
+// give-back, naming the card (l.portopt): a launch killed outright between the two leaves it.
+void note_give_back_due(const Launcher& l);
+void give_back_done();
+// The note a launch before this one left: the voice volume it stowed in voice.vol goes back to
+// the card it names now, before anything else stows it, and the note goes.
+void give_back_left_over();
 
-// escape.cpp: drops pending keys, then waits for a lone Esc (or the end of input).
+// escape.cpp: drops pending keys, then waits for a lone Esc on the PC's keyboard, which the
+// terminal feeds too.
 void wait_for_escape();
 
 }  // namespace launcher

@@ -80,6 +80,8 @@ void take_the_folder()
         host::exit_program(2);
     }
     if (busy) already_running_exit();
+    // Held, so the launch before this one in the folder has ended, however it ended.
+    if (host::program_local<host::files::Lock>().held()) give_back_left_over();
 }
 
 void check_mouse(Launcher& l)
@@ -107,5 +109,7 @@ int pc::run_main(int, char**)
     } catch (const RuntimeFailure&) {
         setup_missing_exit();
     }
-    host::exit_program(0);
+    // A program of the launch that failed (the game on two machines that lost the other, an
+    // output that could not be written) gives the launch its exit code.
+    host::exit_program(l.failed);
 }

@@ -411,6 +411,8 @@ TEST(Recording, EachProgramOfALaunchItsOwnWithPercentP)
     Script s;
     s.for_program("intro").at(300).key(space);
     s.for_program("ruckon").at(700).key(esc);
+    // run's wait for Esc after the game, on run's own clock, which the game's time moved on.
+    s.for_program("run").at(5000).key(esc);
     TempDir records;
     const Outcome run = fronttest::run_program(game.file("run"), {}, game.path().string(), s.text(),
                                                game.runtime().string(),

@@ -36,7 +36,8 @@ listing "$tree" | cmp -s - "$work/tree.before" || fail "--setup changed the inst
 
 
 # intro: Esc skips it. ruckon: Down, Enter (two players), Up, Enter (START); a minute of play,
-# P and Esc end the match keeping the scores; both names, Space leaves the table, Esc the menu.
+# P and Esc end the match keeping the scores; both names, Space leaves the table, Esc the menu;
+# then Esc ends run's wait after the closing page (run's clock goes on by the game's time).
 cat > "$work/script.txt" <<'SCRIPT'
 intro: 1000 key 1 down
 intro: 1050 key 1 up
@@ -64,6 +65,8 @@ ruckon: 74500 key 57 down
 ruckon: 74550 key 57 up
 ruckon: 78000 key 1 down
 ruckon: 78050 key 1 up
+run: 100000 key 1 down
+run: 100050 key 1 up
 SCRIPT
 game RUCKON_SCRIPT="$work/script.txt" RUCKON_TIMEOUT=600 "$command" < /dev/null \
     > "$work/play.out" 2> "$work/play.err" || fail "the launch ended with $?: $(cat "$work/play.err")"

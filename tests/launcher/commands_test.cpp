@@ -5,6 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "harness.h"
 #include "host/files.h"
@@ -184,6 +187,75 @@ TEST(OneFolder, ASecondLaunchSaysSoAndStartsNothing)
     const launcher_test::Outcome alone = dir.run({"./run"});
     EXPECT_EQ(alone.code, 0) << alone.err;
     EXPECT_EQ(dir.calls().size(), 4u) << "intro, mixstow, DMP, mixback";
+}
+
+// A program of the launch that fails gives the launch its exit code (the first that failed,
+// when more do), and the launch goes on past it, so that the voice volume is given back.
+TEST(LaunchExitCode, TheFirstProgramThatFailedGivesItsCode)
+{
+    struct Case {
+        const char* name;
+        const char* cfg;
+        std::vector<std::pair<std::string, std::string>> stand_ins;  // name, what it does
+        int code;
+        std::size_t calls;
+    };
+    const Case cases[] = {
+        {"nothing fails", "52513\r\n", {}, 0, 4},
+        {"the game, no sound", "0\r\n", {{"ruckon", "exit 3"}}, 3, 2},
+        {"the music player", "52513\r\n", {{"DMP", "exit 3"}}, 3, 4},
+        {"the give-back", "52513\r\n", {{"mixback", "exit 5"}}, 5, 4},
+        {"the intro, then the game",
+         "0\r\n",
+         {{"intro.exe", "exit 2"}, {"ruckon", "exit 3"}},
+         2,
+         2},
+    };
+    for (const Case& c : cases) {
+        launcher_test::GameDir dir;
+        dir.stand_ins();
+        for (const auto& [name, then] : c.stand_ins) dir.stand_in(name, then);
+        dir.write("ruckon.cfg", c.cfg);
+        dir.link("run", RUN_PROGRAM);
+        const launcher_test::Outcome o = dir.run({"./run"});
+        EXPECT_EQ(o.code, c.code) << c.name << "\n" << o.err;
+        EXPECT_EQ(dir.calls().size(), c.calls) << c.name;
+        EXPECT_FALSE(dir.read("mixback.due")) << c.name << ": the note of the give-back is left";
+    }
+}
+
+// The note a launch killed between mixstow and mixback leaves: the next launch writes the byte
+// kept in voice.vol back to the card the note names, before anything stows it again, and the
+// note goes. (No sound this time, so only the give-back touches the card.)
+TEST(GiveBack, ANoteLeftBehindGivesTheStowedVolumeBackFirst)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> note;
+        std::optional<std::string> voice;
+        int volume;  // the card's afterwards, from 0xFF
+    };
+    const Case cases[] = {
+        {"a note for the card at 220h", "220\r\n", "\x5A", 0x5A},
+        {"no note", std::nullopt, "\x5A", 0xFF},
+        {"a note for no card", "300\r\n", "\x5A", 0xFF},
+        {"a note, nothing stowed", "220\r\n", std::nullopt, 0xFF},
+        {"a note, an empty voice.vol", "220\r\n", "", 0xFF},
+    };
+    for (const Case& c : cases) {
+        launcher_test::GameDir dir;
+        dir.stand_ins();
+        dir.write("ruckon.cfg", "0\r\n");
+        dir.link("run", RUN_PROGRAM);
+        if (c.note) dir.write("mixback.due", *c.note);
+        if (c.voice) dir.write("voice.vol", *c.voice);
+        launcher_test::set_voice_volume(dir, 0xFF);
+        const launcher_test::Outcome o = dir.run({"./run"});
+        EXPECT_EQ(o.code, 0) << c.name << "\n" << o.err;
+        EXPECT_EQ(launcher_test::voice_volume(dir), c.volume) << c.name;
+        EXPECT_FALSE(dir.read("mixback.due")) << c.name;
+        EXPECT_EQ(dir.read("voice.vol"), c.voice) << c.name << ": voice.vol stays as it was";
+    }
 }
 
 TEST(MouseReset, ButtonCountOrNothing)

@@ -92,12 +92,51 @@ TEST_F(EscapeWait, TerminalComesBackOnSignals)
     }
 }
 
-TEST_F(EscapeWait, WithoutATerminalEndOfInputEndsIt)
+// Without a terminal the wait takes the headless script's keys, on run's own clock, which the
+// game's time has moved on: the end of standard input ends nothing, a key but Esc neither (the
+// time limit then ends run); with no script there is nobody to type and it is over at once.
+TEST_F(EscapeWait, WithoutATerminalTheScriptsEscEndsIt)
 {
     dir.write("go", "");
-    const launcher_test::Outcome o = dir.run({"./run"}, {}, "");
-    EXPECT_EQ(o.code, 0);
-    EXPECT_EQ(dir.calls().size(), 2u);
+    struct Case {
+        const char* name;
+        const char* script;  // none: no RUCKON_SCRIPT
+        int code;
+    };
+    const Case cases[] = {
+        {"no script", nullptr, 0},
+        {"run's Esc",
+         "run: 3000 key 30 down\nrun: 3040 key 30 up\n"
+         "run: 4000 key 1 down\nrun: 4040 key 1 up\n",
+         0},
+        {"only an A", "run: 3000 key 30 down\nrun: 3040 key 30 up\n", 124},
+        {"an Esc for the game alone", "ruckon: 3000 key 1 down\nruckon: 3040 key 1 up\n", 124},
+    };
+    for (const Case& c : cases) {
+        launcher_test::Env env{{"RUCKON_TIMEOUT", "60"}};
+        if (c.script) {
+            dir.write("script.txt", c.script);
+            env["RUCKON_SCRIPT"] = (dir.path() / "script.txt").string();
+        }
+        const launcher_test::Outcome o = dir.run({"./run"}, env, "");
+        EXPECT_EQ(o.code, c.code) << c.name << "\n" << o.err;
+    }
+}
+
+// A launch recorded with the script's Esc replays headless, without the script, to its end:
+// the wait reads the recording as it read the keyboard.
+TEST_F(EscapeWait, ARecordedLaunchReplaysThroughTheWait)
+{
+    dir.write("go", "");
+    dir.write("script.txt", "run: 3000 key 1 down\nrun: 3040 key 1 up\n");
+    const launcher_test::Outcome made =
+        dir.run({"./run"}, {{"RUCKON_SCRIPT", (dir.path() / "script.txt").string()},
+                            {"RUCKON_RECORD", (dir.path() / "launch.rec").string()}});
+    ASSERT_EQ(made.code, 0) << made.err;
+    const launcher_test::Outcome replayed =
+        dir.run({"./run"}, {{"RUCKON_REPLAY", (dir.path() / "launch.rec").string()}});
+    EXPECT_EQ(replayed.code, 0) << replayed.err;
+    EXPECT_EQ(replayed.out, made.out);
 }
 
 // The launcher's screen on a terminal: colours by number, the cleared screen, the underline

@@ -1,11 +1,47 @@
 // The launcher tests' game folder and its stand-in programs.
 #include "harness.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <memory>
+#include <stdexcept>
+
+#include "host/mixer.h"
 
 namespace launcher_test {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+fs::path register_file(const GameDir& dir)
+{
+    return dir.runtime() / "ruckon" / "mixer-220";
+}
+
+}  // namespace
+
+void set_voice_volume(const GameDir& dir, std::uint8_t value)
+{
+    fs::create_directories(dir.runtime() / "ruckon");
+    fs::permissions(dir.runtime() / "ruckon", fs::perms::owner_all);
+    std::string regs(256, '\0');
+    regs[host::mixer_voice_volume] = static_cast<char>(value);
+    const int fd = open(register_file(dir).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const bool written = fd >= 0 && write(fd, regs.data(), regs.size()) == 256;
+    if (fd >= 0) close(fd);
+    if (!written) throw std::runtime_error("cannot write " + register_file(dir).string());
+}
+
+int voice_volume(const GameDir& dir)
+{
+    const int fd = open(register_file(dir).c_str(), O_RDONLY);
+    std::uint8_t value = 0;
+    const bool got = fd >= 0 && pread(fd, &value, 1, host::mixer_voice_volume) == 1;
+    if (fd >= 0) close(fd);
+    return got ? value : -1;
+}
 
 std::vector<std::string> words_of(const std::string& command_line)
 {

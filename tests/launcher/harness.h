@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -63,6 +64,12 @@ public:
 private:
     testing_support::GameFolder folder_;
 };
+
+// Register 04h of the card at 220h, in the register file the folder's programs share (under
+// dir.runtime()); written and read through the file, so that every test folder has its own.
+void set_voice_volume(const GameDir& dir, std::uint8_t value);
+// The register, or -1 when there is no register file.
+int voice_volume(const GameDir& dir);
 
 // The programs and data files of the staged game folder that are not there yet, ", "-separated;
 // empty when all are.

@@ -17,36 +17,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using launcher_test::PtyRun;
+using launcher_test::set_voice_volume;
+using launcher_test::voice_volume;
 
 constexpr std::uint8_t users_volume = 0x5A;
-
-// Register 04h of the card at 220h, in the register file the launch's programs share; read and
-// written through the file, so that every test folder gets its own.
-fs::path register_file(const launcher_test::GameDir& dir)
-{
-    return dir.runtime() / "ruckon" / "mixer-220";
-}
-
-void set_voice_volume(const launcher_test::GameDir& dir, std::uint8_t value)
-{
-    fs::create_directories(dir.runtime() / "ruckon");
-    fs::permissions(dir.runtime() / "ruckon", fs::perms::owner_all);
-    std::string regs(256, '\0');
-    regs[host::mixer_voice_volume] = static_cast<char>(value);
-    const int fd = open(register_file(dir).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, regs.data(), regs.size()), 256);
-    close(fd);
-}
-
-int voice_volume(const launcher_test::GameDir& dir)
-{
-    const int fd = open(register_file(dir).c_str(), O_RDONLY);
-    std::uint8_t value = 0;
-    const bool got = fd >= 0 && pread(fd, &value, 1, host::mixer_voice_volume) == 1;
-    if (fd >= 0) close(fd);
-    return got ? value : -1;
-}
 
 // The launch's processes but the shell that started run (which then became `sleep`).
 std::string launch_processes(const std::string& marker, pid_t starter)
@@ -202,3 +176,44 @@ TEST(LaunchSignals, KilledOutrightItLeavesNothingAndTheNextLaunchStarts)
 }
 
 }  // namespace
+
+// SIGKILL in a match leaves the card at the game's full volume and the player's in voice.vol;
+// the next launch gives that back before it stows the volume again, so the player's is kept in
+// voice.vol and is on the card when the launch ends.
+TEST(LaunchSignals, KilledInAMatchTheNextLaunchGivesTheVolumeBackFirst)
+{
+    const std::string missing = launcher_test::missing_programs();
+    if (!missing.empty()) GTEST_SKIP() << testing_support::game_dir() << " lacks " << missing;
+
+    launcher_test::GameDir dir;
+    launcher_test::copy_game_directory(dir);
+    dir.write("ruckon.cfg", "52513\r\n");
+    const std::string shots = (dir.path() / "shots").string();
+    fs::create_directory(shots);
+    set_voice_volume(dir, users_volume);
+    dir.write("script.txt",
+              "ruckon: 500 key 28 down\nruckon: 550 key 28 up\nruckon: 4000 shot playing\n");
+    const std::unique_ptr<PtyRun> terminal =
+        dir.start_on_terminal({"./run"}, {{"RUCKON_SHOTS", shots},
+                                          {"RUCKON_TIMEOUT", "86400"},
+                                          {"RUCKON_SCRIPT", (dir.path() / "script.txt").string()}});
+    ASSERT_TRUE(
+        launcher_test::wait_until([&] { return fs::exists(fs::path(shots) / "playing.png"); }, 60))
+        << "the match did not start\n"
+        << terminal->output();
+    ASSERT_EQ(kill(terminal->pid(), SIGKILL), 0);
+    int sig = 0;
+    terminal->wait_exit(10, &sig);
+    ASSERT_EQ(sig, SIGKILL);
+    ASSERT_EQ(voice_volume(dir), 0xFF) << "the game's volume is left on the card";
+    ASSERT_EQ(dir.read("voice.vol"), std::string(1, static_cast<char>(users_volume)));
+
+    dir.write("script.txt", "ruckon: 500 close\n");
+    const launcher_test::Outcome next =
+        dir.run({"./run"}, {{"RUCKON_SCRIPT", (dir.path() / "script.txt").string()}});
+    EXPECT_EQ(next.code, 0) << next.err;
+    EXPECT_EQ(dir.read("voice.vol"), std::string(1, static_cast<char>(users_volume)))
+        << "the next launch stowed the game's volume";
+    EXPECT_EQ(voice_volume(dir), users_volume);
+    EXPECT_FALSE(dir.read("mixback.due"));
+}

@@ -85,7 +85,7 @@ deb: installable
 WEB_PORT ?= 8097
 web: game
 	@sh tools/setup web
-	@JOBS=$(JOBS) sh host/web/build.sh $(BUILD)
+	@JOBS=$(JOBS) WERROR=$(WERROR) sh host/web/build.sh $(BUILD)
 
 web-serve: web
 	@echo "Serving $(BUILD)/web on http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops)"

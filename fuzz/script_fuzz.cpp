@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "script.h"
+#include "input_script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -16,16 +16,13 @@
 #include "host/frontend.h"
 #include "host/gif.h"
 #include "host/host.h"
-#include "host/input_tap.h"
-#include "host/keyboard.h"
-#include "host/mouse.h"
 #include "host/png.h"
 #include "host/presenter.h"
 #include "host/settings.h"
 #include "host/terminal.h"
 #include "host/timing.h"
 #include "host/video.h"
-#include "script.h"
+#include "scripted_run.h"
 
 namespace host {
 
@@ -41,20 +38,12 @@ constexpr std::int64_t poll_step_ns = 1'000'000;
     std::_Exit(2);
 }
 
-// The script's events of one running program.
-struct ProgramScript {
-    std::vector<ScriptEvent> events;
-    std::size_t next = 0;
-    std::int64_t parent_ns = 0;  // the parent's clock when this program started
-};
-
 class HeadlessFrontend final : public Frontend {
 public:
-    HeadlessFrontend()
+    HeadlessFrontend() : run_(settings::values().timeout_s, on_shot, this)
     {
         const settings::Values& v = settings::values();
         clock_s_ = v.clock_s;
-        timeout_s_ = v.timeout_s;
         shots_ = v.shots;
         gif_path_ = v.gif;
         if (v.gif_to_ms > 0)
@@ -66,39 +55,26 @@ public:
     }
 
     // The clock of each program counts from its own start, and so do its events, its time limit
-    // and the time of day it reads, as when it is started alone from a shell: a program run by
-    // EXEC runs as it runs alone. The parent's clock goes on by the time its child took.
+    // and the time of day it reads, as when it is started alone from a shell (program_clocks.h).
     void program_started() override
     {
-        ProgramScript p;
-        p.parent_ns = now_ns_;
-        origin_ns_ += now_ns_;
-        now_ns_ = 0;
         const settings::Values& v = settings::values();
-        if (!v.script.empty()) load_script(v.script, v.script_text, p);
-        programs_.push_back(std::move(p));
+        run_.program_started(v.script.empty() ? std::vector<ScriptEvent>{}
+                                              : load_script(v.script, v.script_text));
     }
 
-    void program_ended() override
-    {
-        if (programs_.empty()) return;
-        const std::int64_t took_ns = now_ns_;
-        const std::int64_t parent_ns = programs_.back().parent_ns;
-        programs_.pop_back();
-        origin_ns_ -= parent_ns;
-        now_ns_ = parent_ns + took_ns;
-    }
+    void program_ended() override { run_.program_ended(); }
 
-    std::int64_t now_ns() override { return now_ns_; }
+    std::int64_t now_ns() override { return run_.now_ns(); }
 
-    void sleep_until_ns(std::int64_t t_ns) override { advance_to(t_ns); }
+    void sleep_until_ns(std::int64_t t_ns) override { run_.advance_to(t_ns); }
 
     void pump(bool idle) override
     {
         if (idle)
-            advance_to(now_ns_ + poll_step_ns);
+            run_.advance_to(run_.now_ns() + poll_step_ns);
         else
-            fire_due_events();
+            run_.fire_due_events();
     }
 
     void present() override
@@ -111,7 +87,7 @@ public:
 
     double time_of_day_s() override
     {
-        double t = clock_s_ + static_cast<double>(now_ns_) / 1e9;
+        double t = clock_s_ + static_cast<double>(run_.now_ns()) / 1e9;
         while (t >= 86400.0) t -= 86400.0;
         return t;
     }
@@ -144,14 +120,14 @@ private:
     // The last retrace start at or before now, counted from the PC's start.
     std::int64_t retrace_index() const
     {
-        const std::int64_t t = origin_ns_ + now_ns_;
+        const std::int64_t t = run_.clocks().pc_ns();
         auto k = static_cast<std::int64_t>(static_cast<double>(t) * retrace_rate_hz / 1e9);
         while (retrace_start_ns(k + 1) <= t) ++k;
         while (k > 0 && retrace_start_ns(k) > t) --k;
         return k;
     }
 
-    void load_script(const std::string& path, const std::string& text, ProgramScript& p)
+    std::vector<ScriptEvent> load_script(const std::string& path, const std::string& text)
     {
         ScriptResult parsed = parse_script(text, path, program_name());
         if (!parsed.error.empty()) fail(parsed.error);
@@ -160,83 +136,13 @@ private:
                 fail(path + ":" + std::to_string(ev.line) + ": cannot write shots into '" + shots_ +
                      "'");
         }
-        p.events = std::move(parsed.events);
         script_path_ = path;
+        return std::move(parsed.events);
     }
 
-    void advance_to(std::int64_t t_ns)
+    static void on_shot(const ScriptEvent& ev, void* self)
     {
-        const std::int64_t limit_ns = timeout_s_ * 1'000'000'000;
-        if (t_ns > limit_ns) {
-            now_ns_ = limit_ns;
-            fire_due_events();
-            std::fprintf(stderr, "%s: virtual time limit of %lld s reached (RUCKON_TIMEOUT)\n",
-                         program_name().c_str(), static_cast<long long>(timeout_s_));
-            exit_program(124);
-        }
-        if (t_ns > now_ns_) now_ns_ = t_ns;
-        fire_due_events();
-    }
-
-    void fire_due_events()
-    {
-        if (programs_.empty()) return;
-        // A fired event may end the program (a close without a quit handler): its script goes
-        // with it, so the loop looks the running program's up again each time.
-        for (;;) {
-            ProgramScript& p = programs_.back();
-            if (p.next >= p.events.size() || p.events[p.next].time_ms * 1'000'000 > now_ns_) return;
-            const ScriptEvent ev = p.events[p.next++];
-            fire(ev);
-        }
-    }
-
-    void fire(const ScriptEvent& ev)
-    {
-        switch (ev.kind) {
-            case ScriptEvent::Kind::key:
-                if (ev.down)
-                    press_key(static_cast<std::uint8_t>(ev.code));
-                else
-                    key_up(static_cast<std::uint8_t>(ev.code));
-                break;
-            case ScriptEvent::Kind::type:
-                type_text(ev.text);
-                break;
-            case ScriptEvent::Kind::keystroke:
-                queue_keystroke(static_cast<std::uint8_t>(ev.y),
-                                static_cast<std::uint8_t>(ev.code));
-                break;
-            case ScriptEvent::Kind::mouse:
-                mouse_place(ev.code, ev.y);
-                break;
-            case ScriptEvent::Kind::button:
-                mouse_button(ev.code, ev.down);
-                break;
-            case ScriptEvent::Kind::shot:
-                take_shot(ev);
-                break;
-            case ScriptEvent::Kind::close:
-                request_quit();
-                break;
-        }
-    }
-
-    static void type_text(const std::string& text)
-    {
-        std::u32string chars;
-        decode_utf8(text, chars);
-        for (char32_t c : chars) {
-            const std::uint8_t chr = unicode_to_cp437(c);
-            if (chr == 0) continue;
-            bool shifted = false;
-            const std::uint8_t key = key_for_character(chr, shifted);
-            if (key != 0) {
-                key_down(key);
-                key_up(key);
-            }
-            queue_keystroke(chr, key);
-        }
+        static_cast<HeadlessFrontend*>(self)->take_shot(ev);
     }
 
     void take_shot(const ScriptEvent& ev)
@@ -265,16 +171,13 @@ private:
             fail(script_path_ + ":" + std::to_string(ev.line) + ": cannot write the shot " + base);
     }
 
-    std::int64_t now_ns_ = 0;     // since the running program started
-    std::int64_t origin_ns_ = 0;  // the PC's time when it started
+    ScriptedRun run_;
     double clock_s_ = 0;
-    std::int64_t timeout_s_ = 0;
     std::string shots_;
     std::string script_path_;
     std::string gif_path_;
     GifWriter gif_;
     bool outputs_written_ = true;
-    std::vector<ProgramScript> programs_;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 set -eu
 build=$(cd "${1:-build}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
+top=$(cd "$here/../.." && pwd)
 out=$build/web
 # Emscripten's JavaScript steps need the system's node modules (acorn).
 export NODE_PATH=/usr/share/nodejs
@@ -11,10 +12,19 @@ mkdir -p "$out"
 # libopenmpt from Debian's source package, fetched and built once into BUILD/web-deps.
 sh "$here/sources.sh" "$build/web-deps" libopenmpt
 sh "$here/libopenmpt.sh" "$build/web-deps"
-emcmake cmake -S "$here" -B "$build/web-build" -DCMAKE_BUILD_TYPE=Release \
+# The project itself, configured under emscripten (host/web/page.cmake): only the page's program
+# and the libraries it links are built. A build folder configured from another source folder is
+# made anew, since CMake refuses it.
+cache=$build/web-build/CMakeCache.txt
+if [ -f "$cache" ] && ! grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$top" "$cache"; then
+    rm -rf "$build/web-build"
+fi
+emcmake cmake -S "$top" -B "$build/web-build" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TARGET_MESSAGES=OFF -DRUCKON_WERROR="${WERROR:-OFF}" \
     -DRUCKON_NATIVE_BUILD="$build" -DRUCKON_WEB_OUT="$out" \
-    -DRUCKON_OPENMPT_PREFIX="$build/web-deps/prefix" >/dev/null 2>&1
-cmake --build "$build/web-build" -j "${JOBS:-6}"
+    -DRUCKON_OPENMPT_PREFIX="$build/web-deps/prefix" >"$build/web-configure.log" 2>&1 ||
+    { tail -n 20 "$build/web-configure.log" >&2; exit 1; }
+cmake --build "$build/web-build" -j "${JOBS:-6}" --target page
 cp "$here/page/index.html" "$here/page/page.js" "$out/"
 : > "$out/files.txt.new"
 for name in ruckon.qbm sprites.qbm credits.qbm hall.qbm MUSIC.S3M; do

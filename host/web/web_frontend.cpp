@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "../headless/script.h"
 #include "host/cp437.h"
 #include "host/dac.h"
 #include "host/frontend.h"
@@ -29,6 +28,7 @@
 #include "host/timing.h"
 #include "host/video.h"
 #include "scancodes.h"
+#include "scripted_run.h"
 #include "web_keys.h"
 #include "web_sound.h"
 
@@ -60,16 +60,9 @@ std::uint32_t to_canvas(std::uint32_t argb, void*)
     return (argb & 0xFF00FF00u) | (argb >> 16 & 0xFFu) | (argb & 0xFFu) << 16;
 }
 
-// The script's events of one running program.
-struct ProgramScript {
-    std::vector<ScriptEvent> events;
-    std::size_t next = 0;
-    std::int64_t parent_ns = 0;  // the parent's clock when this program started
-};
-
 class WebFrontend final : public Frontend {
 public:
-    WebFrontend()
+    WebFrontend() : run_(settings::values().timeout_s, on_shot, this)
     {
         // The page's C library starts with a mask of 0777, which would leave every file the
         // program makes unreadable; a PC's files are the user's to read and write.
@@ -77,7 +70,6 @@ public:
         const settings::Values& v = settings::values();
         virtual_clock_ = !v.script.empty();
         clock_s_ = v.clock_s;
-        timeout_s_ = v.timeout_s;
         start_ms_ = emscripten_get_now();
         presenter_.set_colour_map(to_canvas, nullptr);
         pixels_.resize(std::size_t(text_dots_wide) * text_dots_high);
@@ -85,36 +77,30 @@ public:
     }
 
     // On the virtual clock each program counts from its own start, and so do its events and its
-    // time limit, as on the headless host; the parent's clock goes on by the time its child took.
+    // time limit, as on the headless host (program_clocks.h).
     void program_started() override
     {
         if (!virtual_clock_) return;
-        ProgramScript p;
-        p.parent_ns = now_ns_;
-        now_ns_ = 0;
-        last_yield_ns_ = 0;
         const settings::Values& v = settings::values();
         ScriptResult parsed = parse_script(v.script_text, v.script, program_name());
         if (!parsed.error.empty()) {
             std::fprintf(stderr, "%s\n", parsed.error.c_str());
             exit_program(2);
         }
-        p.events = std::move(parsed.events);
-        programs_.push_back(std::move(p));
+        run_.program_started(std::move(parsed.events));
+        last_yield_ns_ = 0;
     }
 
     void program_ended() override
     {
-        if (programs_.empty()) return;
-        const std::int64_t took_ns = now_ns_;
-        now_ns_ = programs_.back().parent_ns + took_ns;
-        last_yield_ns_ = now_ns_;
-        programs_.pop_back();
+        if (run_.clocks().running() == 0) return;
+        run_.program_ended();
+        last_yield_ns_ = run_.now_ns();
     }
 
     std::int64_t now_ns() override
     {
-        if (virtual_clock_) return now_ns_;
+        if (virtual_clock_) return run_.now_ns();
         return static_cast<std::int64_t>((emscripten_get_now() - start_ms_ - paused_ms_) * 1e6);
     }
 
@@ -137,9 +123,9 @@ public:
     {
         if (virtual_clock_) {
             if (idle)
-                advance_to(now_ns_ + poll_step_ns);
+                advance_to(run_.now_ns() + poll_step_ns);
             else
-                fire_due_events();
+                run_.fire_due_events();
             return;
         }
         if (idle) {
@@ -165,7 +151,7 @@ public:
 
     double time_of_day_s() override
     {
-        double t = clock_s_ + static_cast<double>(now_ns_) / 1e9;
+        double t = clock_s_ + static_cast<double>(run_.now_ns()) / 1e9;
         // Real time takes the time of day from the browser, as the window takes the machine's.
         if (!virtual_clock_)
             t = EM_ASM_DOUBLE({
@@ -217,84 +203,23 @@ private:
 
     void advance_to(std::int64_t t_ns)
     {
-        const std::int64_t limit_ns = timeout_s_ * 1'000'000'000;
-        if (t_ns > limit_ns) {
-            now_ns_ = limit_ns;
-            fire_due_events();
-            std::fprintf(stderr, "%s: virtual time limit of %lld s reached (RUCKON_TIMEOUT)\n",
-                         program_name().c_str(), static_cast<long long>(timeout_s_));
-            exit_program(124);
-        }
-        if (t_ns > now_ns_) now_ns_ = t_ns;
-        fire_due_events();
-        if (now_ns_ - last_yield_ns_ >= virtual_slice_ns) {
-            last_yield_ns_ = now_ns_;
+        run_.advance_to(t_ns);
+        // The browser gets its turn now and then.
+        if (run_.now_ns() - last_yield_ns_ >= virtual_slice_ns) {
+            last_yield_ns_ = run_.now_ns();
             present_text();
             emscripten_sleep(0);
             feed_web_speakers();
         }
     }
 
-    void fire_due_events()
+    // A shot is the picture as the page shows it, whole.
+    static void on_shot(const ScriptEvent& ev, void* self)
     {
-        // A fired event may end the program: the loop looks the running program's script up
-        // again each time.
-        while (!programs_.empty()) {
-            ProgramScript& p = programs_.back();
-            if (p.next >= p.events.size() || p.events[p.next].time_ms * 1'000'000 > now_ns_) return;
-            const ScriptEvent ev = p.events[p.next++];
-            fire(ev);
-        }
-    }
-
-    void fire(const ScriptEvent& ev)
-    {
-        switch (ev.kind) {
-            case ScriptEvent::Kind::key:
-                if (ev.down)
-                    press_key(static_cast<std::uint8_t>(ev.code));
-                else
-                    key_up(static_cast<std::uint8_t>(ev.code));
-                break;
-            case ScriptEvent::Kind::type:
-                type_text(ev.text);
-                break;
-            case ScriptEvent::Kind::keystroke:
-                queue_keystroke(static_cast<std::uint8_t>(ev.y),
-                                static_cast<std::uint8_t>(ev.code));
-                break;
-            case ScriptEvent::Kind::mouse:
-                mouse_place(ev.code, ev.y);
-                break;
-            case ScriptEvent::Kind::button:
-                mouse_button(ev.code, ev.down);
-                break;
-            case ScriptEvent::Kind::shot:
-                presenter_.forget();
-                show_changes();
-                web_take_shot(ev.text.c_str());
-                break;
-            case ScriptEvent::Kind::close:
-                request_quit();
-                break;
-        }
-    }
-
-    static void type_text(const std::string& text)
-    {
-        std::u32string chars;
-        decode_utf8(text, chars);
-        for (char32_t c : chars) {
-            const std::uint8_t chr = unicode_to_cp437(c);
-            if (chr == 0) continue;
-            bool shifted = false;
-            const std::uint8_t key = key_for_character(chr, shifted);
-            if (key != 0) {
-                key_down(key);
-                key_up(key);
-            }
-            queue_keystroke(chr, key);
-        }
+        auto* fe = static_cast<WebFrontend*>(self);
+        fe->presenter_.forget();
+        fe->show_changes();
+        web_take_shot(ev.text.c_str());
     }
 
     // ---- the picture ----
@@ -453,9 +378,7 @@ private:
 
     bool virtual_clock_ = false;
     double clock_s_ = 0;
-    std::int64_t timeout_s_ = 0;
-    std::vector<ProgramScript> programs_;
-    std::int64_t now_ns_ = 0;
+    ScriptedRun run_;
     std::int64_t last_yield_ns_ = 0;
     double start_ms_ = 0;
     double paused_ms_ = 0;

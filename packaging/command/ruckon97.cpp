@@ -2,9 +2,7 @@
 // program, makes the user's game folder, and starts SETUP or the launcher run there, with the
 // installed folder named in RUCKON_INSTALLED so that the programs see both as one directory.
 #include <dirent.h>
-#include <fcntl.h>
 #include <strings.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "host/files.h"
 #include "host/settings.h"
 #include "options.h"
 #include "userfolder.h"
@@ -98,32 +97,12 @@ std::string name_in(const std::string& folder, const char* file)
     return found;
 }
 
-// Whether run can take its sound settings from ruckon.cfg in `folder`: a regular file it can
-// read that holds something other than blanks. Run says "Run SETUP first!" for any other.
-bool usable_settings(const std::string& path)
-{
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    bool usable = false;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        char buf[4096];
-        for (ssize_t got; !usable && (got = read(fd, buf, sizeof buf)) != 0;) {
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) break;
-            for (ssize_t i = 0; i < got && !usable; ++i) usable = buf[i] != ' ';
-        }
-    }
-    close(fd);
-    return usable;
-}
-
 // The settings run reads: the user's ruckon.cfg, or where there is none the installed one.
 bool has_usable_settings(const std::string& installed)
 {
     for (const std::string& folder : {std::string("."), installed}) {
         const std::string name = name_in(folder, "ruckon.cfg");
-        if (!name.empty()) return usable_settings(folder + "/" + name);
+        if (!name.empty()) return host::files::usable_settings(folder + "/" + name);
     }
     return false;
 }

@@ -7,7 +7,7 @@
 
 #include "host/dac.h"
 #include "host/mixer.h"
-#include "script.h"
+#include "input_script.h"
 #include "support.h"
 
 namespace {

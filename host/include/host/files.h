@@ -123,4 +123,9 @@ Lock try_lock_launch(bool& busy, std::string& refused);
 // The same, with a refused name counted as busy.
 Lock try_lock_launch(bool& busy);
 
+// Whether run can take its sound settings from the file at `path` (a ruckon.cfg): a regular file
+// it can read that holds something other than blanks. Run says "Run SETUP first!" for any other,
+// so the game's command and the page start SETUP first.
+bool usable_settings(const std::string& path);
+
 }  // namespace host::files

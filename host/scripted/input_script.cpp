@@ -1,5 +1,5 @@
-// Parsing the headless host's input script.
-#include "script.h"
+// Parsing the input script of a run on the virtual clock.
+#include "input_script.h"
 
 #include "host/cp437.h"
 

@@ -1,5 +1,5 @@
-// The headless host's input script: one event per line, fired in file order once the virtual
-// clock has reached its time.
+// The input script of a run on the virtual clock (the headless host, the page): one event per
+// line, fired in file order once the running program's clock has reached its time.
 //
 //   [PROGRAM:] T key CODE down|up      set-1 make code, decimal or 0x hex
 //   [PROGRAM:] T type TEXT             the rest of the line, UTF-8

@@ -5,6 +5,7 @@
 
 #include "host/console.h"
 #include "host/keyboard.h"
+#include "host/input_tap.h"
 #include "host/record.h"
 #include "host/settings.h"
 #include "host/tty_keys.h"

@@ -19,8 +19,7 @@ if [ ! -f "$deps/sdl2-prefix/lib/libSDL2.a" ]; then
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# The probe sits in host/sdl, the one folder whose code names SDL.
-emcc -Os "$here/../../host/sdl/sdl_weight_probe.c" -I"$deps/sdl2-prefix/include/SDL2" "$deps/sdl2-prefix/lib/libSDL2.a" \
+emcc -Os "$here/sdl_weight_probe.c" -I"$deps/sdl2-prefix/include/SDL2" "$deps/sdl2-prefix/lib/libSDL2.a" \
     -o "$work/sdl_probe.js"
 cat > "$work/html5_probe.c" <<'C'
 #include <emscripten.h>

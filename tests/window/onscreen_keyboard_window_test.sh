@@ -32,4 +32,7 @@ grep -q "Press ESC" "$work/pad.log" || fail "the pad's Back did not leave the ga
 
 replay_agrees "$work/again" "$work/pad.rec" "$work/pad.trace"
 cmp "$work/game/hiscores.dat" "$work/again/hiscores.dat" || fail "the replay's hall of fame differs"
-echo "pad alone: a match of $score played, PÖAD typed on the on-screen keyboard; the replay agrees"
+# The probe starts the match at a moment whose first serve paddle 1 wins; it says so when the
+# match started at another, and the serves were left to chance.
+chance=$(grep -q 'serves are left to chance' "$work/pad.log" && echo ' (the serves left to chance)' || true)
+echo "pad alone: a match of $score played$chance, PÖAD typed on the on-screen keyboard; the replay agrees"

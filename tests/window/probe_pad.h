@@ -32,6 +32,8 @@ public:
     long frame() { return read(), frame_; }
     long mouse_readings() { return read(), mice_; }
     long after_clock() { return read(), after_clock_; }
+    // The time of day in seconds the last reading of the clock gave; -1 before the first.
+    double clock_seconds() { return read(), clock_seconds_; }
     // Finished runs so far, and the frames with a reading in the run `n` (counted from 0).
     long runs() { return read(), static_cast<long>(runs_.size()); }
     long run_frames(long n) { return read(), runs_.at(static_cast<std::size_t>(n)); }
@@ -104,9 +106,10 @@ private:
         const std::size_t repeat = line.find(" x", kind + 1);
         ++lines_[line.substr(kind + 1,
                              repeat == std::string::npos ? std::string::npos : repeat - kind - 1)];
-        if (what == "clock")
+        if (what == "clock") {
             after_clock_ = 0;
-        else if (after_clock_ >= 0)
+            clock_seconds_ = std::strtod(line.c_str() + kind + 1 + what.size(), nullptr);
+        } else if (after_clock_ >= 0)
             ++after_clock_;
     }
 
@@ -117,6 +120,7 @@ private:
     std::ifstream in_;
     std::string partial_;
     long frame_ = 0, mice_ = 0, after_clock_ = -1, run_frames_ = 0;
+    double clock_seconds_ = -1;
     std::map<std::string, long> counts_, lines_;
     std::vector<long> runs_;
 };

@@ -3,9 +3,16 @@
 // the stick until the computer has missed and then ends the match from the pause (or until the
 // match is over), types a name into the hall of fame with the on-screen keyboard, leaves the table
 // and leaves the game. No key or mouse event is sent: the pad is all there is.
+//
+// The match draws its serves from the time of day it reads at its start; the probe starts it in a
+// hundredth of a second whose first serve paddle 1 wins, so the computer misses in the first
+// rally rather than after as many serves as chance gives.
 #include <SDL.h>
+#include <time.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -14,12 +21,72 @@
 
 #include "mainloop.h"
 #include "match.h"
+#include "match_state.h"
 #include "probe_pad.h"
 
 namespace {
 
 using probe::Recording;
 using probe::wait_ms;
+
+constexpr std::uint32_t hundredths_a_day = 8'640'000;
+
+// A time of day in seconds as DOS hands it to the match: whole hundredths since midnight, the
+// seed of its serves.
+std::uint32_t hundredths(double seconds)
+{
+    return static_cast<std::uint32_t>(seconds * 100.0) % hundredths_a_day;
+}
+
+// The time of day as the window's front end reads it: the local wall clock.
+double time_of_day_s()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    return (local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec +
+           static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Whether the first serve of a match seeded with `seed` comes from the top toward the computer.
+// That serve is paddle 1's point: the computer returns it to the bottom of the field, and paddle
+// 1, held there, sends it back so steeply that the easy computer misses.
+bool first_serve_scores(std::uint32_t seed)
+{
+    Coin coin;
+    coin.seed(seed);
+    const integer side = coin.draw();    // 0: from the top
+    const integer toward = coin.draw();  // 0: toward the computer, on the right
+    return side == 0 && toward == 0;
+}
+
+// The hundredth the match was started in, for the pad's thread; -1 while none was.
+std::atomic<long> chosen_seed{-1};
+
+// The match, started 2 ms into the next hundredth of a second whose first serve paddle 1 wins:
+// its set-up reads the clock a few microseconds later, in the same hundredth. Should the wait
+// overshoot its hundredth (a loaded machine), the next one is waited for, a few times.
+MatchResult match_at_a_chosen_moment(const MatchSettings& settings)
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const double now = time_of_day_s();
+        const std::uint32_t from = hundredths(now);
+        std::uint32_t ahead = 1;
+        while (ahead < 1000 && !first_serve_scores((from + ahead) % hundredths_a_day)) ++ahead;
+        const double into =
+            now * 100.0 - static_cast<double>(static_cast<std::uint64_t>(now * 100.0));
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(static_cast<long>((ahead - into) * 10000.0) + 2000));
+        const std::uint32_t seed = (from + ahead) % hundredths_a_day;
+        if (hundredths(time_of_day_s()) == seed) {
+            chosen_seed = seed;
+            return play_match(settings);
+        }
+    }
+    chosen_seed = -1;
+    return play_match(settings);
+}
 
 class Pad : public probe::VirtualPad {
 public:
@@ -78,6 +145,11 @@ bool play(Pad& pad, Recording& rec, const char* trace, int seconds, long& runs)
     pad.stick(32767);
     // The menu's run ends with the match's fade in: only the runs after it are rallies.
     if (!rec.wait([&] { return rec.after_clock() > 0; }, 30000)) return false;
+    // The match's one reading of the clock: the serves are the chosen ones, or left to chance.
+    if (static_cast<long>(hundredths(rec.clock_seconds())) != chosen_seed)
+        std::fprintf(stderr,
+                     "osk_probe: the match did not start at the chosen moment: its "
+                     "serves are left to chance\n");
     const long first = rec.runs();
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     bool missed = false;
@@ -118,8 +190,9 @@ void drive(const char* trace)
     pad.press(SDL_CONTROLLER_BUTTON_A);  // P1 KEYBOARD
     pad.press(SDL_CONTROLLER_BUTTON_DPAD_DOWN, 2);
     pad.press(SDL_CONTROLLER_BUTTON_A, 2);  // NORMAL, HARD, EASY
-    // 120 seconds a level: each serve's side is drawn at random, and only some rallies end in
-    // the computer's miss, so the longest level gives it the most serves to miss one of.
+    // 120 seconds a level: should the match not start at the chosen moment, each serve's side
+    // is drawn at random, and only some rallies end in the computer's miss, so the longest level
+    // gives it the most serves to miss one of.
     pad.press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
     pad.press(SDL_CONTROLLER_BUTTON_A, 3);  // 60, 90, 120 SEC
     pad.press(SDL_CONTROLLER_BUTTON_DPAD_UP, 5);
@@ -178,5 +251,5 @@ int main(int argc, char** argv)
     }
     std::thread driver(drive, trace);
     driver.detach();
-    return paddle20::run(argc, argv, play_match);
+    return paddle20::run(argc, argv, match_at_a_chosen_moment);
 }

@@ -8,9 +8,9 @@
 #include <set>
 #include <utility>
 
-#include "../web/web_keys.h"
 #include "gamepad.h"
 #include "keymap.h"
+#include "web_keys.h"
 
 namespace {
 

@@ -1,0 +1,470 @@
+// Recordings of what a program reads from its devices, and their replay in place of the devices.
+#include "host/record.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/device_reset.h"
+#include "host/files.h"
+#include "host/frontend.h"
+#include "host/host.h"
+#include "host/program.h"
+#include "host/readings.h"
+#include "host/recording_file.h"
+#include "host/settings.h"
+#include "host/timing.h"
+
+#ifndef RUCKON_BUILD
+#define RUCKON_BUILD "unknown"
+#endif
+
+namespace host::recording {
+
+namespace {
+
+namespace file = recording_file;
+using file::Kind;
+using file::max_cycle;
+using file::Reading;
+
+struct Recorder {
+    file::Writer writer;
+    int voice = -1;  // the voice volume last noted, -1 before the first
+    std::string path;
+    struct stat made {};  // the file as created, so that a failed one is taken away
+    std::int64_t frames = 0;
+    bool failed = false;  // the file could not be written; said once
+};
+
+struct Player {
+    bool active = false;
+    std::string path;
+    file::Recording recording;
+    std::size_t next = 0;
+    std::int64_t taken = 0;   // of readings[next]
+    Reading last[max_cycle];  // the last readings given, last[total % max_cycle] oldest
+    std::int64_t total = 0;
+    bool reported = false;  // the damage has been said
+};
+
+// The recordings being written, the running program's last. One for the whole PC, or under a
+// RUCKON_RECORD with %p one for each program that boots, while it runs.
+struct Recorders {
+    std::vector<std::unique_ptr<Recorder>> stack;
+    std::string pattern;  // RUCKON_RECORD with %p, "" without
+    Recorders() { stack.push_back(std::make_unique<Recorder>()); }
+};
+
+Recorders& recorders()
+{
+    static Recorders r;
+    return r;
+}
+
+Recorder& recorder()
+{
+    return *recorders().stack.back();
+}
+
+// %p in a name stands for the program's.
+std::string path_for(std::string pattern, const std::string& program)
+{
+    for (std::size_t at = pattern.find("%p"); at != std::string::npos;
+         at = pattern.find("%p", at + program.size()))
+        pattern.replace(at, 2, program);
+    return pattern;
+}
+
+Player& player()
+{
+    static Player p;
+    return p;
+}
+
+// Before anything runs: one line and exit code 2.
+[[noreturn]] void refuse(const std::string& message)
+{
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(stderr);
+    std::_Exit(2);
+}
+
+std::string at(const std::string& path, const file::Error& e)
+{
+    return path + (e.line ? ":" + std::to_string(e.line) : std::string()) + ": " + e.message;
+}
+
+// A replay that no longer fits the program ends it the way a program ends, with code 2.
+[[noreturn]] void diverged(const std::string& message)
+{
+    player().reported = true;
+    std::fprintf(stderr, "%s\n", message.c_str());
+    exit_program(2);
+}
+
+// How far a damaged recording took the replay, in one line.
+std::string damaged(const Player& p)
+{
+    const file::Recording& r = p.recording;
+    const Reading* last = r.readings.empty() ? nullptr : &r.readings.back();
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.2f", static_cast<double>(now_ns()) / 1e9);
+    return p.path + ": damaged (" + r.damage + "): replayed as far as " +
+           (last ? "line " + std::to_string(last->line) + ", " : std::string()) +
+           std::to_string(p.total) + " readings and " + seconds + " s in";
+}
+
+void open_recording(const std::string& path, const char* program)
+{
+    Recorder& r = recorder();
+    // A link at the path is not followed, and a FIFO without a reader does not stop the program.
+    const int fd = files::create_output(path, files::Output::truncate);
+    if (fd < 0) refuse(path + ": cannot write the recording: " + std::strerror(errno));
+    fstat(fd, &r.made);
+    file::Header header{program, RUCKON_BUILD, {}};
+    for (const settings::Setting& s : settings::table())
+        if (s.travels) header.settings.emplace_back(s.name, settings::given(s.name));
+    if (const file::Error e = r.writer.open(fd, header); e.failed()) refuse(at(path, e));
+    r.path = path;
+}
+
+void load_replay(const std::string& path, const char* program)
+{
+    Player& p = player();
+    p.path = path;
+    if (const file::Error e = file::load(path, {program, RUCKON_BUILD}, p.recording); e.failed())
+        refuse(at(path, e));
+    if (const std::string wrong = settings::take_recorded(p.recording.header.settings);
+        !wrong.empty())
+        refuse(path + ": " + wrong);
+    p.active = true;
+}
+
+// A recording that could not be written whole leaves nothing under its name.
+void take_away(Recorder& r)
+{
+    struct stat now {};
+    if (lstat(r.path.c_str(), &now) == 0 && now.st_dev == r.made.st_dev &&
+        now.st_ino == r.made.st_ino)
+        unlink(r.path.c_str());
+}
+
+// The file could not take what was written: one line, and the program ends with code 2.
+void write_failed(const file::Error& e)
+{
+    Recorder& r = recorder();
+    if (r.failed) return;
+    r.failed = true;
+    r.writer.abandon();
+    take_away(r);
+    std::fprintf(stderr, "%s\n", at(r.path, e).c_str());
+    exit_program(2);
+}
+
+// Records a reading; it is written at the next retrace.
+void note(Reading r)
+{
+    Recorder& rec = recorder();
+    if (!rec.writer.is_open()) return;
+    r.frame = rec.frames;
+    r.ns = now_ns();
+    rec.writer.add(r);
+    // A program that reads without ever waiting still has its readings written.
+    if (rec.writer.pending() >= 4096)
+        if (const file::Error e = rec.writer.flush(); e.failed()) write_failed(e);
+}
+
+// The replay's next reading, its line, or null at the end.
+const Reading* peek(const Reading*& line)
+{
+    Player& p = player();
+    const std::vector<Reading>& readings = p.recording.readings;
+    if (p.next >= readings.size()) return nullptr;
+    line = &readings[p.next];
+    return line->cycle ? &p.last[(p.total - line->cycle) % max_cycle] : line;
+}
+
+// Moves the replay past its next reading, `r`.
+const Reading& advance(const Reading& line, const Reading& r)
+{
+    Player& p = player();
+    if (++p.taken == line.count) {
+        ++p.next;
+        p.taken = 0;
+    }
+    Reading& given = p.last[p.total++ % max_cycle];
+    given = r;
+    return given;
+}
+
+// The next reading of the replay, which must be of this kind. The voice volume the music player
+// read is passed over: the replayed game writes the register again.
+const Reading& take(Kind kind)
+{
+    Player& p = player();
+    const Reading* at_line = nullptr;
+    const Reading* next = peek(at_line);
+    while (next && next->kind == Kind::voice && kind != Kind::voice) {
+        advance(*at_line, Reading(*next));
+        next = peek(at_line);
+    }
+    if (!next) {
+        // The recorded program was ended here from outside: the window closed, a time limit.
+        if (p.recording.whole) exit_program(p.recording.exit_code);
+        p.reported = true;
+        std::fprintf(stderr, "%s\n", damaged(p).c_str());
+        exit_program(2);
+    }
+    const Reading& line = *at_line;
+    const Reading r = *next;
+    if (r.kind != kind)
+        diverged(p.path + ":" + std::to_string(line.line) + ": the program read the " +
+                 file::row(kind).name + " where the recording has the " + file::row(r.kind).name +
+                 "; the replay has gone its own way");
+    if (p.taken == 0 && line.ns > now_ns()) wait_until_ns(line.ns);
+    return advance(line, r);
+}
+
+}  // namespace
+
+bool start(const char* program)
+{
+    const settings::Values& v = settings::values();
+    const std::string record = v.record, replay = v.replay;
+    if (!record.empty() && !replay.empty())
+        refuse("RUCKON_RECORD and RUCKON_REPLAY cannot both be given");
+    // The programs this one starts do not inherit the file.
+    if (!replay.empty()) {
+        const std::string& path = replay;
+        unsetenv("RUCKON_REPLAY");
+        if (!v.script.empty())
+            refuse(path +
+                   ": a replay takes its input from the recording; RUCKON_SCRIPT cannot "
+                   "be given with it");
+        load_replay(path, program);
+        return true;
+    }
+    if (!record.empty()) {
+        // %p in the name stands for the program's, so that each program of a launch (run,
+        // intro, ruckon) has a recording of its own; without it the one recording holds every
+        // reading of the launch, in the order the programs took them.
+        if (record.find("%p") != std::string::npos) recorders().pattern = record;
+        open_recording(path_for(record, program), program);
+    }
+    return false;
+}
+
+bool replaying()
+{
+    return player().active;
+}
+
+std::uint8_t port(std::uint16_t port, std::uint8_t value)
+{
+    if (replaying()) {
+        const Reading& r = take(Kind::port);
+        if (r.field[0] != port)
+            diverged(player().path + ":" + std::to_string(r.line) + ": the program read port " +
+                     std::to_string(port) + " where the recording has port " +
+                     std::to_string(r.field[0]) + "; the replay has gone its own way");
+        return static_cast<std::uint8_t>(r.field[1]);
+    }
+    note({Kind::port, {port, value, 0}});
+    return value;
+}
+
+bool key_waiting(bool value)
+{
+    if (replaying()) return take(Kind::kbhit).field[0] != 0;
+    note({Kind::kbhit, {value ? 1 : 0, 0, 0}});
+    return value;
+}
+
+Keystroke key(Keystroke value)
+{
+    if (replaying()) {
+        const Reading& r = take(Kind::key);
+        return Keystroke{static_cast<std::uint8_t>(r.field[0]),
+                         static_cast<std::uint8_t>(r.field[1])};
+    }
+    Reading r{Kind::key, {value.chr, value.scan, 0}};
+    note(r);
+    return value;
+}
+
+void mouse(int& x, int& y, std::uint8_t& buttons)
+{
+    if (replaying()) {
+        const Reading& r = take(Kind::mouse);
+        x = static_cast<int>(r.field[0]);
+        y = static_cast<int>(r.field[1]);
+        buttons = static_cast<std::uint8_t>(r.field[2]);
+        return;
+    }
+    note({Kind::mouse, {x, y, buttons}});
+}
+
+bool mouse_reset(bool present, int& buttons)
+{
+    if (replaying()) {
+        const Reading& r = take(Kind::reset);
+        buttons = static_cast<int>(r.field[1]);
+        return r.field[0] != 0;
+    }
+    note({Kind::reset, {present ? 1 : 0, buttons, 0}});
+    return present;
+}
+
+double clock(double seconds)
+{
+    if (replaying()) return take(Kind::clock).seconds;
+    Reading r{Kind::clock};
+    r.seconds = seconds;
+    note(r);
+    return seconds;
+}
+
+bool quit(bool requested)
+{
+    if (replaying()) {
+        const Player& p = player();
+        const std::vector<Reading>& readings = p.recording.readings;
+        if (p.next < readings.size() && readings[p.next].kind == Kind::quit &&
+            readings[p.next].cycle == 0 && p.taken == 0) {
+            take(Kind::quit);
+            return true;
+        }
+        return requested;
+    }
+    if (requested) {
+        note({Kind::quit, {0, 0, 0}});
+    }
+    return requested;
+}
+
+void frame()
+{
+    Recorder& r = recorder();
+    ++r.frames;
+    if (!r.writer.is_open()) return;
+    if (const file::Error e = r.writer.flush(); e.failed()) write_failed(e);
+}
+
+void voice(std::uint16_t base, std::uint8_t value)
+{
+    Recorder& r = recorder();
+    if (replaying() || !r.writer.is_open() || r.voice == value) return;
+    r.voice = value;
+    note({Kind::voice, {base, value, 0}});
+}
+
+void program_started(const char* program)
+{
+    if (replaying()) {
+        const Reading* line = nullptr;
+        const Reading* next = peek(line);
+        while (next && next->kind == Kind::voice) {
+            advance(*line, Reading(*next));
+            next = peek(line);
+        }
+        if (!next || next->kind != Kind::exec || std::strcmp(next->program, program) != 0)
+            diverged(player().path + ": the replay started " + program +
+                     " where the recording did not; the replay has gone its own way");
+        advance(*line, Reading(*next));
+        return;
+    }
+    Recorders& rs = recorders();
+    if (rs.pattern.empty()) {
+        // One recording for the launch: the program's start goes into it.
+        Reading r{Kind::exec};
+        std::strncpy(r.program, program, file::max_program_name);
+        note(r);
+        return;
+    }
+    rs.stack.push_back(std::make_unique<Recorder>());
+    open_recording(path_for(rs.pattern, program), program);
+}
+
+void program_ended(int code)
+{
+    Recorders& rs = recorders();
+    if (rs.pattern.empty() || rs.stack.size() == 1) return;
+    finish(code);
+    rs.stack.pop_back();
+}
+
+void reset()
+{
+    recorders() = Recorders{};
+    player() = Player{};
+}
+
+namespace {
+
+// The devices' readings, through the recorder.
+struct RecordedReadings final : Readings {
+    std::uint8_t port(std::uint16_t p, std::uint8_t value) override
+    {
+        return recording::port(p, value);
+    }
+    bool key_waiting(bool value) override { return recording::key_waiting(value); }
+    Keystroke key(Keystroke value) override { return recording::key(value); }
+    void mouse(int& x, int& y, std::uint8_t& buttons) override { recording::mouse(x, y, buttons); }
+    bool mouse_reset(bool present, int& buttons) override
+    {
+        return recording::mouse_reset(present, buttons);
+    }
+    double clock(double seconds) override { return recording::clock(seconds); }
+    bool quit(bool requested) override { return recording::quit(requested); }
+};
+
+RecordedReadings recorded_readings;
+
+// At power-on the recorder stands in for the devices' readings, before any is taken.
+bool power_on(const char* program)
+{
+    use_readings(&recorded_readings);
+    return start(program);
+}
+
+const DeviceReset recorder_reset{reset};
+const OnProgram program_observer{ProgramEvents{.powering_on = power_on,
+                                               .booted = program_started,
+                                               .ended = program_ended,
+                                               .finishing = finish}};
+const OnRetrace retrace_observer{RetraceStep::recording, frame};
+
+}  // namespace
+
+const bool registered = true;
+
+int finish(int code)
+{
+    Player& p = player();
+    // A replay of a damaged recording is never a success, however the program ended.
+    if (p.active && !p.recording.whole) {
+        if (!p.reported) std::fprintf(stderr, "%s\n", damaged(p).c_str());
+        p.reported = true;
+        return 2;
+    }
+    Recorder& r = recorder();
+    if (!r.writer.is_open()) return code;
+    if (const file::Error e = r.writer.finish(r.frames, now_ns(), code); e.failed()) {
+        r.failed = true;
+        take_away(r);
+        std::fprintf(stderr, "%s\n", at(r.path, e).c_str());
+        return code != 0 ? code : 2;
+    }
+    return code;
+}
+
+}  // namespace host::recording

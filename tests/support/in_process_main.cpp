@@ -1,4 +1,5 @@
-// The kit's tests run in one process on the headless host, each on a fresh PC.
+// A test program of the kit or of a room of the host runs its tests in one process on the
+// headless host, each on a fresh PC.
 #include <cstdlib>
 
 #include "in_process.h"
@@ -8,7 +9,7 @@ namespace {
 
 const bool registered = testing_support::run_tests_in_process([] {
     setenv("RUCKON_HOST", "headless", 1);
-    Kit_Boot("kit_tests");
+    Kit_Boot(TEST_PROGRAM_NAME);
 });
 
 }  // namespace

@@ -8,13 +8,13 @@
 // the same and run the same, and the game as a whole is the headless host's run of one input
 // script holding both machines' input at those times (RUCKON_NET_SCRIPT writes it). The PC may
 // pass frame k only when both machines' inputs for it are there: a late machine makes both wait.
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "default_signals.h"
 #include "device_policy.h"
@@ -31,6 +31,7 @@
 #include "host/video.h"
 #include "input_events.h"
 #include "link.h"
+#include "program_clocks.h"
 #include "script_lines.h"
 
 namespace host {
@@ -129,7 +130,7 @@ public:
         running = nullptr;
     }
 
-    std::int64_t now_ns() override { return virtual_inner_ ? inner_->now_ns() : now_ns_; }
+    std::int64_t now_ns() override { return virtual_inner_ ? inner_->now_ns() : clocks_.now_ns(); }
 
     void sleep_until_ns(std::int64_t t_ns) override { step(t_ns, false); }
 
@@ -156,28 +157,25 @@ public:
         return t;
     }
 
+    // The frames go on through a program's start and end: the child's clock counts from the
+    // frame it started at, the parent's from where its frames would be had it run alone.
     void program_started() override
     {
+        catch_up();
         const std::int64_t index = index_at(now_ns());
-        origin_ns_ += now_ns();
-        parents_ns_.push_back(now_ns_);
-        now_ns_ = 0;
+        clocks_.program_started();
         inner_->program_started();
         base_ = index;
     }
 
     void program_ended() override
     {
+        // Before the inner front end's clock goes back to the parent's.
+        catch_up();
         const std::int64_t index = index_at(now_ns());
-        const std::int64_t global = origin_ns_ + now_ns();
-        const std::int64_t took = now_ns_;
         inner_->program_ended();
-        if (!parents_ns_.empty()) {
-            now_ns_ = parents_ns_.back() + took;
-            parents_ns_.pop_back();
-        }
+        clocks_.program_ended();
         base_ = index - frames_by(now_ns());
-        origin_ns_ = global - now_ns();
     }
 
     void shutdown() override
@@ -209,6 +207,18 @@ public:
 private:
     std::int64_t index_at(std::int64_t t_ns) const { return base_ + frames_by(t_ns); }
 
+    // When the inner front end's clock is the PC's, the clocks here follow it.
+    void catch_up()
+    {
+        if (virtual_inner_) clocks_.advance_to(inner_->now_ns());
+    }
+
+    // The PC's time when the running program's clock reads `t_ns`.
+    std::int64_t pc_at(std::int64_t t_ns) const
+    {
+        return clocks_.pc_ns() - clocks_.now_ns() + t_ns;
+    }
+
     // The program's clock goes on to t: past a frame's time only when both machines' inputs
     // for it are there, paced to real time.
     void step(std::int64_t t_ns, bool poll)
@@ -223,13 +233,13 @@ private:
             closed_ = k + delay_ - 1;
             open_ = k + delay_;
             send_inputs(false);
-            pace(origin_ns_ + t_ns);
+            pace(pc_at(t_ns));
             wait_for(k);
         }
         if (virtual_inner_) {
             inner_->sleep_until_ns(t_ns);
         } else {
-            now_ns_ = std::max(now_ns_, t_ns);
+            clocks_.advance_to(t_ns);
             inner_->pump(poll);
         }
         give_through(index_at(now_ns()));
@@ -431,9 +441,9 @@ private:
     std::int64_t delay_ = 2;
     // The frames of the running program's clock start after frame base_ of the game.
     std::int64_t base_ = 0;
-    std::int64_t origin_ns_ = 0;  // the PC's time when the running program started
-    std::int64_t now_ns_ = 0;     // the program's clock, when the inner front end's is real
-    std::vector<std::int64_t> parents_ns_;
+    // Each program's clock and the PC's; the running program's follows the inner front end's
+    // when that is the PC's (catch_up), and is its own when the inner one runs on real time.
+    ProgramClocks clocks_;
     std::int64_t real_origin_ns_ = 0;  // real time at the PC's time 0
     std::int64_t open_ = 0;            // the frame this machine's input goes into
     std::int64_t closed_ = 0;          // the last frame of this machine's that is complete

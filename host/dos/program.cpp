@@ -105,9 +105,11 @@ int run_program(const Program& program, const std::string& word,
     ps.last_signal = ended.by_signal;
     // The PC's end is still the first program's: its name stays for the last messages.
     if (ps.frames.size() == 2) ps.frames.front()->name = ended.name;
-    ps.frames.pop_back();
+    // What the parts above keep for the program goes back to its parent's before the program's
+    // own objects are destroyed, as the program ends.
     for (const ProgramEvents& e : program_observers())
         if (e.left) e.left();
+    ps.frames.pop_back();
     return code & 0xFF;
 }
 

@@ -79,7 +79,8 @@ struct ProgramEvents {
     // A program's end has begun; `by_signal` when a stop signal ended it, as a killed process
     // ends. Runs in every program, outermost or not, once.
     void (*leaving)(bool by_signal) = nullptr;
-    // EXEC: a program is about to run, and it ran (booted or not), its parent's turn again.
+    // EXEC: a program is about to run, and it has run (booted or not), before its own objects
+    // go and its parent runs again.
     void (*entering)() = nullptr;
     void (*left)() = nullptr;
     // The process is stopped by a signal: async-signal-safe.

@@ -361,6 +361,9 @@ TEST_F(Command, UserFoldersItCannotUse)
         {"the prefix's desktop entries", (tree / "usr/share/applications").string(),
          "lies in the installed game's tree"},
         {"the folder of the command", games.string(), "lies in the installed game's tree"},
+        {"the prefix itself", (tree / "usr").string(), "lies in the installed game's tree"},
+        {"a folder of the prefix's own", (tree / "usr/src").string(),
+         "lies in the installed game's tree"},
     };
     if (geteuid() == 0) {
         // Another user's folder, there already: the player's files would be theirs to read.
@@ -391,6 +394,29 @@ TEST_F(Command, UserFoldersItCannotUse)
     }
     if (geteuid() != 0)
         fs::permissions(home / "locked/ruckon97", fs::perms::owner_all, fs::perm_options::replace);
+}
+
+// Installed under ~/.local, the player's data folder ~/.local/share is still theirs; the rest of
+// the prefix is not.
+TEST_F(Command, AHomePrefixLeavesThePlayersDataFolder)
+{
+    const fs::path local = home / ".local";
+    fs::create_directories(local / "bin");
+    fs::create_directories(local / "lib/ruckon97");
+    fs::copy_file(COMMAND_PROGRAM, local / "bin/ruckon97");
+    fs::copy_file(SETUP_PROGRAM, local / "lib/ruckon97/setup");
+    fs::copy_file(RUN_PROGRAM, local / "lib/ruckon97/run");
+    const std::vector<std::string> argv = {(local / "bin/ruckon97").string(), "--setup", "00000"};
+    RunResult o = run(argv);
+    EXPECT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(read_file(user_folder() / "ruckon.cfg"), "00000\r\n");
+    o = run(argv, {{"XDG_DATA_HOME", local.string()}});
+    EXPECT_EQ(o.code, 2);
+    EXPECT_NE(o.err.find("the game folder " + (local / "ruckon97").string() +
+                         " lies in the installed game's tree " + local.string()),
+              std::string::npos)
+        << o.err;
+    EXPECT_FALSE(fs::exists(local / "ruckon97"));
 }
 
 TEST_F(Command, GameFolderMissingBesideTheCommand)

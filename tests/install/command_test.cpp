@@ -151,6 +151,16 @@ TEST_F(Command, SettingsShowsEachValueAndWhereItCameFrom)
                                     std::string("RUCKON_MOUSE = installed (the default)\n")})
         EXPECT_NE(out.find(says), std::string::npos) << says << "\n" << shown.out;
     EXPECT_FALSE(fs::exists(user_folder())) << "showing the settings makes no folder";
+    EXPECT_EQ(shown.out.find("No settings file"), std::string::npos) << "the lines name it";
+
+    // Without the file, the last line says where it would be; without a home, that there is none.
+    fs::remove(file);
+    const RunResult none = ruckon97({"--settings"}, {{"XDG_CONFIG_HOME", ""}});
+    EXPECT_EQ(none.code, 0) << none.err;
+    EXPECT_EQ(lines_of(none.out).back(), "No settings file: it would be " + file.string() + ".");
+    const RunResult homeless = ruckon97({"--settings"}, {{"XDG_CONFIG_HOME", ""}, {"HOME", "x"}});
+    EXPECT_EQ(lines_of(homeless.out).back(),
+              "No settings file: neither XDG_CONFIG_HOME nor HOME names an absolute folder.");
 
     write_file(file, "RUCKON_KEYS = w=up\nRUCKON_PAD = q=space\n");
     const RunResult bad = ruckon97({"--settings"}, {{"XDG_CONFIG_HOME", ""}});

@@ -1,6 +1,7 @@
 // Recordings of what a program reads from its devices, and their replay in place of the devices.
 #include "host/record.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "host/files.h"
 #include "host/frontend.h"
 #include "host/host.h"
+#include "host/messages.h"
 #include "host/program.h"
 #include "host/readings.h"
 #include "host/recording_file.h"
@@ -40,9 +42,16 @@ struct Recorder {
     file::Writer writer;
     int voice = -1;  // the voice volume last noted, -1 before the first
     std::string path;
-    struct stat made {};  // the file as created, so that a failed one is taken away
+    // Over an earlier file: the output (files::begin_output) that takes its place at the end,
+    // so that a recording that cannot be written whole leaves the earlier one as it was.
+    int output = -1;
+    // Otherwise the file as created at the path, so that a failed one is taken away; a FIFO or
+    // a device there is never removed.
+    struct stat made {};
+    bool made_here = false;
     std::int64_t frames = 0;
     bool failed = false;  // the file could not be written; said once
+    bool said_full = false;
 };
 
 struct Player {
@@ -123,18 +132,61 @@ std::string damaged(const Player& p)
            std::to_string(p.total) + " readings and " + seconds + " s in";
 }
 
+// A recording that could not be written whole leaves nothing under its name: the earlier file
+// stays, or the new one is taken away.
+void give_up(Recorder& r)
+{
+    r.writer.abandon();
+    if (r.output >= 0) {
+        files::discard_output(r.output);
+        r.output = -1;
+        return;
+    }
+    struct stat now {};
+    if (r.made_here && lstat(r.path.c_str(), &now) == 0 && now.st_dev == r.made.st_dev &&
+        now.st_ino == r.made.st_ino)
+        unlink(r.path.c_str());
+    r.made_here = false;
+}
+
+// The descriptor the recording is written into. A file at the path already stays until the new
+// one is written whole (it is written beside it, and takes its place when the program ends); a
+// new file is written at the path itself, so that a program that crashes or is killed leaves
+// what it saw up to its last frame. A link at the path is not followed, and a FIFO without a
+// reader does not stop the program.
+int create_recording(Recorder& r, const std::string& path)
+{
+    struct stat there {};
+    if (lstat(path.c_str(), &there) == 0 && S_ISREG(there.st_mode)) {
+        std::string why;
+        r.output = files::begin_output(path, why);
+        if (r.output >= 0) {
+            const int fd = fcntl(r.output, F_DUPFD_CLOEXEC, 0);
+            if (fd >= 0) return fd;
+            files::discard_output(r.output);
+            r.output = -1;
+        }
+        // A folder that may not be written holding a file that may is written in place.
+    }
+    const int fd = files::create_output(path, files::Output::truncate);
+    if (fd < 0) return -1;
+    r.made_here = fstat(fd, &r.made) == 0 && S_ISREG(r.made.st_mode);
+    return fd;
+}
+
 void open_recording(const std::string& path, const char* program)
 {
     Recorder& r = recorder();
-    // A link at the path is not followed, and a FIFO without a reader does not stop the program.
-    const int fd = files::create_output(path, files::Output::truncate);
+    r.path = path;
+    const int fd = create_recording(r, path);
     if (fd < 0) refuse(path + ": cannot write the recording: " + std::strerror(errno));
-    fstat(fd, &r.made);
     file::Header header{program, RUCKON_BUILD, {}};
     for (const settings::Setting& s : settings::table())
         if (s.travels) header.settings.emplace_back(s.name, settings::given(s.name));
-    if (const file::Error e = r.writer.open(fd, header); e.failed()) refuse(at(path, e));
-    r.path = path;
+    if (const file::Error e = r.writer.open(fd, header); e.failed()) {
+        give_up(r);
+        refuse(at(path, e));
+    }
 }
 
 void load_replay(const std::string& path, const char* program)
@@ -149,25 +201,26 @@ void load_replay(const std::string& path, const char* program)
     p.active = true;
 }
 
-// A recording that could not be written whole leaves nothing under its name.
-void take_away(Recorder& r)
-{
-    struct stat now {};
-    if (lstat(r.path.c_str(), &now) == 0 && now.st_dev == r.made.st_dev &&
-        now.st_ino == r.made.st_ino)
-        unlink(r.path.c_str());
-}
-
 // The file could not take what was written: one line, and the program ends with code 2.
 void write_failed(const file::Error& e)
 {
     Recorder& r = recorder();
     if (r.failed) return;
     r.failed = true;
-    r.writer.abandon();
-    take_away(r);
+    give_up(r);
     std::fprintf(stderr, "%s\n", at(r.path, e).c_str());
     exit_program(2);
+}
+
+// After a flush: said once when the recording reached the most the reader takes. The program goes
+// on; the file keeps what was written up to there.
+void note_full(Recorder& r)
+{
+    if (!r.writer.full() || r.said_full) return;
+    r.said_full = true;
+    warn(r.path + ": the recording stops at frame " + std::to_string(r.frames) +
+         ": it has reached " + std::to_string(file::max_file_bytes >> 20) +
+         " MiB, the most a recording may be, and replays as far as there");
 }
 
 // Records a reading; it is written at the next retrace.
@@ -179,8 +232,10 @@ void note(Reading r)
     r.ns = now_ns();
     rec.writer.add(r);
     // A program that reads without ever waiting still has its readings written.
-    if (rec.writer.pending() >= 4096)
+    if (rec.writer.pending() >= 4096) {
         if (const file::Error e = rec.writer.flush(); e.failed()) write_failed(e);
+        note_full(rec);
+    }
 }
 
 // The replay's next reading, its line, or null at the end.
@@ -357,6 +412,7 @@ void frame()
     ++r.frames;
     if (!r.writer.is_open()) return;
     if (const file::Error e = r.writer.flush(); e.failed()) write_failed(e);
+    note_full(r);
 }
 
 void voice(std::uint16_t base, std::uint8_t value)
@@ -458,9 +514,15 @@ int finish(int code)
     }
     Recorder& r = recorder();
     if (!r.writer.is_open()) return code;
-    if (const file::Error e = r.writer.finish(r.frames, now_ns(), code); e.failed()) {
+    file::Error e = r.writer.finish(r.frames, now_ns(), code);
+    if (!e.failed() && r.output >= 0) {
+        std::string why;
+        if (!files::finish_output(r.output, why)) e = {0, "cannot write the recording: " + why};
+        r.output = -1;
+    }
+    if (e.failed()) {
         r.failed = true;
-        take_away(r);
+        give_up(r);
         std::fprintf(stderr, "%s\n", at(r.path, e).c_str());
         return code != 0 ? code : 2;
     }

@@ -447,6 +447,7 @@ void Writer::put(const std::string& text)
 {
     hash_ = fnv1a(hash_, text);
     buffer_ += text;
+    written_ += text.size();
 }
 
 Error Writer::write_out()
@@ -472,6 +473,8 @@ Error Writer::open(int fd, const Header& header)
     fd_ = fd;
     hash_ = fnv_basis;
     total_ = 0;
+    written_ = 0;
+    full_ = false;
     frame_.clear();
     buffer_.clear();
     std::string text = std::string(format_name) + " " + std::to_string(format_version) + "\n";
@@ -493,7 +496,10 @@ void Writer::add(const Reading& reading)
 // `again` line.
 Error Writer::flush()
 {
-    if (fd_ < 0) return {};
+    if (fd_ < 0 || full_) {
+        frame_.clear();
+        return {};
+    }
     std::vector<Reading> seq;
     const std::int64_t kept = std::min<std::int64_t>(total_, max_cycle);
     for (std::int64_t k = total_ - kept; k < total_; ++k) seq.push_back(last_[k % max_cycle]);
@@ -530,6 +536,11 @@ Error Writer::flush()
     }
     std::string text;
     for (const Reading& x : lines) format_reading(text, x);
+    if (written_ + text.size() > max_file_bytes - end_lines_bytes) {
+        full_ = true;
+        frame_.clear();
+        return {};
+    }
     put(text);
     for (const Reading& x : frame_) last_[total_++ % max_cycle] = x;
     frame_.clear();
@@ -543,11 +554,13 @@ Error Writer::finish(std::int64_t frame, std::int64_t ns, int code)
         abandon();
         return e;
     }
-    put("end " + std::to_string(frame) + " " + std::to_string(ns) + " " +
-        std::to_string(code & 0xFF) + "\n");
-    char check[64];
-    std::snprintf(check, sizeof check, "check %" PRId64 " %016" PRIx64 "\n", total_, hash_);
-    buffer_ += check;
+    if (!full_) {
+        put("end " + std::to_string(frame) + " " + std::to_string(ns) + " " +
+            std::to_string(code & 0xFF) + "\n");
+        char check[64];
+        std::snprintf(check, sizeof check, "check %" PRId64 " %016" PRIx64 "\n", total_, hash_);
+        buffer_ += check;
+    }
     Error e = write_out();
     if (!e.failed() && fsync(fd_) != 0 && errno != EINVAL && errno != EROFS)
         e = {0, std::string("cannot write the recording: ") + std::strerror(errno)};

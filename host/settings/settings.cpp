@@ -445,15 +445,53 @@ const Setting* setting_named(const std::string& name)
     return nullptr;
 }
 
+// Whether another user than this one and root could change what `name` holds: it is theirs, or a
+// group or everyone may write it (a folder with the sticky bit excepted, whose entries only their
+// owners may rename). A link is as safe as the folder that holds it; where it leads is looked at
+// on the file's real path.
+bool open_to_others(const std::string& name)
+{
+    struct stat st {};
+    if (lstat(name.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
+    if (st.st_uid != getuid() && st.st_uid != 0) return true;
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) == 0) return false;
+    return !(S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) != 0);
+}
+
+// The file, or the first folder above it, on its path as given or on its real path, that another
+// user could change: so that they could put settings of their own (an output's path) there.
+// Empty when there is none.
+std::string changeable_by_others(const std::string& path)
+{
+    std::vector<std::string> ways{path};
+    if (char* real = realpath(path.c_str(), nullptr)) {
+        ways.emplace_back(real);
+        std::free(real);
+    }
+    for (std::string name : ways) {
+        for (;;) {
+            if (open_to_others(name)) return name;
+            const std::size_t slash = name.find_last_of('/');
+            if (slash == std::string::npos || name == "/") break;
+            name = slash == 0 ? "/" : name.substr(0, slash);
+        }
+    }
+    return {};
+}
+
 // The settings file's text, empty when there is none. Opened without waiting, so that a FIFO
 // under the name cannot hold the program up; anything there that is not a readable regular file
-// of a bounded size is refused.
+// of a bounded size, or that another user could have written, is refused.
 std::string file_text(const std::string& path)
 {
     // A name that cannot be looked up (no such file, or a folder on the way that this user may
     // not search) is no file; a file that is there but cannot be read is refused.
     struct stat there {};
     if (stat(path.c_str(), &there) != 0) return {};
+    if (const std::string open = changeable_by_others(path); !open.empty())
+        refuse(path +
+               ": the settings file is not read: " + (open == path ? std::string("it") : open) +
+               " is not private to this user (another user may write it)");
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) refuse(path + ": the settings file cannot be read: " + std::strerror(errno));
     struct stat st {};

@@ -47,10 +47,11 @@ const char* const usage_text =
     "  --help           show this help and end\n"
     "  --version        show the version and end\n"
     "\n"
-    "The settings, the hall of fame and the saved voice volume are kept in\n"
-    "$XDG_DATA_HOME/ruckon97 (by default ~/.local/share/ruckon97).\n"
-    "Settings and key bindings are read from $XDG_CONFIG_HOME/ruckon97/settings (by\n"
-    "default ~/.config/ruckon97/settings), NAME = VALUE lines; the environment wins.\n"
+    "The sound settings (ruckon.cfg), the hall of fame and the saved voice volume are\n"
+    "kept in $XDG_DATA_HOME/ruckon97 (by default ~/.local/share/ruckon97).\n"
+    "The settings file, $XDG_CONFIG_HOME/ruckon97/settings (by default\n"
+    "~/.config/ruckon97/settings), holds the host's settings and key bindings as\n"
+    "NAME = VALUE lines; the environment wins over it.\n"
     "See ruckon97(6) for the keys and the settings.\n";
 
 // The folder of this program by its real name: from /proc/self/exe, or where /proc is not
@@ -188,6 +189,11 @@ int main(int argc, char** argv)
     }
     if (o.action == Action::settings) {
         std::fputs(host::settings::report().c_str(), stdout);
+        if (const std::string file = host::settings::settings_file(); file.empty())
+            std::puts(
+                "No settings file: neither XDG_CONFIG_HOME nor HOME names an absolute folder.");
+        else if (access(file.c_str(), F_OK) != 0)
+            std::printf("No settings file: it would be %s.\n", file.c_str());
         return 0;
     }
     if (o.action == Action::version) {

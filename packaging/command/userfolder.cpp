@@ -131,11 +131,16 @@ std::string installed_tree_of(const std::string& folder, const std::string& inst
     for (const char* tree : {"lib", "games", "bin", "share/doc", "share/applications",
                              "share/metainfo", "share/man", "share/icons"})
         if (const std::string t = prefix + "/" + tree; is_within(folder, t)) return t;
-    const std::string share = prefix + "/share";
-    // A prefix of ~/.local installs beside the player's own data folder, ~/.local/share.
-    const bool players_own = !home.empty() && real_name(share) == real_name(home + "/.local/share");
-    if (is_within(folder, share) && !players_own) return share;
-    return "";
+    // Anywhere else under the prefix, the prefix itself included, is the install's too; but a
+    // prefix of ~/.local installs beside the player's own data folder, ~/.local/share, and a
+    // prefix above the home folder (/) leaves the home the player's.
+    const std::string top = prefix.empty() ? "/" : prefix;
+    if (!is_within(folder, top)) return "";
+    if (!home.empty() && is_within(folder, home + "/.local/share")) return "";
+    if (!home.empty() && is_within(home, top) && real_name(home) != real_name(top) &&
+        is_within(folder, home))
+        return "";
+    return top;
 }
 
 std::string not_the_players(const std::string& folder)

@@ -25,10 +25,11 @@ std::optional<std::string> make_user_folder(const std::string& folder);
 bool is_within(const std::string& inner, const std::string& outer);
 
 // The installed tree `folder` lies in, when it does: the installed game folder
-// (PREFIX/lib/ruckon97) and the rest of the install's own trees under the prefix (lib, games,
-// bin, share/doc, share/applications, share/metainfo, share/man, share/icons), and all of
-// PREFIX/share unless that is the player's own data folder (~/.local/share, for a prefix of
-// ~/.local). Empty when it lies in none.
+// (PREFIX/lib/ruckon97), the rest of the install's own trees under the prefix (lib, games, bin,
+// share/doc, share/applications, share/metainfo, share/man, share/icons), and anywhere else
+// under the prefix, the prefix itself included, but for the player's own data folder
+// (~/.local/share, for a prefix of ~/.local) and the home folder under a prefix above it.
+// Empty when it lies in none.
 std::string installed_tree_of(const std::string& folder, const std::string& installed,
                               const std::string& home);
 

@@ -98,6 +98,41 @@ check shot RUCKON_SHOTS . 0 "cannot write the shot $disk/./match"
 check WAV RUCKON_WAV music.wav 16 "cannot write $disk/music.wav"
 check trace RUCKON_TRACE match.trace 16 "$disk/match.trace: cannot write the trace"
 
+# A recording with no room even for its header leaves no empty file; one over an earlier
+# recording, on a disk without room for it, leaves the earlier one whole. Either way exit code 2,
+# one line, and nothing else on the disk.
+script=match.script
+for free in 0 16; do
+    for earlier in no yes; do
+        rm -f "$disk/filler" "$disk/old.rec"
+        [ "$earlier" = no ] || printf 'ruckon-recording 2\nthe earlier one\n' >"$disk/old.rec"
+        fill "$free"
+        code=$(run_game full env "RUCKON_RECORD=$disk/old.rec")
+        what="a recording with $free KiB free and $earlier earlier file"
+        [ "$code" -eq 2 ] || fail "$what: exit code $code: $(cat "$work/err")"
+        [ "$(grep -c . "$work/err")" -eq 1 ] || fail "$what: not one line: $(cat "$work/err")"
+        grep -q "$disk/old.rec: cannot write the recording" "$work/err" ||
+            fail "$what: the line does not name the recording: $(cat "$work/err")"
+        if [ "$earlier" = yes ]; then
+            [ "$(cat "$disk/old.rec")" = "$(printf 'ruckon-recording 2\nthe earlier one')" ] ||
+                fail "$what: the earlier recording was not kept whole"
+            [ "$(listing "$disk")" = old.rec ] || fail "$what: left on the disk: $(listing "$disk")"
+        else
+            [ -z "$(listing "$disk")" ] || fail "$what: left on the disk: $(listing "$disk")"
+        fi
+        echo "full disk: $what: exit code 2, one line, nothing left but the earlier file"
+    done
+done
+rm -f "$disk/old.rec"
+# With room, the new recording takes the earlier one's place whole, and no temporary is left.
+mkdir "$work/over"
+printf 'the earlier one\n' >"$work/over/old.rec"
+code=$(run_game room env "RUCKON_RECORD=$work/over/old.rec")
+[ "$code" -eq 0 ] || fail "a recording over an earlier one: exit code $code: $(cat "$work/err")"
+tail -n 1 "$work/over/old.rec" | grep -q '^check ' || fail "a recording over an earlier one: not whole"
+[ "$(ls -A "$work/over")" = old.rec ] || fail "a recording over an earlier one: left $(ls -A "$work/over")"
+echo "full disk: a recording over an earlier one, with room: replaced whole"
+
 # A trace appended to: the matches written before stay whole, this match's lines are taken out.
 fill 16
 printf 'match cpu=1\nend sc1=0 sc2=0 terminat=0\n' >"$disk/old.trace"

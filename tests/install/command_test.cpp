@@ -151,6 +151,16 @@ TEST_F(Command, SettingsShowsEachValueAndWhereItCameFrom)
                                     std::string("RUCKON_MOUSE = installed (the default)\n")})
         EXPECT_NE(out.find(says), std::string::npos) << says << "\n" << shown.out;
     EXPECT_FALSE(fs::exists(user_folder())) << "showing the settings makes no folder";
+    EXPECT_EQ(shown.out.find("No settings file"), std::string::npos) << "the lines name it";
+
+    // Without the file, the last line says where it would be; without a home, that there is none.
+    fs::remove(file);
+    const RunResult none = ruckon97({"--settings"}, {{"XDG_CONFIG_HOME", ""}});
+    EXPECT_EQ(none.code, 0) << none.err;
+    EXPECT_EQ(lines_of(none.out).back(), "No settings file: it would be " + file.string() + ".");
+    const RunResult homeless = ruckon97({"--settings"}, {{"XDG_CONFIG_HOME", ""}, {"HOME", "x"}});
+    EXPECT_EQ(lines_of(homeless.out).back(),
+              "No settings file: neither XDG_CONFIG_HOME nor HOME names an absolute folder.");
 
     write_file(file, "RUCKON_KEYS = w=up\nRUCKON_PAD = q=space\n");
     const RunResult bad = ruckon97({"--settings"}, {{"XDG_CONFIG_HOME", ""}});
@@ -361,6 +371,9 @@ TEST_F(Command, UserFoldersItCannotUse)
         {"the prefix's desktop entries", (tree / "usr/share/applications").string(),
          "lies in the installed game's tree"},
         {"the folder of the command", games.string(), "lies in the installed game's tree"},
+        {"the prefix itself", (tree / "usr").string(), "lies in the installed game's tree"},
+        {"a folder of the prefix's own", (tree / "usr/src").string(),
+         "lies in the installed game's tree"},
     };
     if (geteuid() == 0) {
         // Another user's folder, there already: the player's files would be theirs to read.
@@ -391,6 +404,29 @@ TEST_F(Command, UserFoldersItCannotUse)
     }
     if (geteuid() != 0)
         fs::permissions(home / "locked/ruckon97", fs::perms::owner_all, fs::perm_options::replace);
+}
+
+// Installed under ~/.local, the player's data folder ~/.local/share is still theirs; the rest of
+// the prefix is not.
+TEST_F(Command, AHomePrefixLeavesThePlayersDataFolder)
+{
+    const fs::path local = home / ".local";
+    fs::create_directories(local / "bin");
+    fs::create_directories(local / "lib/ruckon97");
+    fs::copy_file(COMMAND_PROGRAM, local / "bin/ruckon97");
+    fs::copy_file(SETUP_PROGRAM, local / "lib/ruckon97/setup");
+    fs::copy_file(RUN_PROGRAM, local / "lib/ruckon97/run");
+    const std::vector<std::string> argv = {(local / "bin/ruckon97").string(), "--setup", "00000"};
+    RunResult o = run(argv);
+    EXPECT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(read_file(user_folder() / "ruckon.cfg"), "00000\r\n");
+    o = run(argv, {{"XDG_DATA_HOME", local.string()}});
+    EXPECT_EQ(o.code, 2);
+    EXPECT_NE(o.err.find("the game folder " + (local / "ruckon97").string() +
+                         " lies in the installed game's tree " + local.string()),
+              std::string::npos)
+        << o.err;
+    EXPECT_FALSE(fs::exists(local / "ruckon97"));
 }
 
 TEST_F(Command, GameFolderMissingBesideTheCommand)

@@ -4,7 +4,10 @@
 //
 // The file's format, its reader and its writer are host/recording_file.h; this part hooks them
 // into the devices. Lines are written at every retrace, so a program that crashes leaves all it
-// saw up to its last frame (a file without its end and check lines).
+// saw up to its last frame (a file without its end and check lines). Over an earlier file the
+// recording is written beside it and takes its place at the end, so that one that cannot be
+// written whole leaves the earlier file; a failed new one is taken away. At the reader's cap the
+// recording stops, saying so, and the program goes on.
 //
 // A replay ends where the readings end: with the recorded exit code when the recording is whole
 // (a program ended from outside, by its window or a time limit, ends at the same reading). A

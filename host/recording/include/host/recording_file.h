@@ -144,6 +144,11 @@ Error load(const std::string& path, const Expected& expected, Recording& out);
 // Writes a recording into a descriptor, keeping the count and the hash as it goes. Readings are
 // kept until flush(), which writes them as lines (runs of equal readings and cycles of two to
 // four as one line each) and hands the text to the descriptor.
+//
+// A file is never written larger than the reader takes: the flush whose lines would take it past
+// max_file_bytes (less the room its end and check lines need) writes none of them, and from then
+// on the writer is `full()`: it writes nothing more, and finish() only closes the file, which
+// replays as far as it goes.
 class Writer {
 public:
     Writer() = default;
@@ -157,7 +162,10 @@ public:
     void add(const Reading& reading);
     std::size_t pending() const { return frame_.size(); }
     Error flush();
-    // Writes the end and check lines, syncs and closes the descriptor.
+    bool full() const { return full_; }
+    // The bytes handed to the descriptor so far.
+    std::uint64_t written() const { return written_; }
+    // Writes the end and check lines (none when full()), syncs and closes the descriptor.
     Error finish(std::int64_t frame, std::int64_t ns, int code);
     // Closes the descriptor without an end.
     void abandon();
@@ -172,7 +180,12 @@ private:
     std::vector<Reading> frame_;  // the readings since the last flush
     Reading last_[max_cycle];     // the last readings written, last_[total_ % max_cycle] oldest
     std::int64_t total_ = 0;
+    std::uint64_t written_ = 0;  // with what buffer_ holds
+    bool full_ = false;
 };
+
+// The room kept at the end of a file for its end and check lines.
+inline constexpr std::uint64_t end_lines_bytes = 128;
 
 // FNV-1a, 64 bits, carried on from `hash`.
 std::uint64_t fnv1a(std::uint64_t hash, std::string_view bytes);

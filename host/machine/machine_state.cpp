@@ -77,3 +77,37 @@ void MachineState::restore() const
 }
 
 }  // namespace host
+
+namespace host {
+
+bool MachineState::same_as(const MachineState& o) const
+{
+    const auto same_keys = [](const Keyboard& a, const Keyboard& b) {
+        if (a.data_port != b.data_port || a.port_read != b.port_read || a.shown_ns != b.shown_ns ||
+            a.queue.size() != b.queue.size() || a.waiting.size() != b.waiting.size() ||
+            std::memcmp(a.held, b.held, sizeof a.held))
+            return false;
+        for (std::size_t i = 0; i < a.queue.size(); ++i)
+            if (a.queue[i].chr != b.queue[i].chr || a.queue[i].scan != b.queue[i].scan)
+                return false;
+        for (std::size_t i = 0; i < a.waiting.size(); ++i)
+            if (a.waiting[i].code != b.waiting[i].code ||
+                a.waiting[i].arrived_ns != b.waiting[i].arrived_ns)
+                return false;
+        return true;
+    };
+    const MouseDriver &m = mouse_, &n = o.mouse_;
+    if (screen_ != o.screen_ || video_.mode != o.video_.mode ||
+        std::memcmp(video_.text.data(), o.video_.text.data(), sizeof video_.text) ||
+        std::memcmp(dac_.rgb, o.dac_.rgb, sizeof dac_.rgb) || !same_keys(keyboard_, o.keyboard_) ||
+        m.x != n.x || m.y != n.y || m.buttons != n.buttons || m.visibility != n.visibility ||
+        m.pressed_unread != n.pressed_unread || polls_ != o.polls_ ||
+        blocks_.size() != o.blocks_.size())
+        return false;
+    for (std::size_t i = 0; i < blocks_.size(); ++i)
+        if (blocks_[i].at != o.blocks_[i].at || blocks_[i].bytes != o.blocks_[i].bytes)
+            return false;
+    return true;
+}
+
+}  // namespace host

@@ -22,6 +22,8 @@ public:
     // Puts the state saved back; the whole screen counts as changed. The blocks kept must be the
     // ones that were kept when it was saved.
     void restore() const;
+    // The same picture, palette, devices' input state and blocks: what the program reads back.
+    bool same_as(const MachineState& other) const;
 
 private:
     struct Block {

@@ -1,5 +1,10 @@
 // One match: the set-up, the frame loop paced by the retrace, check_vals and the teardown.
+#include <type_traits>
+
 #include "match_state.h"
+
+// The frame loop keeps the match as bytes.
+static_assert(std::is_trivially_copyable_v<Match>);
 
 void Match::setup(const MatchSettings& settings)
 {
@@ -112,9 +117,9 @@ MatchResult play_match(const MatchSettings& settings)
     Match match;
     match.trace_open();
     match.setup(settings);
-    do {
-        match.frame();
-    } while (match.endprog != 1);
+    Frame_Loop(
+        &match, sizeof match, [](void* m) { static_cast<Match*>(m)->frame(); },
+        [](void* m) { return static_cast<Match*>(m)->endprog == 1; });
     match.teardown();
     match.trace_end();
     return {match.sc1, match.sc2, match.terminat};

@@ -1,5 +1,9 @@
 // Program start and end, run-time errors and the heap.
 #include <cstdio>
+#include <unordered_map>
+
+#include "host/machine_state.h"
+#include "kit_internal.h"
 
 #include "host/host.h"
 #include "host/settings.h"
@@ -32,16 +36,52 @@ void Run_Error(int code)
     dos::exit(code);
 }
 
+namespace {
+
+// The program's heap blocks with their sizes, for a frame loop that keeps them.
+struct TakenBlocks {
+    std::unordered_map<byte*, std::uint32_t> sizes;
+    bool kept = false;
+};
+
+TakenBlocks& taken_blocks()
+{
+    return dos::program_data<TakenBlocks>();
+}
+
+}  // namespace
+
 byte* Get_Mem(std::uint32_t size)
 {
     byte* block = dos::allocate(size);
     if (!block) Run_Error(203);
+    TakenBlocks& t = taken_blocks();
+    t.sizes[block] = size;
+    if (t.kept) host::keep_block(block, size);
     return block;
 }
 
 void Free_Mem(byte* block, std::uint32_t size)
 {
+    TakenBlocks& t = taken_blocks();
+    if (t.sizes.erase(block) != 0 && t.kept) host::forget_block(block);
     dos::release(block, size);
+}
+
+void kit::keep_program_memory()
+{
+    TakenBlocks& t = taken_blocks();
+    t.kept = true;
+    for (const auto& [block, size] : t.sizes) host::keep_block(block, size);
+    keep_palette(true);
+}
+
+void kit::forget_program_memory()
+{
+    TakenBlocks& t = taken_blocks();
+    t.kept = false;
+    for (const auto& [block, size] : t.sizes) host::forget_block(block);
+    keep_palette(false);
 }
 
 void Get_Time(word& hour, word& minute, word& second, word& sec100)

@@ -1,6 +1,7 @@
 // Palette control and fades. The kit keeps its own copy of the palette, so fades never read
 // the hardware.
 #include "host/dac.h"
+#include "host/machine_state.h"
 #include "host/ports.h"
 #include "kit_internal.h"
 #include "runtime/dos.h"
@@ -26,6 +27,14 @@ void step_toward(integer& value, integer target)
 }
 
 }  // namespace
+
+void kit::keep_palette(bool keep)
+{
+    if (keep)
+        host::keep_block(&palette(), sizeof(PaletteState));
+    else
+        host::forget_block(&palette());
+}
 
 void RGB(integer attr, integer red, integer green, integer blue)
 {

@@ -1,7 +1,10 @@
 // Screen, pixels, lines, block moves, BIOS text and timing.
 
+#include "host/frame_loop.h"
+#include "host/machine_state.h"
 #include "host/timing.h"
 #include "host/video.h"
+#include "kit_internal.h"
 #include "tarvo.h"
 
 void Screen(byte scrmod)
@@ -32,6 +35,27 @@ void Y_Line(integer xl, integer yl1, integer yl2, integer cl)
 void VRetrace()
 {
     host::wait_retrace();
+}
+
+void Frame_Loop(void* state, std::uint32_t size, void (*pass)(void*), bool (*ended)(void*))
+{
+    // The blocks are kept for the loop only; a program that ends inside it ends with them.
+    struct Kept {
+        void* state;
+        Kept(void* s, std::uint32_t n) : state(s)
+        {
+            host::keep_block(state, n);
+            kit::keep_program_memory();
+        }
+        ~Kept()
+        {
+            kit::forget_program_memory();
+            host::forget_block(state);
+        }
+        Kept(const Kept&) = delete;
+        Kept& operator=(const Kept&) = delete;
+    } kept(state, size);
+    host::run_frame_loop(pass, ended, state);
 }
 
 void Delay(word ms)

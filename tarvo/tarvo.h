@@ -108,6 +108,11 @@ inline void F_MoveRows(const void* source, void* dest, word width, word rows)
     host::mark_screen_bytes_changed(dest, static_cast<std::size_t>(rows - 1) * 320 + width);
 }
 void VRetrace();
+// The frame loop: pass(state) again and again until ended(state) says the loop ends after the
+// pass. `state` (`size` bytes, plain data), the program's heap blocks and the kit's copy of the
+// palette are what the passes change besides the devices: in a game on two machines the loop may
+// go back to an earlier pass and run on from there with them as they were.
+void Frame_Loop(void* state, std::uint32_t size, void (*pass)(void*), bool (*ended)(void*));
 void Delay(word ms);
 void Goto_XY(word x, word y);
 void Cur_Off();

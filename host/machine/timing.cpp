@@ -21,6 +21,7 @@ constexpr int free_polls = 8;
 struct Clock {
     int consecutive_polls = 0;
     std::int64_t last_present_ns = -1;
+    bool silent = false;
 };
 
 Clock& clock_state()
@@ -52,6 +53,7 @@ void present_crossed(std::int64_t t0_ns, std::int64_t t1_ns)
 {
     if (t1_ns <= t0_ns) return;
     if (next_retrace_after_ns(t0_ns) > t1_ns) return;
+    if (clock_state().silent) return;
     for (const std::vector<RetraceObserver>& step : observers().retrace)
         for (RetraceObserver observer : step) observer();
     frontend().present();
@@ -145,6 +147,26 @@ std::int64_t last_present_ns()
 void reset_clock()
 {
     clock_state() = Clock{};
+}
+
+int polls_since_wait()
+{
+    return clock_state().consecutive_polls;
+}
+
+void set_polls_since_wait(int polls)
+{
+    clock_state().consecutive_polls = polls;
+}
+
+void set_silent_retraces(bool silent)
+{
+    clock_state().silent = silent;
+}
+
+bool silent_retraces()
+{
+    return clock_state().silent;
 }
 
 const DeviceReset clock_reset{reset_clock};

@@ -43,6 +43,16 @@ std::int64_t last_present_ns();
 
 // The poll counter back to 0 and no present yet, as at power-on.
 void reset_clock();
+// The polls since the last wait, which decide when a run of polls yields; kept with the
+// machine's state.
+int polls_since_wait();
+void set_polls_since_wait(int polls);
+
+// While the program runs again over frames the player has already seen (a game on two machines
+// after a wrong guess of the other's input), the retraces that pass are silent: no observer of
+// theirs runs and nothing is presented. The screen's changed rows wait for the next present.
+void set_silent_retraces(bool silent);
+bool silent_retraces();
 
 // What the clock tells the parts above it. At every retrace start that passes while a program
 // waits, the observers of each step run, the steps in this order and each step's observers in

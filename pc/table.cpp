@@ -1,8 +1,6 @@
 // The PC's program table: every program of the game directory by its DOS name.
 #include "pc/table.h"
 
-#include <strings.h>
-
 #include "pc/entries.h"
 
 namespace pc {
@@ -15,11 +13,6 @@ constexpr host::Program table[] = {
     {"ruckon", ruckon_main},
 };
 
-bool same_name(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
 }  // namespace
 
 host::ProgramTable programs()
@@ -29,13 +22,7 @@ host::ProgramTable programs()
 
 const host::Program* program_named(std::string_view file_name)
 {
-    for (const host::Program& p : table) {
-        const std::string_view dos = p.name;
-        if (same_name(file_name, dos)) return &p;
-        const std::size_t dot = dos.rfind('.');
-        if (dot != std::string_view::npos && same_name(file_name, dos.substr(0, dot))) return &p;
-    }
-    return nullptr;
+    return host::find_program(table, file_name);
 }
 
 }  // namespace pc

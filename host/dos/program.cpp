@@ -38,27 +38,14 @@ Programs& programs()
     return p;
 }
 
-bool same_name(const std::string& a, const char* b)
+bool same_name(std::string_view a, std::string_view b)
 {
-    std::size_t i = 0;
-    for (; i < a.size() && b[i]; ++i)
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
         if (std::tolower(static_cast<unsigned char>(a[i])) !=
             std::tolower(static_cast<unsigned char>(b[i])))
             return false;
-    return i == a.size() && b[i] == '\0';
-}
-
-// The program of the table that a typed name stands for: its DOS name, regardless of case, or
-// that name without its extension, as COMMAND.COM finds INTRO for INTRO.EXE.
-const Program* find_program(const std::string& word)
-{
-    for (const Program& p : programs().table) {
-        if (same_name(word, p.name)) return &p;
-        const std::string full = p.name;
-        const std::size_t dot = full.rfind('.');
-        if (dot != std::string::npos && same_name(word, full.substr(0, dot).c_str())) return &p;
-    }
-    return nullptr;
+    return true;
 }
 
 // The program's file in the current folder or the installed one, found regardless of case.
@@ -132,6 +119,17 @@ const std::vector<ProgramEvents>& program_observers()
 }
 
 const OnRetrace resident_programs{RetraceStep::resident_programs, run_retrace_hooks};
+
+const Program* find_program(ProgramTable table, std::string_view word)
+{
+    for (const Program& p : table) {
+        const std::string_view dos = p.name;
+        if (same_name(word, dos)) return &p;
+        const std::size_t dot = dos.rfind('.');
+        if (dot != std::string_view::npos && same_name(word, dos.substr(0, dot))) return &p;
+    }
+    return nullptr;
+}
 
 ProgramFrame::~ProgramFrame()
 {
@@ -213,8 +211,9 @@ int exec(const std::string& line)
     const std::size_t end = line.find_first_of(" \t", start);
     const std::string word = line.substr(start, end == std::string::npos ? end : end - start);
     const std::string tail = end == std::string::npos ? "" : line.substr(end);
-    const Program* program =
-        word.find_first_of("/\\") == std::string::npos ? find_program(word) : nullptr;
+    const Program* program = word.find_first_of("/\\") == std::string::npos
+                                 ? find_program(programs().table, word)
+                                 : nullptr;
     if (!program || !program_file_exists(word)) {
         std::fputs("Bad command or file name\n", stdout);
         std::fflush(stdout);

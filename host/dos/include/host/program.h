@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <typeinfo>
 #include <vector>
 
@@ -28,6 +29,10 @@ using ProgramTable = std::span<const Program>;
 // returns the exit code for the process. Each program's main() returns its exit code, or
 // ends through host::exit_program anywhere below it.
 int start_pc(ProgramTable table, const char* name, int argc, char** argv);
+
+// The program of `table` that a typed name stands for: its DOS name, regardless of case, or that
+// name without its extension, as the command interpreter finds INTRO for INTRO.EXE; null for none.
+const Program* find_program(ProgramTable table, std::string_view word);
 
 // The table that EXEC finds programs in; start_pc sets it, a test of a program that EXECs may
 // give one of its own.

@@ -33,8 +33,12 @@
 #include "web_sound.h"
 
 // The page's side (host/web/page/ruckon.js): the picture, and the shot a script asks for.
-EM_JS(void, web_show_picture, (const std::uint8_t* rgba, int width, int height),
-      { Module.ruckonShow(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height); });
+// Only rows [first, end) changed since the last picture; the page copies and draws those.
+EM_JS(void, web_show_picture, (const std::uint8_t* rgba, int width, int height, int first, int end),
+      {
+          Module.ruckonShow(HEAPU8.subarray(rgba + first * width * 4, rgba + end * width * 4),
+                            width, height, first, end);
+      });
 EM_JS(void, web_take_shot, (const char* name), { Module.ruckonShot(UTF8ToString(name)); });
 EM_JS(void, web_first_picture, (bool text), {
     if (Module.ruckonFirstPicture) Module.ruckonFirstPicture(text);
@@ -74,7 +78,21 @@ public:
         presenter_.set_colour_map(to_canvas, nullptr);
         pixels_.resize(std::size_t(text_dots_wide) * text_dots_high);
         if (!virtual_clock_) listen();
+        the_frontend = this;
     }
+
+    ~WebFrontend() override { the_frontend = nullptr; }
+
+    // A key of the page's own (its on-screen keys and buttons): pressed now, let go a tenth of
+    // a second later, as a finger types it.
+    void tap_key(std::uint8_t code)
+    {
+        press_key(code);
+        give_later(emscripten_get_now() + key_held_ms, {input_tap::Input::Kind::up, code});
+        present_text();
+    }
+
+    static WebFrontend* the_frontend;
 
     // On the virtual clock each program counts from its own start, and so do its events and its
     // time limit, as on the headless host (program_clocks.h).
@@ -138,6 +156,7 @@ public:
     void present() override
     {
         web_retrace();
+        steer_by_keys();
         show_changes();
     }
 
@@ -196,6 +215,7 @@ private:
     void take_input()
     {
         poll_gamepads();
+        give_due();
         present_text();
     }
 
@@ -235,7 +255,15 @@ private:
         const int width = presenter_.width(), height = presenter_.height();
         for (int y = 0; y < height; ++y)
             if (presenter_.row_changed(y)) presenter_.compose(y, pixels_.data() + y * width);
-        web_show_picture(reinterpret_cast<const std::uint8_t*>(pixels_.data()), width, height);
+        int first = height, end = 0;
+        for (int y = 0; y < height; ++y)
+            if (presenter_.row_changed(y)) {
+                first = std::min(first, y);
+                end = y + 1;
+            }
+        if (first >= end) return;
+        web_show_picture(reinterpret_cast<const std::uint8_t*>(pixels_.data()), width, height,
+                         first, end);
         // The first picture, and the first of mode 19 (the intro's).
         if (!shown_once_[presenter_.text()]) {
             shown_once_[presenter_.text()] = true;
@@ -260,6 +288,10 @@ private:
         emscripten_set_mousemove_callback("#screen", this, true, on_mouse);
         emscripten_set_mousedown_callback("#screen", this, true, on_mouse);
         emscripten_set_mouseup_callback("#screen", this, true, on_mouse);
+        emscripten_set_touchstart_callback("#screen", this, true, on_touch);
+        emscripten_set_touchmove_callback("#screen", this, true, on_touch);
+        emscripten_set_touchend_callback("#screen", this, true, on_touch);
+        emscripten_set_touchcancel_callback("#screen", this, true, on_touch);
         emscripten_set_blur_callback(window, this, true, on_blur);
         emscripten_set_visibilitychange_callback(this, true, on_visibility);
         EmscriptenVisibilityChangeEvent state{};
@@ -306,6 +338,155 @@ private:
             mouse_place(x, y);
         }
         return true;
+    }
+
+    // ---- touch ----
+    //
+    // Outside a match a finger is the mouse: the pointer goes where it touches, and a tap is a
+    // click of the left button there, held down long enough for a loop that looks once a retrace
+    // (the pointer is placed first, so the line under it is the one the click chooses). In a
+    // match each half of the picture steers the paddle on its side with the device the match
+    // gives that player: the mouse follows the finger's row; on the keyboard's side the finger's
+    // motion holds Up or Down for as many retraces as its rows take.
+
+    // Inputs given later, at a time of the page's clock (ms).
+    struct Timed {
+        double at_ms;
+        input_tap::Input input;
+    };
+
+    void give_later(double at_ms, const input_tap::Input& input)
+    {
+        timed_.push_back({at_ms, input});
+    }
+
+    void give_due()
+    {
+        const double now = emscripten_get_now();
+        for (std::size_t i = 0; i < timed_.size();) {
+            if (timed_[i].at_ms <= now) {
+                input_tap::deliver(timed_[i].input);
+                timed_.erase(timed_.begin() + static_cast<std::ptrdiff_t>(i));
+            } else {
+                ++i;
+            }
+        }
+    }
+
+    // The device that steers the paddle on side 1 (left) or 2 (right) in a match, or none.
+    static input_tap::PlayerTwo side_device(int side)
+    {
+        using input_tap::PlayerTwo;
+        const PlayerTwo two = input_tap::player_two();
+        if (two == PlayerTwo::none || side == 2) return two;
+        return two == PlayerTwo::mouse ? PlayerTwo::keyboard : PlayerTwo::mouse;
+    }
+
+    struct Finger {
+        long id = -1;
+        int side = 0;    // 0 outside a match
+        double row = 0;  // the finger's row on the screen, 0 to 200
+        bool clicked = false;
+        double down_ms = 0;  // when its click goes down
+    };
+
+    Finger* finger(long id, bool make)
+    {
+        for (Finger& f : fingers_)
+            if (f.id == id) return &f;
+        if (!make) return nullptr;
+        for (Finger& f : fingers_)
+            if (f.id < 0) {
+                f = Finger{};
+                f.id = id;
+                return &f;
+            }
+        return nullptr;
+    }
+
+    void place_at(double fx, double fy)
+    {
+        const MouseDriver& m = mouse();
+        const int x =
+            std::clamp(static_cast<int>(fx * (m.max_x - m.min_x + 1)) + m.min_x, m.min_x, m.max_x);
+        const int y =
+            std::clamp(static_cast<int>(fy * (m.max_y - m.min_y + 1)) + m.min_y, m.min_y, m.max_y);
+        mouse_place(x, y);
+    }
+
+    static EM_BOOL on_touch(int type, const EmscriptenTouchEvent* e, void* self)
+    {
+        auto* fe = static_cast<WebFrontend*>(self);
+        double css_w = 0, css_h = 0;
+        emscripten_get_element_css_size("#screen", &css_w, &css_h);
+        if (css_w <= 0 || css_h <= 0) return true;
+        const double now = emscripten_get_now();
+        for (int i = 0; i < e->numTouches; ++i) {
+            const EmscriptenTouchPoint& t = e->touches[i];
+            if (!t.isChanged) continue;
+            const double fx = std::clamp(t.targetX / css_w, 0.0, 1.0);
+            const double fy = std::clamp(t.targetY / css_h, 0.0, 1.0);
+            fe->touch(type, t.identifier, fx, fy, now);
+        }
+        // Taken: no mouse events follow a touch, and no scroll or zoom.
+        return true;
+    }
+
+    void touch(int type, long id, double fx, double fy, double now)
+    {
+        using input_tap::Input;
+        using input_tap::PlayerTwo;
+        const bool ends = type == EMSCRIPTEN_EVENT_TOUCHEND || type == EMSCRIPTEN_EVENT_TOUCHCANCEL;
+        Finger* f = finger(id, type == EMSCRIPTEN_EVENT_TOUCHSTART);
+        if (!f) return;
+        if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
+            f->side = input_tap::player_two() == PlayerTwo::none ? 0 : (fx < 0.5 ? 1 : 2);
+            f->row = fy * screen_height;
+        }
+        const PlayerTwo device = f->side ? side_device(f->side) : PlayerTwo::none;
+        if (device == PlayerTwo::keyboard) {
+            // The rows the finger moved are owed to that side's paddle.
+            const double row = fy * screen_height;
+            owed_rows_[f->side - 1] += row - f->row;
+            f->row = row;
+        } else if (!ends || type == EMSCRIPTEN_EVENT_TOUCHEND) {
+            place_at(fx, fy);
+        }
+        if (!f->side && type == EMSCRIPTEN_EVENT_TOUCHSTART) {
+            f->clicked = true;
+            f->down_ms = now + click_after_ms;
+            give_later(f->down_ms, Input{Input::Kind::button, 0, 1});
+        }
+        if (ends) {
+            if (f->clicked)
+                give_later(std::max(now, f->down_ms + click_held_ms),
+                           Input{Input::Kind::button, 0, 0});
+            f->id = -1;
+        }
+    }
+
+    // Once a retrace: each keyboard side holds Up or Down while its finger's rows are owed.
+    void steer_by_keys()
+    {
+        give_due();
+        for (int side = 1; side <= 2; ++side) {
+            double& owed = owed_rows_[side - 1];
+            std::uint8_t& held = steer_key_[side - 1];
+            std::uint8_t want = 0;
+            if (side_device(side) == input_tap::PlayerTwo::keyboard) {
+                if (owed <= -rows_per_key / 2) want = scancode::up;
+                if (owed >= rows_per_key / 2) want = scancode::down;
+            } else {
+                owed = 0;
+            }
+            if (want) {
+                key_down(want);
+                owed += want == scancode::up ? rows_per_key : -rows_per_key;
+            } else if (held) {
+                key_up(held);
+            }
+            held = want;
+        }
     }
 
     static EM_BOOL on_blur(int, const EmscriptenFocusEvent*, void*)
@@ -376,6 +557,17 @@ private:
         pad.stick_key = 0;
     }
 
+    // A click of a tap goes down this long after the finger (the pointer is seen there first)
+    // and is held at least this long.
+    static constexpr double click_after_ms = 40;
+    static constexpr double click_held_ms = 60;
+    static constexpr double key_held_ms = 100;
+    // The rows a held arrow moves the paddle's aim in a retrace, at the least keyboard speed.
+    static constexpr double rows_per_key = 6;
+    std::vector<Timed> timed_;
+    Finger fingers_[10];
+    double owed_rows_[2]{};
+    std::uint8_t steer_key_[2]{};
     bool virtual_clock_ = false;
     double clock_s_ = 0;
     ScriptedRun run_;
@@ -389,6 +581,8 @@ private:
     Pad pads_[max_pads];
 };
 
+WebFrontend* WebFrontend::the_frontend = nullptr;
+
 }  // namespace
 
 std::unique_ptr<Frontend> make_web_frontend()
@@ -397,6 +591,13 @@ std::unique_ptr<Frontend> make_web_frontend()
 }
 
 }  // namespace host
+
+// The page's on-screen keys and buttons: the key with this make code, tapped.
+extern "C" EMSCRIPTEN_KEEPALIVE void ruckon_tap_key(int make_code)
+{
+    if (host::WebFrontend::the_frontend && make_code > 0 && make_code < 0x80)
+        host::WebFrontend::the_frontend->tap_key(static_cast<std::uint8_t>(make_code));
+}
 
 // For the page's tests and bench, called from the page while the program sleeps: the text screen's
 // characters, 25 lines of UTF-8, and the heap the programs hold.

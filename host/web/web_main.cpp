@@ -1,12 +1,23 @@
 // The page's process: the PC with every program of the game directory, started as the game's
-// command starts it: SETUP first while there are no sound settings that run can use, then run.
+// command starts it, except that a first visit does not stop at SETUP: while there are no sound
+// settings that run can use, SETUP writes the ones its questions offer (what Enter at each of
+// them takes) and run starts. SETUP asks its questions when the page asks for it
+// (RUCKON_PAGE_SETUP, the page's button).
+#include <emscripten.h>
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/files.h"
 #include "host/program.h"
+#include "padhiscr.h"
 #include "pc/table.h"
+#include "settings.h"
 
 namespace {
 
@@ -14,12 +25,88 @@ namespace {
 // game directory and ends with the code of the last.
 int page_main(int, char**)
 {
-    if (!host::files::usable_settings("ruckon.cfg"))
+    // The page's C library starts with a mask of 0777, and SETUP given its settings writes
+    // ruckon.cfg before any front end has set the PC's.
+    umask(022);
+    const char* asked = std::getenv("RUCKON_PAGE_SETUP");
+    if (asked && *asked) {
         if (const int code = host::exec("SETUP")) return code;
+    } else if (!host::files::usable_settings("ruckon.cfg")) {
+        if (const int code = host::exec("SETUP " + setup::current_or_usual())) return code;
+    }
     return host::exec("run");
 }
 
+// The most a table the game writes can hold: ten names of 9 characters and ten scores of 7,
+// each line ended by CR LF.
+constexpr int hiscores_cap = padhiscr::entries * (padhiscr::name_chars + padhiscr::score_chars + 4);
+
+bool name_char(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || c == ' ' || c == '-' || c == '.' || c == 143 || c == 142 ||
+           c == 153 || (c >= 91 && c <= 96);
+}
+
 }  // namespace
+
+// The page's uploads are checked before they are stored: the page writes the first bytes of the
+// file into /upload and gives its whole size; null when the file would be taken, else the reason
+// in words (UTF-8), for the page to show.
+namespace {
+
+std::string why;
+
+std::string uploaded(double size, double cap)
+{
+    if (size > cap) return {};
+    std::ifstream in("/upload", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+const char* refused(std::string reason)
+{
+    why = std::move(reason);
+    return why.c_str();
+}
+
+}  // namespace
+
+// hiscores.dat: the game's reader reads it into its table, and the table written back must be
+// the file itself (names of the characters the name entry types, scores of seven digits), no
+// longer than the game ever writes it.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* ruckon_refuse_hiscores(double size)
+{
+    if (size > hiscores_cap)
+        return refused("it is " + std::to_string(static_cast<long long>(size)) +
+                       " bytes, and the game's table is at most " + std::to_string(hiscores_cap));
+    const std::string text = uploaded(size, hiscores_cap);
+    // As the game writes it: 20 lines ended by CR LF, names of at most 9 of the characters the
+    // name entry types, scores of 7 digits; and the game's reader reads those very lines.
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    for (std::size_t end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+        lines.push_back(text.substr(at, end - at));
+    bool fits = at == text.size() && lines.size() == 2 * padhiscr::entries;
+    byte na[padhiscr::namepnt_bytes]{}, sc[padhiscr::scrpnt_bytes]{};
+    padhiscr::Hall hall;
+    hall.na = na;
+    hall.sc = sc;
+    padhiscr::read_text(hall, text);
+    for (int k = 1; fits && k <= padhiscr::entries; ++k) {
+        const std::string& name = lines[2 * (k - 1)];
+        const std::string& score = lines[2 * k - 1];
+        fits = name.size() <= padhiscr::name_chars && score.size() == padhiscr::score_chars &&
+               score.find_first_not_of("0123456789") == std::string::npos &&
+               padhiscr::get_sc(hall, k) == score &&
+               padhiscr::get_na(hall, k).compare(0, name.size(), name) == 0;
+        for (const char c : name)
+            if (!name_char(static_cast<unsigned char>(c))) fits = false;
+    }
+    if (!fits)
+        return refused(
+            "it is not a hall of fame as the game writes it (20 lines: names and 7-digit scores)");
+    return nullptr;
+}
 
 int main(int argc, char** argv)
 {

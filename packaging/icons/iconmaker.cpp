@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -152,21 +154,33 @@ bool write_svg(const std::string& path)
 
 }  // namespace
 
+// iconmaker OUT_DIR draws the theme's sizes and the scalable picture; iconmaker OUT_DIR SIZE...
+// draws only those sizes (the page's app icons).
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: iconmaker OUT_DIR\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: iconmaker OUT_DIR [SIZE...]\n");
         return 2;
     }
     const std::string out = argv[1];
-    for (const int size : sizes) {
+    std::vector<int> chosen(std::begin(sizes), std::end(sizes));
+    if (argc > 2) chosen.clear();
+    for (int i = 2; i < argc; ++i) {
+        const int size = std::atoi(argv[i]);
+        if (size < 16 || size > 1024) {
+            std::fprintf(stderr, "iconmaker: a size is 16 to 1024 pixels, not '%s'\n", argv[i]);
+            return 2;
+        }
+        chosen.push_back(size);
+    }
+    for (const int size : chosen) {
         const std::string path = out + "/ruckon97-" + std::to_string(size) + ".png";
         if (!host::write_png_with_alpha(path, draw(size).data(), size, size)) {
             std::fprintf(stderr, "iconmaker: cannot write %s\n", path.c_str());
             return 1;
         }
     }
-    if (!write_svg(out + "/ruckon97.svg")) {
+    if (argc == 2 && !write_svg(out + "/ruckon97.svg")) {
         std::fprintf(stderr, "iconmaker: cannot write %s/ruckon97.svg\n", out.c_str());
         return 1;
     }

@@ -29,8 +29,8 @@ GAME = os.path.join(BUILD, 'ruckon')
 CHROMEDRIVER = '/usr/bin/chromedriver'
 PROFILE = tempfile.mkdtemp(prefix='ruckon-web-home-')
 
-# SETUP's five questions at a first visit, each answered with Enter (the usual settings). The
-# last is let go at once: a key still down when SETUP ends would be down in run and the game.
+# SETUP's five questions when the page asks for them (?setup), each answered with Enter (the usual
+# settings); a first visit without it writes the same settings without asking. The last is let go at once: a key still down when SETUP ends would be down in run and the game.
 SETUP_KEYS = ''.join(f'setup: {t} key 28 down\nsetup: {t + (40 if t < 1300 else 0)} key 28 up\n'
                      for t in (500, 700, 900, 1100, 1300))
 # What SETUP writes for the usual settings: SoundBlaster 16, 220h, IRQ 5, DMA 1, 44100 Hz.
@@ -265,7 +265,7 @@ class PageTest(unittest.TestCase):
     def test_the_first_visit_runs_the_whole_launch_as_the_headless_host(self):
         script = session_script()
         self.server.add('session.script', script)
-        self.load('?fresh&script=session.script')
+        self.load('?fresh&setup&script=session.script')
         wait_for(self.driver, 'ruckon.exitCode !== null', 120)
         self.assertEqual(self.driver.execute_script('return ruckon.exitCode'), 0)
         # SETUP, answered with Enter, wrote the usual settings as the native SETUP writes them.
@@ -308,13 +308,9 @@ class PageTest(unittest.TestCase):
         damaged = b'DAMAGED\r\n\x00\xff' + b'9' * 40 + b'\r\nzz'
         self.server.add('table.script', TABLE_SCRIPT)
         expected, _, _ = native_run(TABLE_SCRIPT, hiscores=damaged)
-        # Put there as a player would: with the page's upload button.
+        # Left there, as by an older game (the upload button refuses it).
         self.load_with_settings('')
-        upload = os.path.join(tempfile.mkdtemp(dir=PROFILE), 'hiscores.dat')
-        with open(upload, 'wb') as f:
-            f.write(damaged)
-        self.driver.find_element('id', 'put-hiscores').send_keys(upload)
-        wait_for(self.driver, 'ruckon.stored && ruckon.stored("hiscores.dat")', 10)
+        write_stored(self.driver, 'hiscores.dat', damaged)
         self.load('?script=table.script')
         self.assertEqual(read_stored(self.driver, 'hiscores.dat'), damaged)
         wait_for(self.driver, 'ruckon.shots.table', 60)
@@ -345,7 +341,7 @@ class PageTest(unittest.TestCase):
                 ActionChains(self.driver).key_down(key).pause(0.1).key_up(key).perform()
                 time.sleep(0.3)
 
-        self.load('?fresh')
+        self.load('?fresh&setup')
         wait_for(self.driver, 'ruckon.firstPictureMs !== null', 30)
         self.assertIn('Choose the sound card', self.screen_text())
         self.driver.find_element('id', 'screen').click()
@@ -456,6 +452,141 @@ class PageTest(unittest.TestCase):
         print(f'page: {rate:.2f} frames a second over {(after[1] - before[1]) / 1000:.1f} s')
         self.assertAlmostEqual(rate, 70.086, delta=1.0)
 
+    def test_a_first_visit_goes_straight_to_run_with_the_settings_setup_offers(self):
+        self.server.add('straight.script', 'setup: 100 shot setup\nrun: 300 shot report\n')
+        self.load('?fresh&script=straight.script')
+        wait_for(self.driver, 'ruckon.shots.report', 30)
+        self.assertNotIn('setup', self.driver.execute_script('return Object.keys(ruckon.shots)'))
+        self.assertEqual(read_stored(self.driver, 'ruckon.cfg'), native_setup(USUAL_SETTINGS))
+        expected, _, _ = native_run('run: 300 shot report\n')
+        self.assert_shot('report', expected)
+
+    def test_the_page_keeps_fullscreen_keys_from_the_game(self):
+        from selenium.webdriver.common.action_chains import ActionChains
+        from selenium.webdriver.common.keys import Keys
+        self.load_with_settings('')
+        # A listener after the page's on the window sees what the game's listener would see.
+        self.driver.execute_script(
+            'window.seen = []; window.addEventListener("keydown", (e) => seen.push(e.code));')
+        self.driver.find_element('id', 'screen').click()
+        ActionChains(self.driver).key_down(Keys.ALT).send_keys(Keys.ENTER).key_up(Keys.ALT) \
+            .send_keys(Keys.F11).perform()
+        time.sleep(0.3)
+        seen = self.driver.execute_script('return seen')
+        self.assertNotIn('Enter', seen)
+        self.assertNotIn('F11', seen)
+        self.assertEqual(self.driver.execute_script('return ruckon.fullscreenToggles'), 2)
+
+    def test_damaged_storage_is_set_aside_and_fresh_always_starts_fresh(self):
+        self.load('?fresh')
+        write_stored(self.driver, 'ruckon.cfg', USUAL_SETTINGS.encode())
+        write_stored(self.driver, 'hiscores.dat', HISCORES)
+        self.driver.execute_async_script(
+            'const done = arguments[arguments.length - 1];'
+            'FS.mkdir("/player/voice.vol"); FS.writeFile("/player/voice.vol/x", "x");'
+            'FS.syncfs(false, () => done());')
+        self.load('')
+        log = self.driver.execute_script('return document.getElementById("terminal").textContent')
+        self.assertIn('voice.vol', log)
+        self.assertIn('set aside as damaged-voice.vol', log)
+        self.assertEqual(read_stored(self.driver, 'hiscores.dat'), HISCORES)
+        self.assertEqual(read_stored(self.driver, 'ruckon.cfg'), USUAL_SETTINGS.encode())
+        # A folder left in the storage does not stop a fresh start.
+        self.driver.execute_async_script(
+            'const done = arguments[arguments.length - 1];'
+            'try { FS.unlink("/player/voice.vol"); } catch (e) {}'
+            'FS.mkdir("/player/voice.vol"); FS.syncfs(false, () => done());')
+        self.load('?fresh')
+        wait_for(self.driver, 'ruckon.firstPictureMs !== null', 30)
+        kept = self.driver.execute_script('return FS.readdir("/player")')
+        self.assertIn('ruckon.cfg', kept)
+        for name in kept:
+            self.assertFalse(name == 'hiscores.dat' or name.startswith('damaged-'), kept)
+        self.assertFalse(self.driver.execute_script(
+            'return FS.analyzePath("/player/voice.vol").exists && '
+            'FS.isDir(FS.lstat("/player/voice.vol").mode)'))
+
+    def test_uploads_the_game_would_not_write_are_refused_and_change_nothing(self):
+        self.load_with_settings('')
+        write_stored(self.driver, 'hiscores.dat', HISCORES)
+        folder = tempfile.mkdtemp(dir=PROFILE)
+        big = os.path.join(folder, 'big', 'hiscores.dat')
+        os.makedirs(os.path.dirname(big))
+        with open(big, 'wb') as f:
+            f.truncate(200 * 1000 * 1000)
+        crafted = os.path.join(folder, 'hiscores.dat')
+        with open(crafted, 'wb') as f:
+            f.write(HISCORES.replace(b'0001250', b'12x4567'))
+        cases = [(big, '200000000 bytes'), (crafted, 'not a hall of fame')]
+        for n, (path, reason) in enumerate(cases, 1):
+            with self.subTest(reason=reason):
+                self.driver.find_element('id', 'put-hiscores').send_keys(path)
+                wait_for(self.driver, f'ruckon.refusals === {n}', 10)
+                self.assertIn(reason, self.driver.find_element('id', 'note').text)
+                self.assertEqual(read_stored(self.driver, 'hiscores.dat'), HISCORES)
+        # One the game writes is taken.
+        good = os.path.join(folder, 'good', 'hiscores.dat')
+        os.makedirs(os.path.dirname(good))
+        with open(good, 'wb') as f:
+            f.write(HISCORES.replace(b'ACE      ', b'ZED      '))
+        self.driver.find_element('id', 'put-hiscores').send_keys(good)
+        wait_for(self.driver, 'ruckon.stored("hiscores.dat")', 10)
+        self.assertIn(b'ZED', read_stored(self.driver, 'hiscores.dat'))
+
+
+# The table the game writes after its first entry: ACE with 1250 points.
+HISCORES = b'ACE      \r\n0001250\r\n' + b'        \r\n0000000\r\n' * 9
+
+VIEWPORTS = [(390, 844), (844, 390), (768, 1024), (1280, 800), (1920, 1080)]
+
+
+class PhoneTest(unittest.TestCase):
+    """The page as a phone or a tablet shows it: its screen's size and touch alone."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = Server()
+        cls.driver = browser()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.quit()
+        cls.server.close()
+
+    def emulate(self, width, height):
+        self.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
+            'width': width, 'height': height, 'deviceScaleFactor': 1, 'mobile': True})
+        self.driver.execute_cdp_cmd('Emulation.setTouchEmulationEnabled',
+                                    {'enabled': True, 'maxTouchPoints': 1})
+
+    def test_the_picture_is_the_largest_4_3_at_every_screen_without_sideways_scroll(self):
+        for width, height in VIEWPORTS:
+            with self.subTest(viewport=f'{width}x{height}'):
+                self.emulate(width, height)
+                self.driver.get(self.server.url)
+                wait_for(self.driver, 'window.ruckon && ruckon.started', 30)
+                w, h, inner, scroll = self.driver.execute_script(
+                    'const r = document.getElementById("screen").getBoundingClientRect();'
+                    'return [r.width, r.height, innerWidth, document.documentElement.scrollWidth]')
+                self.assertAlmostEqual(w / h, 4 / 3, delta=0.01)
+                largest = min(width, height * 4 / 3)
+                self.assertGreaterEqual(w, 0.9 * largest, f'{w}x{h} in {width}x{height}')
+                self.assertLessEqual(scroll, inner)
+
+    def test_chrome_can_install_the_page_and_it_starts_offline_after_one_visit(self):
+        server = Server()
+        try:
+            self.driver.get(server.url)
+            wait_for(self.driver, 'window.ruckon && ruckon.started', 30)
+            wait_for(self.driver, 'ruckon.offlineReady', 30)
+            errors = self.driver.execute_cdp_cmd('Page.getInstallabilityErrors', {})
+            self.assertEqual(errors.get('installabilityErrors'), [])
+            url = server.url
+        finally:
+            server.close()
+        self.driver.get(url + '?offline')
+        wait_for(self.driver, 'window.ruckon && ruckon.firstPictureMs !== null', 30)
+
 
 def run_tests():
     if not os.path.exists(os.path.join(WEB, 'ruckon.wasm')):
@@ -472,7 +603,8 @@ def run_tests():
     except ImportError:
         print('SKIPPED: python3-selenium is not installed')
         return SKIP
-    suite = unittest.defaultTestLoader.loadTestsFromTestCase(PageTest)
+    suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(case)
+                               for case in (PageTest, PhoneTest))
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     return 0 if result.wasSuccessful() else 1
 

@@ -23,7 +23,7 @@ const terminal = document.getElementById('terminal');
 // What the tests read: the shots a script asks for, the retraces shown, the times of the first
 // picture and of the first in mode 19 (the intro's), the text screen, the programs' heap.
 const ruckon = window.ruckon = {
-  shots: {}, frames: 0, firstPictureMs: null, introPictureMs: null, exitCode: null,
+  shots: {}, frames: 0, draws: 0, firstPictureMs: null, introPictureMs: null, exitCode: null,
   started: false, audio: null, analyser: null,
   screenText: () => UTF8ToString(Module._ruckon_screen_text()),
   heapBytes: () => Module._ruckon_heap_bytes(),
@@ -39,23 +39,134 @@ function fail(text) {
   canvas.style.visibility = 'hidden';
 }
 
-// The largest integer scale of 320x240 that fits, or a smaller fraction on a small screen.
+// The picture is the largest 4:3 that fits the stage, at a whole-number scale of 320x240 where
+// that fills at least nine tenths of it, smoothly fitted otherwise (`?scale=fill` always fits,
+// `?scale=integer` always takes the whole number). The bar goes beside the picture where that
+// leaves the picture more room than under it.
+const scaleChoice = params.get('scale');
+function pictureScale(w, h) {
+  const fits = Math.min(w / 320, h / 240);
+  const whole = Math.floor(fits);
+  // Nine tenths of the largest 4:3 of the whole viewport, with a pixel to spare.
+  const largest = Math.min(innerWidth / 320, innerHeight / 240);
+  const fills = 320 * whole >= 0.9 * 320 * largest + 1;
+  if (whole >= 1 && (scaleChoice === 'integer' || (scaleChoice !== 'fill' && fills)))
+    return { k: whole, sharp: true, fits };
+  return { k: fits, sharp: false, fits };
+}
 function fit() {
-  const stage = canvas.parentElement;
-  const w = stage.clientWidth, h = stage.clientHeight;
-  let k = Math.floor(Math.min(w / 320, h / 240));
-  if (params.get('scale') === 'fill' || k < 1) k = Math.min(w / 320, h / 240);
-  canvas.style.width = Math.floor(320 * k) + 'px';
-  canvas.style.height = Math.floor(240 * k) + 'px';
+  const stage = document.getElementById('stage');
+  let best = null;
+  for (const side of [false, true]) {
+    document.body.classList.toggle('side', side);
+    const scale = pictureScale(stage.clientWidth, stage.clientHeight);
+    if (!best || scale.fits > best.fits) best = Object.assign({ side }, scale);
+  }
+  document.body.classList.toggle('side', best.side);
+  canvas.style.width = Math.floor(320 * best.k) + 'px';
+  canvas.style.height = Math.floor(240 * best.k) + 'px';
+  canvas.classList.toggle('sharp', best.sharp);
 }
 window.addEventListener('resize', fit);
+if (window.visualViewport) window.visualViewport.addEventListener('resize', fit);
+document.addEventListener('fullscreenchange', fit);
 // The right button is the game's, not the browser's menu.
 canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+
+// Fullscreen: the button, F11 and Alt+Enter, all the page's own: the game never sees them.
+ruckon.fullscreenToggles = 0;
+function toggleFullscreen() {
+  ++ruckon.fullscreenToggles;
+  const page = document.documentElement;
+  if (document.fullscreenElement) {
+    document.exitFullscreen().catch(() => {});
+  } else if (page.requestFullscreen) {
+    page.requestFullscreen().catch((e) => note('Fullscreen is not available here: ' + e.message));
+  } else {
+    note('This browser has no fullscreen for a page.');
+  }
+}
+function fullscreenKey(event) {
+  return event.key === 'F11' || (event.altKey && (event.code === 'Enter' || event.code === 'NumpadEnter'));
+}
+for (const type of ['keydown', 'keyup']) {
+  window.addEventListener(type, (event) => {
+    if (!fullscreenKey(event)) return;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+    if (type === 'keydown' && !event.repeat) toggleFullscreen();
+  }, true);
+}
+document.getElementById('fullscreen').onclick = toggleFullscreen;
+
+function note(text) {
+  document.getElementById('note').textContent = text;
+}
+
+// ---- keys by touch ----
+
+// A key of the page's own goes to the game as the PC's key with that make code, tapped.
+function tapKey(code) {
+  if (ruckon.started && ruckon.exitCode === null) Module._ruckon_tap_key(code);
+  canvas.focus({ preventScroll: true });
+}
+// The on-screen keyboard: what SETUP and the name entry need, by set-1 make codes.
+const keyRows = [
+  [['1', 2], ['2', 3], ['3', 4], ['4', 5], ['5', 6], ['6', 7], ['7', 8], ['8', 9], ['9', 10],
+   ['0', 11]],
+  [['Q', 16], ['W', 17], ['E', 18], ['R', 19], ['T', 20], ['Y', 21], ['U', 22], ['I', 23],
+   ['O', 24], ['P', 25]],
+  [['A', 30], ['S', 31], ['D', 32], ['F', 33], ['G', 34], ['H', 35], ['J', 36], ['K', 37],
+   ['L', 38], ['-', 12]],
+  [['Z', 44], ['X', 45], ['C', 46], ['V', 47], ['B', 48], ['N', 49], ['M', 50], ['.', 52],
+   ['\u2191', 72], ['\u2193', 80]],
+  [['Esc', 1, 'wide'], ['Space', 57, 'wide'], ['\u232b', 14, 'wide'], ['Enter', 28, 'wide'],
+   ['\u2190', 75], ['\u2192', 77]],
+];
+const keys = document.getElementById('keys');
+for (const row of keyRows) {
+  for (const [label, code, wide] of row) {
+    const key = document.createElement('button');
+    key.type = 'button';
+    key.textContent = label;
+    key.dataset.code = code;
+    if (wide) key.className = 'wide';
+    key.onclick = () => tapKey(code);
+    keys.appendChild(key);
+  }
+}
+const showKeys = document.getElementById('show-keys');
+showKeys.onclick = () => {
+  keys.hidden = !keys.hidden;
+  showKeys.setAttribute('aria-pressed', String(!keys.hidden));
+  fit();
+};
+document.getElementById('tap-esc').onclick = () => tapKey(1);
+document.getElementById('tap-pause').onclick = () => tapKey(25);
+// SETUP asks its questions at the next start; the address forgets the request once read.
+document.getElementById('setup').onclick = () => {
+  const next = new URLSearchParams(location.search);
+  next.delete('fresh');
+  next.set('setup', '');
+  location.search = next.toString();
+};
+const setupAsked = params.has('setup');
+if (setupAsked) {
+  const rest = new URLSearchParams(location.search);
+  rest.delete('setup');
+  history.replaceState(null, '', location.pathname + (rest.toString() ? '?' + rest : ''));
+}
 fit();
 
 // The programs' standard output and error, under the picture: folded away, since the text
 // screen shows the pages, and opened when the PC ends with a failure.
 const output = document.getElementById('output');
+// A line of the page's own in the log, for the player to see.
+function log(line) {
+  console.warn(line);
+  toTerminal(line);
+  output.open = true;
+}
 function toTerminal(line) {
   if (output.hidden) {
     output.hidden = false;
@@ -102,6 +213,7 @@ function startAudio() {
 }
 window.addEventListener('keydown', startAudio, true);
 window.addEventListener('mousedown', startAudio, true);
+window.addEventListener('touchend', startAudio, true);
 if (params.has('autoplay')) startAudio();
 
 // The program's blocks of sound, queued one after another through the analyser.
@@ -146,10 +258,25 @@ function persist() {
   uploaded = null;
   FS.syncfs(false, (error) => {
     syncing = false;
+    if (error) reportStorage(error);
+    else storageTrouble = false;
     if (!error && upload) stored.add(upload);
     if (syncAgain) { syncAgain = false; persist(); }
   });
 }
+// A storage that refuses (full, or taken away) is said once until it works again.
+let storageTrouble = false;
+function reportStorage(error) {
+  if (storageTrouble) return;
+  storageTrouble = true;
+  const full = /quota/i.test(String(error && (error.name || error.message || error)));
+  const text = full ? "The browser's storage for this page is full: the latest changes to your " +
+                      'files are not kept. Download hiscores.dat to keep it.'
+                    : "Your files could not be stored in the browser: " + error;
+  note(text);
+  log(text);
+}
+ruckon.storageTrouble = () => storageTrouble;
 // Whether an upload has reached the browser's storage.
 ruckon.stored = (name) => stored.has(name);
 setInterval(persist, 1000);
@@ -172,16 +299,30 @@ function download(name, saveAs) {
 }
 document.getElementById('get-hiscores').onclick = () => download('hiscores.dat');
 document.getElementById('get-recording').onclick = () => download(recordingName, 'last-game.rec');
+// An upload is checked by the game's reader before anything is stored: a refused one says why and
+// leaves the stored files as they were.
 document.getElementById('put-hiscores').onchange = async (event) => {
   const file = event.target.files[0];
-  if (!file) return;
+  event.target.value = '';
+  if (!file || !ruckon.started) return;
+  // Only the first bytes are read: the reader refuses a file longer than a table by its size.
+  FS.writeFile('/upload', new Uint8Array(await file.slice(0, 4096).arrayBuffer()));
+  const refused = Module._ruckon_refuse_hiscores(file.size);
+  FS.unlink('/upload');
+  if (refused) {
+    const text = 'The upload ' + file.name + ' is not taken: ' + UTF8ToString(refused) + '.';
+    note(text);
+    log(text);
+    ruckon.refusals = (ruckon.refusals || 0) + 1;
+    return;
+  }
   // Written whole under another name and renamed over the old one, as the game writes it.
   const bytes = new Uint8Array(await file.arrayBuffer());
   FS.writeFile(playerFolder + '/.hiscores.upload', bytes);
   FS.rename(playerFolder + '/.hiscores.upload', playerFolder + '/hiscores.dat');
   uploaded = 'hiscores.dat';
+  note('hiscores.dat is uploaded.');
   persist();
-  event.target.value = '';
 };
 
 // ---- the program ----
@@ -218,6 +359,7 @@ function prepareFolders(loaded) {
   FS.mkdir(playerFolder);
   FS.mount(IDBFS, {}, playerFolder);
   ENV.RUCKON_INSTALLED = dataFolder;
+  if (setupAsked) ENV.RUCKON_PAGE_SETUP = '1';
   if (loaded.script) {
     // The test mode: the virtual clock and the input script, as the headless host runs.
     FS.writeFile('/script.txt', loaded.script);
@@ -231,16 +373,70 @@ function prepareFolders(loaded) {
   ENV.XDG_RUNTIME_DIR = '/run/user';
 }
 
-// Stored files are read before the program starts; `?fresh` forgets them first.
+// A file or folder of the player's folder, removed with all it holds.
+function removeTree(path) {
+  if (FS.isDir(FS.lstat(path).mode)) {
+    for (const name of FS.readdir(path))
+      if (name !== '.' && name !== '..') removeTree(path + '/' + name);
+    FS.rmdir(path);
+  } else {
+    FS.unlink(path);
+  }
+}
+
+function playerEntries() {
+  return FS.readdir(playerFolder).filter((n) => n !== '.' && n !== '..');
+}
+
+// Every entry of the player's folder is a plain file the programs can read; one that is not is
+// set aside under another name (damaged-NAME), with a line in the log, and the others are kept.
+function setAsideDamaged() {
+  for (const name of playerEntries()) {
+    if (name.startsWith('damaged-')) continue;
+    const path = playerFolder + '/' + name;
+    let what = null;
+    try {
+      const mode = FS.lstat(path).mode;
+      if (FS.isDir(mode)) what = 'a folder';
+      else if (!FS.isFile(mode)) what = 'not a plain file';
+      else FS.readFile(path);
+    } catch (e) {
+      what = 'unreadable';
+    }
+    if (!what) continue;
+    let aside = 'damaged-' + name;
+    for (let n = 2; FS.analyzePath(playerFolder + '/' + aside).exists; ++n)
+      aside = 'damaged-' + n + '-' + name;
+    try {
+      FS.rename(path, playerFolder + '/' + aside);
+      log('The stored ' + name + ' was damaged (' + what + ', not a file): it is set aside as ' +
+          aside + ', and the other files are kept.');
+    } catch (e) {
+      log('The stored ' + name + ' was damaged (' + what + ') and could not be set aside: ' + e);
+    }
+  }
+}
+
+// Stored files are read before the program starts; `?fresh` forgets them first, whatever they
+// are, and ends in a fresh start even when the storage cannot be written.
 function readStoredFiles(done) {
   FS.syncfs(true, (error) => {
-    if (error) toTerminal('The stored files could not be read: ' + error);
+    if (error) log('The stored files could not be read: ' + error);
     if (params.has('fresh')) {
-      for (const name of FS.readdir(playerFolder))
-        if (name !== '.' && name !== '..') FS.unlink(playerFolder + '/' + name);
-      FS.syncfs(false, () => done());
+      for (const name of playerEntries()) {
+        try {
+          removeTree(playerFolder + '/' + name);
+        } catch (e) {
+          log('The stored ' + name + ' could not be removed: ' + e);
+        }
+      }
+      FS.syncfs(false, (e) => {
+        if (e) reportStorage(e);
+        done();
+      });
       return;
     }
+    setAsideDamaged();
     done();
   });
 }
@@ -252,6 +448,18 @@ function restartOnKey() {
   };
   window.addEventListener('keydown', again);
   canvas.addEventListener('mousedown', again);
+  canvas.addEventListener('touchend', again);
+}
+
+let picture = null;
+
+// After the game has started, the service worker keeps the page's files for a visit offline.
+function keepForOffline() {
+  if (!('serviceWorker' in navigator)) return;
+  navigator.serviceWorker.register('sw.js').then((registration) => {
+    ruckon.offlineReady = registration.active !== null;
+    navigator.serviceWorker.ready.then(() => { ruckon.offlineReady = true; });
+  }).catch((e) => toTerminal('The page cannot be kept for playing offline: ' + e.message));
 }
 
 async function start() {
@@ -274,10 +482,12 @@ async function start() {
         console.warn(line);
         toTerminal(line);
       }));
+
       prepareFolders(loaded);
       addRunDependency('stored-files');
       readStoredFiles(() => {
         FS.chdir(playerFolder);
+        persist();
         removeRunDependency('stored-files');
       });
     }],
@@ -285,22 +495,27 @@ async function start() {
       say('');
       ruckon.started = true;
       canvas.focus();
+      keepForOffline();
     },
     onExit: (code) => {
       ruckon.exitCode = code;
       if (code !== 0 && !output.hidden) output.open = true;
       audioStop();
       persist();
-      document.getElementById('note').textContent = 'Press Esc or click to start again.';
+      note('Press Esc, click or touch the picture to start again.');
       restartOnKey();
     },
     onAbort: (what) => fail('The game stopped: ' + what),
-    ruckonShow: (rgba, width, height) => {
-      if (canvas.width !== width || canvas.height !== height) {
+    // Rows [first, end) changed: only they are copied and drawn.
+    ruckonShow: (rows, width, height, first, end) => {
+      if (!picture || picture.width !== width || picture.height !== height) {
         canvas.width = width;
         canvas.height = height;
+        picture = new ImageData(width, height);
       }
-      context.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+      picture.data.set(rows, first * width * 4);
+      context.putImageData(picture, 0, 0, 0, first, width, end - first);
+      ++ruckon.draws;
     },
     ruckonRetrace: () => { ++ruckon.frames; },
     ruckonShot: (name) => {

@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "host/console.h"
 #include "host/dac.h"
 #include "host/device_reset.h"
 #include "host/files.h"
@@ -74,6 +77,34 @@ int finishing(int code)
 {
     for (const ProgramEvents& e : program_observers())
         if (e.finishing) code = e.finishing(code);
+    return code;
+}
+
+// A launch that fails without a terminal: the player reads only the window, so the lines said
+// on the way (standard error has them too) go on the text screen, which then stays there until a
+// key (the front end's end). A picture in mode 19 gives way to the text screen, as at a return
+// to DOS.
+void leave_messages_on_screen()
+{
+    constexpr std::uint8_t light_red = 0x0C;
+    const std::vector<std::string>& lines = messages_said();
+    if (lines.empty() || !frontend_if_any() || !console::in_window()) return;
+    const Video& v = video();
+    if (v.mode == 19)
+        bios::set_mode(3);
+    else if (v.cursor_column != 0)
+        console::write("\n", light_red);
+    for (const std::string& line : lines) console::write(line + "\n", light_red);
+}
+
+// The PC's end after its last program: a failure is shown, then the front end closes.
+int end_front_end(int code)
+{
+    if (code != 0) leave_messages_on_screen();
+    if (Frontend* fe = frontend_if_any()) {
+        fe->shutdown();
+        if (!fe->outputs_written() && code == 0) code = 2;
+    }
     return code;
 }
 
@@ -206,11 +237,7 @@ void exit_program(int code)
     if (!f.exiting) {
         f.exiting = true;
         if (!in_pc()) {
-            code = finishing(code);
-            if (Frontend* fe = frontend_if_any()) {
-                fe->shutdown();
-                if (!fe->outputs_written() && code == 0) code = 2;
-            }
+            code = end_front_end(finishing(code));
         }
         for (const ProgramEvents& e : program_observers())
             if (e.leaving) e.leaving(f.by_signal != 0);
@@ -232,11 +259,7 @@ int end_pc(int code, int signal)
         std::signal(signal, SIG_DFL);
         std::raise(signal);
     }
-    code = finishing(code);
-    if (Frontend* fe = frontend_if_any()) {
-        fe->shutdown();
-        if (!fe->outputs_written() && code == 0) code = 2;
-    }
+    code = end_front_end(finishing(code));
     std::fflush(stdout);
     std::fflush(stderr);
     return code;

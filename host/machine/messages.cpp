@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "host/device_reset.h"
+
 namespace host {
 
 namespace {
@@ -15,11 +17,31 @@ const std::string& no_name()
 
 const std::string& (*name_of_program)() = no_name;
 
+// The last lines said, for a player who has no terminal to read them in.
+constexpr std::size_t lines_kept = 10;
+
+std::vector<std::string>& said()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+const DeviceReset messages_reset{[] { said().clear(); }};
+
 }  // namespace
 
 void warn(const std::string& message)
 {
-    std::fprintf(stderr, "%s: %s\n", name_of_program().c_str(), message.c_str());
+    std::string line = name_of_program() + ": " + message;
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::vector<std::string>& lines = said();
+    if (lines.size() == lines_kept) lines.erase(lines.begin());
+    lines.push_back(std::move(line));
+}
+
+const std::vector<std::string>& messages_said()
+{
+    return said();
 }
 
 void name_messages_by(const std::string& (*name)())

@@ -228,10 +228,8 @@ public:
     // launch runs next, as a PC has one screen.
     void present() override
     {
-        if (text_in_window_ && video().mode != 19 && !window_ && video().text_written) {
+        if (text_in_window_ && video().mode != 19 && !window_ && video().text_written)
             open_window();
-            opened_for_text_ = true;
-        }
         if (!window_) return;
         // One window for the launch, named after the program that shows in it.
         if (named_for_ != program_name()) name_window();
@@ -242,10 +240,10 @@ public:
     // The window stays from mode 19 to the text screen when the text is shown there.
     void mode_changed(std::uint8_t mode) override
     {
-        if (mode == 19) {
+        answered_ = false;
+        if (mode == 19)
             open_window();
-            opened_for_text_ = false;
-        } else if (!text_in_window_)
+        else if (!text_in_window_)
             close_window();
     }
 
@@ -264,8 +262,7 @@ public:
 
     void shutdown() override
     {
-        if (text_in_window_ && video().mode != 19 && video().text_written &&
-            (opened_for_text_ || !window_)) {
+        if (page_left_unread()) {
             if (!window_) open_window();
             linger();
         }
@@ -364,14 +361,49 @@ private:
 #endif
     }
 
-    // A program that showed only the text screen (or wrote it and ended before a frame showed it)
-    // ends with its last page left in the window, as it stays on a PC's screen, until a key is
-    // typed or the window is closed.
+    // The launch ends on a text page in the window that the player has not answered: it stays, as
+    // it stays on a PC's screen, until a key is typed or the window is closed. A page is answered
+    // by a key typed while it showed as it is now (run's wait for Esc); one written but never
+    // shown opens the window for itself. Without a window or a display no page is left.
+    bool page_left_unread() const
+    {
+        if (!text_in_window_ || closed_by_player_ || video().mode == 19) return false;
+        if (!window_) return video().text_written;
+        return page_holds_text() && !(answered_ && same_page(answered_page_, video().text));
+    }
+
+    static bool same_page(const std::array<TextCell, text_columns * text_rows>& a,
+                          const std::array<TextCell, text_columns * text_rows>& b)
+    {
+        return std::equal(a.begin(), a.end(), b.begin(), [](const TextCell& x, const TextCell& y) {
+            return x.chr == y.chr && x.attr == y.attr;
+        });
+    }
+
+    // The page shows something: a character, or a background that is not black.
+    static bool page_holds_text()
+    {
+        for (const TextCell& cell : video().text)
+            if ((cell.chr != ' ' && cell.chr != 0) || (cell.attr & 0x70) != 0) return true;
+        return false;
+    }
+
+    // What the text screen held when the player last typed a key on it.
+    void note_key_on_page()
+    {
+        if (video().mode == 19) return;
+        answered_ = true;
+        answered_page_ = video().text;
+    }
+
+    // The last page left in the window until a key is typed (or a pad's button pressed) or the
+    // window is closed.
     void linger()
     {
         if (presenter_.collect()) show(false);
         for (SDL_Event e; SDL_WaitEvent(&e);) {
-            if (e.type == SDL_QUIT || e.type == SDL_KEYDOWN) return;
+            if (e.type == SDL_QUIT || e.type == SDL_KEYDOWN || e.type == SDL_CONTROLLERBUTTONDOWN)
+                return;
             if (e.type != SDL_WINDOWEVENT) continue;
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) return;
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
@@ -758,6 +790,7 @@ private:
             if (code) key_up(code);
             return;
         }
+        if (!e.repeat) note_key_on_page();
         if (e.keysym.scancode == SDL_SCANCODE_RETURN && (e.keysym.mod & KMOD_ALT)) {
             if (!e.repeat) toggle_fullscreen();
             return;
@@ -815,6 +848,7 @@ private:
     {
         switch (e.event) {
             case SDL_WINDOWEVENT_CLOSE:
+                closed_by_player_ = true;
                 request_quit();
                 break;
             case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -910,6 +944,7 @@ private:
         while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
             switch (e.type) {
                 case SDL_QUIT:
+                    closed_by_player_ = true;
                     request_quit();
                     break;
                 case SDL_KEYDOWN:
@@ -978,8 +1013,11 @@ private:
     bool text_in_window_ = false;
     // When the events were last taken.
     std::int64_t events_taken_ns_ = -frame_ns;
-    // The window was opened by the text screen, not by mode 19.
-    bool opened_for_text_ = false;
+    // A key was typed on the text screen since the last mode set, and the page it was typed on.
+    bool answered_ = false;
+    std::array<TextCell, text_columns * text_rows> answered_page_{};
+    // The player closed the window: nothing is left in it.
+    bool closed_by_player_ = false;
     std::string named_for_;  // the program the window's instance name is
     std::uint8_t last_key_ = 0;
     Gamepads gamepads_;

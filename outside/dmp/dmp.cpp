@@ -6,20 +6,48 @@
 #include <utility>
 
 #include "child.h"
+#include "host/console.h"
+#include "host/frontend.h"
 #include "host/mixer.h"
 #include "host/program.h"
 #include "host/record.h"
 #include "host/settings.h"
 #include "host/sound.h"
+#include "host/video.h"
 #include "music.h"
 #include "options.h"
 #include "pc/entries.h"
 
 namespace {
 
+constexpr std::uint8_t light_grey = 0x07;
+
+// What the player was told, and the mode sets the screen had then.
+struct Said {
+    std::string text;
+    unsigned mode_sets = 0;
+};
+
+// On standard error; where the text screen shows in the window, also on that screen, as a DOS
+// program's output is, for a player who has no terminal to read it in.
 void say(const std::string& message)
 {
-    std::fputs(dmp::message_text(message).c_str(), stderr);
+    const std::string text = dmp::message_text(message);
+    std::fputs(text.c_str(), stderr);
+    // Asked only of a PC that is on: a message from the command line boots nothing.
+    if (!host::frontend_if_any() || !host::console::in_window()) return;
+    host::console::write(text, light_grey);
+    host::program_local<Said>().text += text;
+    host::program_local<Said>().mode_sets = host::video().mode_sets;
+}
+
+// A command that drew over what was said (the game's picture) has left its last page on the
+// screen: what was said goes under it, so that it stays in sight with it.
+void say_again_on_the_last_page()
+{
+    const Said& said = host::program_local<Said>();
+    if (said.text.empty() || said.mode_sets == host::video().mode_sets) return;
+    host::console::write(said.text, light_grey);
 }
 
 // The speakers, or under RUCKON_WAV=path a WAV file at the real pace; null when neither can
@@ -99,6 +127,7 @@ int pc::dmp_main(int argc, char** argv)
     if (refused) return 2;
     resident.out = out.get();
     const int code = dmp::run_child(options->command);
+    say_again_on_the_last_page();
     resident.out = nullptr;
     if (out) out->close();
     if (const std::string failed = out ? out->failure() : ""; !failed.empty()) {

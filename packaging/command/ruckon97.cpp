@@ -1,6 +1,7 @@
 // ruckon97, the installed game's one command: it finds the installed game folder beside its own
 // program, makes the user's game folder, and starts SETUP or the launcher run there, with the
 // installed folder named in RUCKON_INSTALLED so that the programs see both as one directory.
+#include <SDL.h>
 #include <dirent.h>
 #include <strings.h>
 #include <sys/wait.h>
@@ -24,6 +25,7 @@ namespace {
 constexpr int exit_usage = 2;
 constexpr int exit_user_folder = 2;
 constexpr int exit_not_installed = 1;
+constexpr int exit_settings = 2;
 
 using command::Action;
 using command::Options;
@@ -53,6 +55,66 @@ const char* const usage_text =
     "~/.config/ruckon97/settings), holds the host's settings and key bindings as\n"
     "NAME = VALUE lines; the environment wins over it.\n"
     "See ruckon97(6) for the keys and the settings.\n";
+
+// The player has no terminal to read a message in, as the window decides it (RUCKON_TEXT, and
+// whether standard output is a terminal), and a display to show one on.
+bool without_terminal()
+{
+    const char* host = std::getenv("RUCKON_HOST");
+    const char* text = std::getenv("RUCKON_TEXT");
+    const std::string where = text ? text : "";
+    if ((host && std::strcmp(host, "headless") == 0) || where == "terminal") return false;
+    const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    return display && (where == "window" || isatty(STDOUT_FILENO) != 1);
+}
+
+// A message that ends the command: on standard error, and without a terminal in a message box
+// too, since no window of the game is open to show it.
+int refuse(const std::string& message, int code)
+{
+    std::fputs(message.c_str(), stderr);
+    std::fflush(stderr);
+    if (without_terminal()) {
+        std::string shown = message;
+        while (!shown.empty() && shown.back() == '\n') shown.pop_back();
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Ruckon '97", shown.c_str(), nullptr);
+    }
+    return code;
+}
+
+// What the launch's programs say of the settings (the environment's and the settings file's) as
+// they read them, or nothing when they take them: read once in a process of its own, since a
+// refusal ends the process that reads them.
+std::string settings_refusal()
+{
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) return {};
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0) {
+        close(pipe_fds[0]);
+        close(pipe_fds[1]);
+        return {};
+    }
+    if (child == 0) {
+        close(pipe_fds[0]);
+        dup2(pipe_fds[1], STDERR_FILENO);
+        host::settings::read();
+        _exit(0);
+    }
+    close(pipe_fds[1]);
+    std::string said;
+    char buf[512];
+    for (ssize_t got; (got = read(pipe_fds[0], buf, sizeof buf)) != 0;) {
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) break;
+        said.append(buf, static_cast<std::size_t>(got));
+    }
+    close(pipe_fds[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? std::string() : said;
+}
 
 // The folder of this program by its real name: from /proc/self/exe, or where /proc is not
 // there, from the name it was started by when that is a path.
@@ -134,8 +196,8 @@ int run_and_wait(const std::string& program, std::vector<std::string> args)
     argv.push_back(nullptr);
     std::fflush(stdout);
     execv(program.c_str(), argv.data());
-    std::fprintf(stderr, "ruckon97: cannot start %s: %s\n", program.c_str(), std::strerror(errno));
-    std::exit(127);
+    std::exit(
+        refuse("ruckon97: cannot start " + program + ": " + std::strerror(errno) + "\n", 127));
 }
 
 // The user's folder made and entered, with the installed folder named for the programs.
@@ -143,31 +205,28 @@ int enter_user_folder(const std::string& installed)
 {
     const std::string folder = command::user_folder_name([](const char* n) { return getenv(n); });
     if (folder.empty()) {
-        std::fprintf(stderr, "ruckon97: no home folder to keep the game's files in\n");
-        return exit_user_folder;
+        return refuse("ruckon97: no home folder to keep the game's files in\n", exit_user_folder);
     }
     const char* home = getenv("HOME");
     if (const std::string tree = command::installed_tree_of(folder, installed, home ? home : "");
         !tree.empty()) {
-        std::fprintf(stderr,
-                     "ruckon97: the game folder %s lies in the installed game's tree %s, which "
-                     "is never written\n",
-                     folder.c_str(), tree.c_str());
-        return exit_user_folder;
+        return refuse("ruckon97: the game folder " + folder +
+                          " lies in the installed game's tree " + tree +
+                          ", which is never written\n",
+                      exit_user_folder);
     }
     if (const auto error = command::make_user_folder(folder)) {
-        std::fprintf(stderr, "ruckon97: %s\n", error->c_str());
-        return exit_user_folder;
+        return refuse("ruckon97: " + *error + "\n", exit_user_folder);
     }
     if (const std::string why = command::not_the_players(folder); !why.empty()) {
-        std::fprintf(stderr, "ruckon97: the game folder %s is not the player's own: %s\n",
-                     folder.c_str(), why.c_str());
-        return exit_user_folder;
+        return refuse(
+            "ruckon97: the game folder " + folder + " is not the player's own: " + why + "\n",
+            exit_user_folder);
     }
     if (chdir(folder.c_str()) != 0) {
-        std::fprintf(stderr, "ruckon97: cannot enter the game folder %s: %s\n", folder.c_str(),
-                     std::strerror(errno));
-        return exit_user_folder;
+        return refuse(
+            "ruckon97: cannot enter the game folder " + folder + ": " + std::strerror(errno) + "\n",
+            exit_user_folder);
     }
     setenv("RUCKON_INSTALLED", installed.c_str(), 1);
     return 0;
@@ -201,18 +260,25 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    // Without a terminal a refusal of the settings is shown before the launch, which would end
+    // before it had a window to show it in. From a shell the settings' first reader says it as
+    // ever.
+    if (without_terminal())
+        if (const std::string refused = settings_refusal(); !refused.empty())
+            return refuse(refused, exit_settings);
+
     const std::string own = own_folder(argv[0]);
     const std::string installed = installed_folder(own);
     if (installed.empty()) {
-        std::fprintf(stderr, "ruckon97: the game's files are not in %s/%s\n",
-                     own.empty() ? "(the command's folder)" : own.c_str(),
-                     RUCKON_GAME_FOLDER_FROM_COMMAND);
-        return exit_not_installed;
+        return refuse("ruckon97: the game's files are not in " +
+                          (own.empty() ? std::string("(the command's folder)") : own) + "/" +
+                          RUCKON_GAME_FOLDER_FROM_COMMAND + "\n",
+                      exit_not_installed);
     }
     if (installed.find(':') != std::string::npos) {
-        std::fprintf(stderr, "ruckon97: the game cannot run from %s: the name holds a ':'\n",
-                     installed.c_str());
-        return exit_not_installed;
+        return refuse(
+            "ruckon97: the game cannot run from " + installed + ": the name holds a ':'\n",
+            exit_not_installed);
     }
     if (const int failed = enter_user_folder(installed)) return failed;
 

@@ -86,7 +86,13 @@ void drive()
         return fail("the menu did not come back");
     rec.frames(10, 2000);
     pad.press(rec, SDL_CONTROLLER_BUTTON_BACK);  // the menu's Esc: the game ends
-    pad.detach();
+    // Its closing page stays in the window until a button; pressed until this process ends.
+    for (;;) {
+        SDL_JoystickSetVirtualButton(pad.joystick(), SDL_CONTROLLER_BUTTON_B, 1);
+        wait_ms(100);
+        SDL_JoystickSetVirtualButton(pad.joystick(), SDL_CONTROLLER_BUTTON_B, 0);
+        wait_ms(300);
+    }
 }
 
 }  // namespace

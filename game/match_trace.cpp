@@ -1,5 +1,6 @@
 // The match trace: when the host's trace setting names a file, one line per match start, frame pass
 // and match end is appended to it. Unset, it costs one pointer test a pass.
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -37,13 +39,13 @@ const char* trace_path()
 // A ten-level trace is some 30 MB, and handing that much to the kernel takes it a third as long
 // as the match itself: the lines are gathered in blocks, and each full block is written on a
 // thread of its own while the match plays on. The file gets the same bytes in the same order.
-class TraceWriter {
+class TraceWriter final : public dos::HeldOutput {
 public:
     TraceWriter(const TraceWriter&) = delete;
     TraceWriter& operator=(const TraceWriter&) = delete;
     TraceWriter() = default;
     // A program that ends during a match still gets all of its trace.
-    ~TraceWriter() { finish(); }
+    ~TraceWriter() override { finish(); }
 
     void start(std::FILE* file)
     {
@@ -52,23 +54,50 @@ public:
         stop_ = false;
         pending_ = 0;
         used_ = 0;
+        held_.clear();
+        holding_ = false;
+        released_ = 0;
         thread_ = std::thread([this] { run(); });
+        dos::add_held_output(this);
     }
 
     // False once a write has failed.
     bool append(const char* line, std::size_t length)
     {
         if (failed_.load(std::memory_order_relaxed)) return false;
-        if (used_ + length > block_bytes) hand_over();
-        std::memcpy(blocks_[current_].data() + used_, line, length);
-        used_ += length;
-        return true;
+        if (holding_) {
+            held_.append(line, length);
+            return true;
+        }
+        return write(line, length);
+    }
+
+    // The lines of passes that may still be taken back wait here.
+    void hold(bool on) override
+    {
+        if (!on) release_to(mark());
+        holding_ = on;
+    }
+    std::uint64_t mark() const override { return released_ + held_.size(); }
+    void back_to(std::uint64_t m) override
+    {
+        if (m >= released_ && m < mark()) held_.resize(static_cast<std::size_t>(m - released_));
+    }
+    void release_to(std::uint64_t m) override
+    {
+        if (m <= released_) return;
+        const std::size_t n = std::min(held_.size(), static_cast<std::size_t>(m - released_));
+        if (!write(held_.data(), n)) failed_ = true;
+        held_.erase(0, n);
+        released_ += n;
     }
 
     // Writes the rest and ends the thread; false if any write failed.
     bool finish()
     {
         if (!thread_.joinable()) return true;
+        dos::remove_held_output(this);
+        hold(false);
         hand_over();
         {
             std::lock_guard lock(mutex_);
@@ -81,6 +110,26 @@ public:
 
 private:
     static constexpr std::size_t block_bytes = 1 << 18;
+
+    bool write(const char* line, std::size_t length)
+    {
+        if (failed_.load(std::memory_order_relaxed)) return false;
+        // Held lines come many at once: more than a block goes a block at a time.
+        while (used_ + length > block_bytes) {
+            if (used_ > 0) {
+                hand_over();
+                continue;
+            }
+            std::memcpy(blocks_[current_].data(), line, block_bytes);
+            used_ = block_bytes;
+            line += block_bytes;
+            length -= block_bytes;
+            hand_over();
+        }
+        std::memcpy(blocks_[current_].data() + used_, line, length);
+        used_ += length;
+        return true;
+    }
 
     // The block being filled goes to the thread once it has written the one before.
     void hand_over()
@@ -122,6 +171,9 @@ private:
     std::size_t pending_ = 0;
     bool stop_ = false;
     std::atomic<bool> failed_{false};
+    std::string held_;  // given while holding, not yet written
+    bool holding_ = false;
+    std::uint64_t released_ = 0;  // held and then written
     std::mutex mutex_;
     std::condition_variable wake_, written_;
     std::thread thread_;

@@ -8,11 +8,13 @@
 // the same and run the same, and the game as a whole is the headless host's run of one input
 // script holding both machines' input at those times (RUCKON_NET_SCRIPT writes it). The PC may
 // pass frame k only when both machines' inputs for it are there: a late machine makes both wait.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,12 +24,16 @@
 #include "frames.h"
 #include "host/dac.h"
 #include "host/files.h"
+#include "host/frame_loop.h"
 #include "host/frontend.h"
+#include "host/held_output.h"
 #include "host/host.h"
 #include "host/input_tap.h"
 #include "host/keyboard.h"
+#include "host/machine_state.h"
 #include "host/mouse.h"
 #include "host/settings.h"
+#include "host/timing.h"
 #include "host/video.h"
 #include "input_events.h"
 #include "link.h"
@@ -54,6 +60,10 @@ constexpr std::int64_t catch_up_limit_ns = 50 * ms_ns;
 constexpr std::int64_t long_wait_ns = 500 * ms_ns;
 // Datagrams taken at one look at the socket.
 constexpr int max_taken_at_once = 256;
+// Rollback: this machine's own input acts this many frames after it is given; the other's may be
+// guessed this many frames ahead of what has come before the PC waits for it.
+constexpr std::int64_t local_delay = 1;
+constexpr std::int64_t rollback_window = 12;
 // The exit code of a game that the link ended: the other machine went or went its own way.
 constexpr int link_ended_code = 3;
 
@@ -67,10 +77,13 @@ constexpr int link_ended_code = 3;
 class NetFrontend;
 NetFrontend* running = nullptr;
 
-class NetFrontend final : public Frontend {
+class NetFrontend final : public Frontend, public PassKeeper {
 public:
     NetFrontend(std::unique_ptr<Frontend> inner, const char* program)
-        : inner_(std::move(inner)), virtual_inner_(settings::values().headless)
+        : inner_(std::move(inner)),
+          virtual_inner_(settings::values().headless),
+          rollback_(settings::values().net_mode == settings::NetMode::rollback),
+          own_clock_(!virtual_inner_ || rollback_)
     {
         const settings::Values& v = settings::values();
         const net::Digests mine = net::machine_digests(program, inner_->has_pointer_display());
@@ -122,15 +135,17 @@ public:
         real_origin_ns_ = net::real_now_ns();
         running = this;
         input_tap::set_taker([](const input_tap::Input& in) { running->take(in); });
+        if (rollback_) use_pass_keeper(this);
     }
 
     ~NetFrontend() override
     {
+        if (rollback_) use_pass_keeper(nullptr);
         input_tap::set_taker(nullptr);
         running = nullptr;
     }
 
-    std::int64_t now_ns() override { return virtual_inner_ ? inner_->now_ns() : clocks_.now_ns(); }
+    std::int64_t now_ns() override { return own_clock_ ? clocks_.now_ns() : inner_->now_ns(); }
 
     void sleep_until_ns(std::int64_t t_ns) override { step(t_ns, false); }
 
@@ -138,13 +153,18 @@ public:
     {
         if (idle)
             step(now_ns() + ms_ns, true);
+        else if (rerunning_)
+            give_through(index_at(now_ns()));
         else {
             inner_->pump(false);
             give_through(index_at(now_ns()));
         }
     }
 
-    void present() override { inner_->present(); }
+    void present() override
+    {
+        if (!rerunning_) inner_->present();
+    }
     void mode_changed(std::uint8_t mode) override { inner_->mode_changed(mode); }
     bool shows_text() override { return inner_->shows_text(); }
     bool has_pointer_display() override { return inner_->has_pointer_display(); }
@@ -184,8 +204,15 @@ public:
             ended_ = true;
             for (int i = 0; i < 3; ++i) send_inputs(true);
         }
+        std::string rolled;
+        if (rollback_)
+            rolled = ", " + std::to_string(rollbacks_) + " rollbacks, " +
+                     std::to_string(rerun_frames_) + " frames run again";
         warn(std::to_string(late_frames_) + " late frames of " + std::to_string(applied_) + ", " +
-             std::to_string(dropped_) + " datagrams refused");
+             std::to_string(dropped_) + " datagrams refused" + rolled);
+        // A game that ended inside a match keeps the input of every frame it ran.
+        for (const auto& [f, lines] : held_lines_) script_ += lines;
+        held_lines_.clear();
         const std::string& path = settings::values().net_script;
         if (!path.empty() && !files::write_output(path, script_)) {
             warn(path + ": cannot write the game's input script");
@@ -210,7 +237,114 @@ private:
     // When the inner front end's clock is the PC's, the clocks here follow it.
     void catch_up()
     {
-        if (virtual_inner_) clocks_.advance_to(inner_->now_ns());
+        if (!own_clock_) clocks_.advance_to(inner_->now_ns());
+    }
+
+    // The passes of a match are kept while the other's input for their frames may still come
+    // otherwise than guessed.
+    bool rolling() const { return keeping_ && in_frame_loop(); }
+
+    void pass_begins() override
+    {
+        if (!keeping_) {
+            keeping_ = true;
+            hold_outputs(true);
+        }
+        PassStart& s = starts_.emplace_back();
+        s.state.save();
+        s.applied = applied_;
+        s.clock_ns = clocks_.now_ns();
+        s.marks = held_marks();
+    }
+
+    // Every frame run is made sure before the match's end goes on; a wrong guess among them runs
+    // the passes again.
+    void loop_ends() override
+    {
+        if (!keeping_) return;
+        end_rerun();
+        closed_ = std::max(closed_, applied_);
+        open_ = std::max(open_, applied_ + 1);
+        send_inputs(false);
+        if (their_through_ < applied_) wait_for(applied_);
+        if (wrong_from_ >= 0) {
+            rerun_to_ = applied_ + 1;
+            throw Rewind{};
+        }
+        confirm();
+        hold_outputs(false);
+        keeping_ = false;
+        starts_.clear();
+        guessed_.clear();
+    }
+
+    void rewound() override
+    {
+        std::size_t at = starts_.size();
+        while (at > 0 && starts_[at - 1].applied >= wrong_from_) --at;
+        // The first start kept is always sure: the wrong frame came after it.
+        if (at == 0) at = 1;
+        PassStart& s = starts_[at - 1];
+        s.state.restore();
+        outputs_back_to(s.marks);
+        applied_ = s.applied;
+        clocks_.set(s.clock_ns);
+        for (auto f = held_lines_.upper_bound(applied_); f != held_lines_.end();)
+            f = held_lines_.erase(f);
+        guessed_.erase(guessed_.upper_bound(applied_), guessed_.end());
+        if (hash_due_k_ > applied_) hash_due_k_ = -1;
+        starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(at - 1), starts_.end());
+        wrong_from_ = -1;
+        ++rollbacks_;
+        rerunning_ = true;
+        set_silent_retraces(true);
+    }
+
+    void end_rerun()
+    {
+        if (!rerunning_) return;
+        rerunning_ = false;
+        set_silent_retraces(false);
+    }
+
+    // What is sure now: the frames up to the other's last whole one. Their script lines and hash,
+    // and the outputs up to the newest pass start before them, go out.
+    void confirm()
+    {
+        const std::int64_t sure = std::min(their_through_, applied_);
+        while (!held_lines_.empty() && held_lines_.begin()->first <= sure) {
+            script_ += held_lines_.begin()->second;
+            held_lines_.erase(held_lines_.begin());
+        }
+        lines_through_ = std::max(lines_through_, sure);
+        if (hash_due_k_ >= 0 && hash_due_k_ <= sure) {
+            my_hash_frame_ = hash_due_frame_;
+            my_hash_ = hash_due_;
+            hash_due_k_ = -1;
+            check_hashes();
+        }
+        guessed_.erase(guessed_.begin(), guessed_.upper_bound(sure));
+        std::size_t newest = 0;
+        while (newest + 1 < starts_.size() && starts_[newest + 1].applied <= sure) ++newest;
+        if (!starts_.empty()) {
+            outputs_release_to(starts_[newest].marks);
+            starts_.erase(starts_.begin(), starts_.begin() + static_cast<std::ptrdiff_t>(newest));
+        }
+        const std::int64_t oldest = starts_.empty() ? applied_ : starts_.front().applied;
+        theirs_.erase(theirs_.begin(), theirs_.upper_bound(std::min(oldest, their_through_)));
+        mine_.erase(mine_.begin(),
+                    mine_.lower_bound(std::min(
+                        oldest, closed_ - static_cast<std::int64_t>(net::max_frames) - 1)));
+    }
+
+    // A step while the passes run again unseen: the PC's clock on, the frames given, nothing of
+    // the inner front end's, until the frame that was waited for.
+    void rerun_step(std::int64_t t_ns)
+    {
+        const std::int64_t now = now_ns();
+        clocks_.advance_to(t_ns);
+        if (t_ns > now && next_retrace_after_ns(now) <= t_ns) outputs_silent_retrace();
+        give_through(index_at(now_ns()));
     }
 
     // The PC's time when the running program's clock reads `t_ns`.
@@ -228,7 +362,30 @@ private:
         if (link_ended_) exit_program(link_ended_code);
         const std::int64_t now = now_ns();
         const std::int64_t k = index_at(t_ns);
-        if (k > index_at(now)) {
+        if (rerunning_) {
+            if (k <= index_at(now) || k < rerun_to_) {
+                rerun_step(t_ns);
+                return;
+            }
+            end_rerun();
+        }
+        if (k > index_at(now) && rolling()) {
+            receive_waiting(0);
+            if (wrong_from_ >= 0) {
+                rerun_to_ = k;
+                throw Rewind{};
+            }
+            open_ = std::max(open_, k + local_delay);
+            closed_ = open_ - 1;
+            send_inputs(false);
+            pace(pc_at(t_ns));
+            if (k > their_through_ + rollback_window) wait_for(k - rollback_window);
+            if (wrong_from_ >= 0) {
+                rerun_to_ = k;
+                throw Rewind{};
+            }
+            confirm();
+        } else if (k > index_at(now)) {
             // Whatever comes in from here on is for frame k + delay at the earliest.
             closed_ = k + delay_ - 1;
             open_ = k + delay_;
@@ -236,11 +393,15 @@ private:
             pace(pc_at(t_ns));
             wait_for(k);
         }
-        if (virtual_inner_) {
+        if (!own_clock_) {
             inner_->sleep_until_ns(t_ns);
         } else {
             clocks_.advance_to(t_ns);
-            inner_->pump(poll);
+            // A headless front end behind the PC's clock (after passes run again) catches up.
+            if (!virtual_inner_)
+                inner_->pump(poll);
+            else if (t_ns > inner_->now_ns())
+                inner_->sleep_until_ns(t_ns);
         }
         give_through(index_at(now_ns()));
     }
@@ -320,15 +481,22 @@ private:
         const std::int64_t first = d.first_frame;
         const std::int64_t last = first + static_cast<std::int64_t>(d.frames.size()) - 1;
         // The other machine is never more than twice the delay ahead of what this one has sent.
+        // Under rollback either may be the window ahead of the other.
         const std::int64_t now_index = index_at(now_ns());
-        if (first < 1 || last > now_index + 2 * delay_ + 1) return false;
+        const std::int64_t ahead = 2 * delay_ + 1 + (rollback_ ? rollback_window + 1 : 0);
+        if (first < 1 || last > now_index + ahead) return false;
         if (d.hash_frame != net::none_frame &&
-            (d.hash_frame % net::hash_interval != 0 || d.hash_frame > now_index + 2 * delay_ + 1))
+            (d.hash_frame % net::hash_interval != 0 || d.hash_frame > now_index + ahead))
             return false;
         last_heard_ns_ = net::real_now_ns();
-        for (std::int64_t f = first; f <= last; ++f)
-            if (f > their_through_)
-                theirs_.emplace(f, d.frames[static_cast<std::size_t>(f - first)]);
+        for (std::int64_t f = first; f <= last; ++f) {
+            if (f <= their_through_) continue;
+            const FrameInput& given = d.frames[static_cast<std::size_t>(f - first)];
+            // Nothing new was guessed for a frame run before its input came.
+            if (theirs_.emplace(f, given).second && !given.empty() && guessed_.count(f) &&
+                (wrong_from_ < 0 || f < wrong_from_))
+                wrong_from_ = f;
+        }
         while (theirs_.count(their_through_ + 1)) ++their_through_;
         if (d.hash_frame != net::none_frame) {
             their_hash_frame_ = d.hash_frame;
@@ -371,20 +539,38 @@ private:
         const std::int64_t before = applied_;
         while (applied_ < k) {
             const std::int64_t f = ++applied_;
+            const bool keep = rolling();
+            if (keep && f > their_through_ && !theirs_.count(f)) guessed_.insert(f);
+            if (rerunning_) ++rerun_frames_;
             const FrameInput* host_side = find(session_.hosting ? mine_ : theirs_, f);
             const FrameInput* join_side = find(session_.hosting ? theirs_ : mine_, f);
+            std::string lines;
             for (const FrameInput* side : {host_side, join_side}) {
                 if (!side) continue;
                 const FrameInput given = net::supplied(*side, side == join_side);
                 if (!settings::values().net_script.empty())
-                    script_ +=
+                    lines +=
                         net::script_lines(program_name(), frame_time_ns(f - base_) / ms_ns, given);
                 for (const Event& e : given) input_tap::give(net::to_input(e));
             }
+            if (keep) {
+                // A frame already sure, run again, has its lines written already.
+                if (f > lines_through_) held_lines_[f] = std::move(lines);
+                continue;
+            }
+            script_ += lines;
             theirs_.erase(f);
             mine_.erase(f - static_cast<std::int64_t>(net::max_frames) - 1);
         }
         if (k / net::hash_interval > before / net::hash_interval) {
+            if (rolling()) {
+                if (k / net::hash_interval * net::hash_interval <= my_hash_frame_) return;
+                // Compared once the frames it was taken after are sure.
+                hash_due_frame_ = k / net::hash_interval * net::hash_interval;
+                hash_due_ = state_hash();
+                hash_due_k_ = k;
+                return;
+            }
             my_hash_frame_ = k / net::hash_interval * net::hash_interval;
             my_hash_ = state_hash();
             check_hashes();
@@ -435,7 +621,30 @@ private:
     }
 
     std::unique_ptr<Frontend> inner_;
-    const bool virtual_inner_;  // the inner front end's clock is the PC's (headless)
+    const bool virtual_inner_;  // the inner front end is headless
+    const bool rollback_;       // RUCKON_NET_MODE=rollback
+    // The program's clock is the one kept here (a window's, or any under rollback, whose passes
+    // run again on it), not the inner front end's.
+    const bool own_clock_;
+    // Rollback: the state at each pass start not yet sure, with the frames given before it, the
+    // program's clock and where the held outputs stood.
+    struct PassStart {
+        MachineState state;
+        std::int64_t applied = 0;
+        std::int64_t clock_ns = 0;
+        HeldMarks marks;
+    };
+    std::vector<PassStart> starts_;
+    bool keeping_ = false;    // a match's passes are kept
+    bool rerunning_ = false;  // they run again unseen, up to frame rerun_to_
+    std::int64_t rerun_to_ = 0;
+    std::set<std::int64_t> guessed_;  // frames run before the other's input for them came
+    std::int64_t wrong_from_ = -1;    // the first of them whose guess was wrong, -1 for none
+    std::map<std::int64_t, std::string> held_lines_;  // script lines of frames not yet sure
+    std::int64_t lines_through_ = 0;                  // and those written, up to this frame
+    std::int64_t hash_due_k_ = -1, hash_due_frame_ = 0;
+    std::uint64_t hash_due_ = 0;
+    std::uint64_t rollbacks_ = 0, rerun_frames_ = 0;
     net::Socket socket_;
     net::Session session_;
     std::int64_t delay_ = 2;

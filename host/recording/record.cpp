@@ -17,6 +17,7 @@
 #include "host/device_reset.h"
 #include "host/files.h"
 #include "host/frontend.h"
+#include "host/held_output.h"
 #include "host/host.h"
 #include "host/messages.h"
 #include "host/program.h"
@@ -52,6 +53,15 @@ struct Recorder {
     std::int64_t frames = 0;
     bool failed = false;  // the file could not be written; said once
     bool said_full = false;
+    // While frames may still be taken back: the readings and the retraces since the last sure
+    // point, in order (a retrace as an entry of its own), and how many were written before.
+    struct Held {
+        bool retrace = false;
+        Reading reading;
+    };
+    bool holding = false;
+    std::vector<Held> held;
+    std::uint64_t released = 0;
 };
 
 struct Player {
@@ -230,6 +240,10 @@ void note(Reading r)
     if (!rec.writer.is_open()) return;
     r.frame = rec.frames;
     r.ns = now_ns();
+    if (rec.holding) {
+        rec.held.push_back({false, r});
+        return;
+    }
     rec.writer.add(r);
     // A program that reads without ever waiting still has its readings written.
     if (rec.writer.pending() >= 4096) {
@@ -411,6 +425,10 @@ void frame()
     Recorder& r = recorder();
     ++r.frames;
     if (!r.writer.is_open()) return;
+    if (r.holding) {
+        r.held.push_back({true, {}});
+        return;
+    }
     if (const file::Error e = r.writer.flush(); e.failed()) write_failed(e);
     note_full(r);
 }
@@ -422,6 +440,53 @@ void voice(std::uint16_t base, std::uint8_t value)
     r.voice = value;
     note({Kind::voice, {base, value, 0}});
 }
+
+namespace {
+
+// The running program's recording held while its frames may be taken back.
+struct HeldRecording final : HeldOutput {
+    void hold(bool on) override
+    {
+        Recorder& r = recorder();
+        if (!on) release_to(mark());
+        r.holding = on;
+    }
+    std::uint64_t mark() const override
+    {
+        const Recorder& r = recorder();
+        return r.released + r.held.size();
+    }
+    void back_to(std::uint64_t m) override
+    {
+        Recorder& r = recorder();
+        while (!r.held.empty() && r.released + r.held.size() > m) {
+            if (r.held.back().retrace) --r.frames;
+            r.held.pop_back();
+        }
+    }
+    void release_to(std::uint64_t m) override
+    {
+        Recorder& r = recorder();
+        std::size_t n = 0;
+        for (; n < r.held.size() && r.released + n < m; ++n) {
+            const Recorder::Held& h = r.held[n];
+            if (!h.retrace) {
+                r.writer.add(h.reading);
+                if (r.writer.pending() < 4096) continue;
+            }
+            if (const file::Error e = r.writer.flush(); e.failed()) write_failed(e);
+            note_full(r);
+        }
+        r.held.erase(r.held.begin(), r.held.begin() + static_cast<std::ptrdiff_t>(n));
+        r.released += n;
+    }
+    void silent_retrace() override { frame(); }
+};
+
+HeldRecording held_recording;
+[[maybe_unused]] const bool held_registered = (add_held_output(&held_recording), true);
+
+}  // namespace
 
 void program_started(const char* program)
 {
@@ -514,6 +579,7 @@ int finish(int code)
     }
     Recorder& r = recorder();
     if (!r.writer.is_open()) return code;
+    held_recording.hold(false);
     file::Error e = r.writer.finish(r.frames, now_ns(), code);
     if (!e.failed() && r.output >= 0) {
         std::string why;

@@ -247,6 +247,57 @@ TEST(TwoMachines, PlayOneGameThroughLossAndNoiseAsOnePcPlaysTheirMergedInput)
     }
 }
 
+// Rollback at a round trip of about 100 and 250 ms, 5 % lost each way: each machine's own
+// input at once, the other's guessed and the passes run again when the guess was wrong; what
+// both trace and record is still one PC's game of the merged input.
+struct RoundTrip {
+    int delay_ms, jitter_ms;
+};
+
+class Rollback : public testing::TestWithParam<RoundTrip> {};
+
+TEST_P(Rollback, BothPlayOnePcsGameOfTheMergedInputAndTheirRecordingsReplayIt)
+{
+    Game g;
+    RelayOptions options;
+    options.delay_ms = GetParam().delay_ms;
+    options.jitter_ms = GetParam().jitter_ms;
+    const Env rollback{{"RUCKON_NET_MODE", "rollback"}};
+    play(g, host_script(14000), joiner_script(14000), options, 120, rollback, rollback);
+    std::cout << "host: " << g.host.result.err << "joiner: " << g.joiner.result.err;
+    for (const Machine* m : {&g.host, &g.joiner}) {
+        EXPECT_EQ(m->result.code, 0) << m->result.err;
+        EXPECT_NE(m->result.err.find("frames run again"), std::string::npos) << m->result.err;
+    }
+    const auto trace = g.host.folder.read("trace");
+    ASSERT_TRUE(trace);
+    EXPECT_NE(trace->find("\nend "), std::string::npos);
+    EXPECT_TRUE(trace == g.joiner.folder.read("trace")) << "the two machines' traces differ";
+    const auto merged = g.host.folder.read("merged");
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(merged, g.joiner.folder.read("merged"));
+
+    Machine one;
+    one.folder.write("script", *merged);
+    one.result = one.folder.run(
+        {game_dir() + "/ruckon", "Rk97"},
+        {{"RUCKON_CLOCK", "12:00:00"}, {"RUCKON_SCRIPT", "script"}, {"RUCKON_TRACE", "trace"}});
+    EXPECT_EQ(one.result.code, 0) << one.result.err;
+    EXPECT_TRUE(one.folder.read("trace") == trace) << "the one PC's trace differs";
+    for (Machine* m : {&g.host, &g.joiner}) {
+        const RunResult r = m->folder.run({game_dir() + "/ruckon", "Rk97"},
+                                          {{"RUCKON_REPLAY", "rec"}, {"RUCKON_TRACE", "replayed"}});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_TRUE(m->folder.read("replayed") == trace) << "a replay's trace differs";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RoundTrips, Rollback,
+                         testing::Values(RoundTrip{50, 10}, RoundTrip{125, 25}),
+                         [](const testing::TestParamInfo<RoundTrip>& i) {
+                             return "Rtt" + std::to_string(2 * i.param.delay_ms) + "ms";
+                         });
+
 TEST(TwoMachines, WhenOneIsKilledTheOtherEndsWithinSixSecondsAndKeepsItsRecording)
 {
     Game g;

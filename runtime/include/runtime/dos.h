@@ -96,4 +96,23 @@ T& program_data()
         [](void* p) { delete static_cast<T*>(p); }));
 }
 
+// --- Output held while frames may be taken back ------------------------------------------------
+
+// An output that only frames which are sure may make (a trace): while a game on two machines may
+// still take the program's frame loop back to an earlier pass, what it is given is held, taken
+// back to a mark or written up to one as the frames turn out. Holding never loses output: at its
+// end, or when holding stops, everything held is written.
+class HeldOutput {
+public:
+    virtual ~HeldOutput() = default;
+    virtual void hold(bool on) = 0;
+    virtual std::uint64_t mark() const = 0;
+    virtual void back_to(std::uint64_t m) = 0;
+    virtual void release_to(std::uint64_t m) = 0;
+};
+
+// An output registers while it is open; `o` outlives its registration.
+void add_held_output(HeldOutput* o);
+void remove_held_output(HeldOutput* o);
+
 }  // namespace dos

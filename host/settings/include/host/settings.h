@@ -29,6 +29,7 @@ inline constexpr std::uint8_t unbound_key = 0xFF;
 inline constexpr int default_net_port = 9797;
 
 enum class Text { automatic, terminal, window };
+enum class NetMode { lockstep, rollback };
 
 // What the table's rows make of the settings; read() fills every member, from the variable or
 // from the default.
@@ -50,6 +51,7 @@ struct Values {
     std::string net_join;                  // RUCKON_NET_JOIN: the host's name, empty for none
     int net_join_port = 0;                 //   and its port
     std::string net_script;                // RUCKON_NET_SCRIPT: empty for none
+    NetMode net_mode = NetMode::lockstep;  // RUCKON_NET_MODE
     double clock_s = 0;                    // RUCKON_CLOCK, seconds since midnight
     std::string script;                    // RUCKON_SCRIPT: the file's name, empty for none
     std::string script_text;               // and its contents

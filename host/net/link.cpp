@@ -23,6 +23,12 @@ constexpr std::int64_t ms = 1'000'000;
 constexpr std::int64_t connect_limit_ns = 10'000 * ms;
 constexpr int round_trip_samples = 5;
 constexpr std::int64_t hello_every_ns = 30 * ms;
+// A greeter the host has not heard for this long has gone; a joiner greets every 30 ms and
+// then sends its inputs.
+constexpr std::int64_t greeter_silence_ns = 3'000 * ms;
+// Greeters the host waits on at once, and refusals it remembers having said.
+constexpr std::size_t max_greeters = 8;
+constexpr std::size_t max_said = 16;
 
 std::uint32_t fresh_session_id()
 {
@@ -144,6 +150,14 @@ std::string address_text(const sockaddr_in& a)
     return std::string(text) + ":" + std::to_string(ntohs(a.sin_port));
 }
 
+bool connect_echo(const Session& session, const sockaddr_in& from, const Datagram& d)
+{
+    if (!same_address(from, session.peer)) return false;
+    if (session.hosting) return d.kind == Datagram::Kind::hello && d.session == 0;
+    return d.kind == Datagram::Kind::welcome && d.session == session.id && d.seq >= 1 &&
+           d.seq <= session.hellos;
+}
+
 std::uint8_t delay_for_round_trip(int round_trip_ms)
 {
     // Half the round trip and 15 ms of jitter in frames, and the frame the input is sent in.
@@ -151,62 +165,89 @@ std::uint8_t delay_for_round_trip(int round_trip_ms)
     return static_cast<std::uint8_t>(std::clamp(frames, 2.0, double(max_delay)));
 }
 
-bool host_game(Socket& socket, const Digests& mine, Session& session, std::string& line)
+void host_game(Socket& socket, const Digests& mine, Session& session,
+               const std::function<void(const std::string&)>& told)
 {
     session.hosting = true;
-    session.id = fresh_session_id();
-    bool have_peer = false;
-    std::int64_t welcomed_ns = 0;
+    // Every greeter whose digests match is welcomed with a session of its own; the first whose
+    // input comes is the joiner. One that goes silent is forgotten, and when there are more
+    // than a few at once the one heard from longest ago makes room for the newest.
+    struct Greeter {
+        sockaddr_in from;
+        std::uint32_t id;
+        std::int64_t heard_ns;
+    };
+    std::vector<Greeter> greeters;
+    // The greeters refused and said lately, so that one sending again is said once.
+    std::vector<std::pair<sockaddr_in, Verdict>> said;
     std::vector<std::uint8_t> bytes;
     for (;;) {
         std::size_t size = 0;
         sockaddr_in from{};
-        if (have_peer && real_now_ns() - welcomed_ns > connect_limit_ns) {
-            line = "the joining machine " + address_text(session.peer) + " did not start the game";
-            return false;
-        }
-        if (!socket.receive(bytes, size, from, 100 * ms)) continue;
+        const bool came = socket.receive(bytes, size, from, 100 * ms);
+        const std::int64_t now = real_now_ns();
+        std::erase_if(greeters,
+                      [&](const Greeter& g) { return now - g.heard_ns > greeter_silence_ns; });
+        if (!came) continue;
         Datagram d;
         std::string why;
         if (!read(bytes.data(), size, d, why)) {
             ++session.dropped;
             continue;
         }
+        auto greeter = std::find_if(greeters.begin(), greeters.end(),
+                                    [&](const Greeter& g) { return same_address(g.from, from); });
         if (d.kind == Datagram::Kind::hello && d.session == 0) {
-            if (have_peer && !same_address(from, session.peer)) {
-                Datagram busy;
-                busy.kind = Datagram::Kind::welcome;
-                busy.seq = d.seq;
-                busy.verdict = Verdict::busy;
-                socket.send(from, write(busy));
-                continue;
-            }
             Datagram w;
             w.kind = Datagram::Kind::welcome;
-            w.session = session.id;
             w.seq = d.seq;
             w.sent_us = d.sent_us;
             w.verdict = compare(mine, d.digests);
+            if (w.verdict != Verdict::welcome) {
+                // One refusal to each hello: the joiner hears one of those it sends again. It
+                // carries nothing of the game's.
+                socket.send(from, write(w));
+                ++session.dropped;
+                if (greeter != greeters.end()) greeters.erase(greeter);
+                const auto known = std::find_if(said.begin(), said.end(), [&](const auto& s) {
+                    return same_address(s.first, from) && s.second == w.verdict;
+                });
+                if (known == said.end()) {
+                    if (said.size() >= max_said) said.erase(said.begin());
+                    said.emplace_back(from, w.verdict);
+                    if (told)
+                        told("the joining machine " + address_text(from) + " " +
+                             mismatch(w.verdict) + ": refused, waiting for another");
+                }
+                continue;
+            }
+            if (greeter == greeters.end()) {
+                if (greeters.size() >= max_greeters)
+                    greeters.erase(std::min_element(greeters.begin(), greeters.end(),
+                                                    [](const Greeter& a, const Greeter& b) {
+                                                        return a.heard_ns < b.heard_ns;
+                                                    }));
+                std::uint32_t id = 0;
+                do id = fresh_session_id();
+                while (std::any_of(greeters.begin(), greeters.end(),
+                                   [&](const Greeter& g) { return g.id == id; }));
+                greeters.push_back({from, id, now});
+                greeter = greeters.end() - 1;
+            }
+            greeter->heard_ns = now;
+            w.session = greeter->id;
             w.clock_ms = session.clock_ms;
             w.has_table = session.table.has_value();
             if (w.has_table) w.table = *session.table;
-            // A refusal goes a few times, so that the joiner hears it through a lost datagram.
-            for (int i = 0; i < (w.verdict == Verdict::welcome ? 1 : 3); ++i)
-                socket.send(from, write(w));
-            if (w.verdict != Verdict::welcome) {
-                line = "the joining machine " + address_text(from) + " " + mismatch(w.verdict) +
-                       ": no game";
-                return false;
-            }
-            if (!have_peer) welcomed_ns = real_now_ns();
-            have_peer = true;
-            session.peer = from;
+            socket.send(from, write(w));
             continue;
         }
-        if (have_peer && d.kind == Datagram::Kind::input && d.session == session.id &&
-            same_address(from, session.peer)) {
+        if (greeter != greeters.end() && d.kind == Datagram::Kind::input &&
+            d.session == greeter->id) {
+            session.peer = from;
+            session.id = greeter->id;
             session.delay = d.delay;
-            return true;
+            return;
         }
         ++session.dropped;
     }
@@ -230,7 +271,10 @@ bool join_game(Socket& socket, const std::string& name, int port, const Digests&
 
     const std::int64_t start_ns = real_now_ns();
     std::int64_t next_hello_ns = start_ns;
-    std::uint32_t seq = 0;
+    // The time each hello went, by its number less one, and whether it has been answered: an
+    // answer counts only with the very time its hello went.
+    std::vector<std::uint64_t> sent_us;
+    std::vector<bool> answered;
     int samples = 0, longest_ms = 0;
     std::vector<std::uint8_t> bytes;
     while (samples < round_trip_samples) {
@@ -242,9 +286,12 @@ bool join_game(Socket& socket, const std::string& name, int port, const Digests&
         if (now >= next_hello_ns) {
             Datagram h;
             h.kind = Datagram::Kind::hello;
-            h.seq = ++seq;
+            h.seq = static_cast<std::uint32_t>(sent_us.size() + 1);
             h.sent_us = now_us();
             h.digests = mine;
+            sent_us.push_back(h.sent_us);
+            answered.push_back(false);
+            session.hellos = h.seq;
             socket.send(session.peer, write(h));
             next_hello_ns = now + hello_every_ns;
         }
@@ -254,7 +301,8 @@ bool join_game(Socket& socket, const std::string& name, int port, const Digests&
         Datagram d;
         std::string why;
         if (!same_address(from, session.peer) || !read(bytes.data(), size, d, why) ||
-            d.kind != Datagram::Kind::welcome || d.seq == 0 || d.seq > seq) {
+            d.kind != Datagram::Kind::welcome || d.seq == 0 || d.seq > session.hellos ||
+            d.sent_us != sent_us[d.seq - 1]) {
             ++session.dropped;
             continue;
         }
@@ -266,12 +314,13 @@ bool join_game(Socket& socket, const std::string& name, int port, const Digests&
             ++session.dropped;
             continue;
         }
+        if (answered[d.seq - 1]) continue;
+        answered[d.seq - 1] = true;
         session.id = d.session;
         session.clock_ms = d.clock_ms;
         session.table.reset();
         if (d.has_table) session.table = d.table;
         const std::uint64_t back_us = now_us();
-        if (d.sent_us > back_us) continue;
         longest_ms = std::max(longest_ms, static_cast<int>((back_us - d.sent_us) / 1000));
         ++samples;
     }

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,16 +50,24 @@ struct Session {
     std::optional<std::string> table;  // the host's hall of fame, none when it has no file
     int round_trip_ms = -1;            // measured by the joiner; -1 on the host
     std::uint64_t dropped = 0;         // datagrams refused while connecting
+    std::uint32_t hellos = 0;          // the joiner's: the last hello's number it sent
 };
 
-// The host: waits on `port` for a joiner, compares its digests with `mine`, sends it the time
-// of day and the hall of fame in `session`, and waits for its first input, which names the
-// input delay. False with the one line to say when there is no
-// game.
-bool host_game(Socket& socket, const Digests& mine, Session& session, std::string& line);
+// The host: waits on `socket` for a joiner, compares each greeter's digests with `mine`, sends
+// every greeter that matches the time of day and the hall of fame in `session`, and plays with
+// the first whose input comes, which names the input delay. A greeter that differs is refused,
+// counted and told in one line to `told`; a greeter that goes silent holds nothing, and the
+// host goes on waiting until a joiner comes.
+void host_game(Socket& socket, const Digests& mine, Session& session,
+               const std::function<void(const std::string&)>& told = {});
 // The joiner: greets the host at `name`:`port`, measures the round trip and chooses the delay.
 bool join_game(Socket& socket, const std::string& name, int port, const Digests& mine,
                Session& session, std::string& line);
+
+// Whether a datagram from `from` is a late part of the connect of `session`: on the host, a
+// hello its joiner sent again before it heard the welcome; on the joiner, the welcome to one of
+// its own hellos. Such a datagram is neither taken nor refused.
+bool connect_echo(const Session& session, const sockaddr_in& from, const Datagram& d);
 
 // The input delay for a round trip: the frames a datagram needs to arrive, with room for jitter.
 std::uint8_t delay_for_round_trip(int round_trip_ms);

@@ -92,7 +92,10 @@ public:
                 no_game(program, std::string(net::scores_file) +
                                      " is longer than a hall of fame (" +
                                      std::to_string(net::max_table) + " bytes at most)");
-            if (!net::host_game(socket_, mine, session_, line)) no_game(program, line);
+            net::host_game(socket_, mine, session_, [program](const std::string& refused) {
+                std::fprintf(stderr, "%s: %s\n", program, refused.c_str());
+                std::fflush(stderr);
+            });
             std::fprintf(stderr, "%s: %s joined; input delay %d frames\n", program,
                          net::address_text(session_.peer).c_str(), session_.delay);
         } else {
@@ -297,9 +300,12 @@ private:
             timeout_ns = 0;
             net::Datagram d;
             std::string why;
-            if (!net::same_address(from, session_.peer) || !net::read(bytes.data(), size, d, why) ||
-                d.session != session_.id || d.kind != net::Datagram::Kind::input ||
-                d.delay != delay_ || !accept(d))
+            if (!net::same_address(from, session_.peer) || !net::read(bytes.data(), size, d, why))
+                ++dropped_;
+            else if (net::connect_echo(session_, from, d))
+                continue;
+            else if (d.session != session_.id || d.kind != net::Datagram::Kind::input ||
+                     d.delay != delay_ || !accept(d))
                 ++dropped_;
         }
     }

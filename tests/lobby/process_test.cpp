@@ -2,15 +2,20 @@
 // sharing a private Redis; and one under a bounded flood from other loopback addresses.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <net/if.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -198,6 +203,65 @@ TEST(LobbyProcess, TwoLobbiesSharingOneRedisPairAHostOnOneWithAJoinerOnTheOther)
     EXPECT_EQ(b.process.stop(), 0);
     EXPECT_NE(a.process.err().find("codes in Redis at " + at), std::string::npos)
         << a.process.err();
+}
+
+// In a network namespace of the test's own, where the loopback is all there is: the lobby on
+// every address (IPv6 and IPv4 on one socket) pairs a host that speaks IPv6 with a joiner that
+// speaks IPv4, each told the other's address in its family.
+TEST(LobbyProcess, OnEveryAddressItPairsAnIpv6HostWithAnIpv4Joiner)
+{
+    const testing_support::TempDir dir("lobby-v6");
+    std::string skipped, result = "not run";
+    int stopped = -1;
+    std::string err;
+    // The namespace is this thread's alone, and the lobby's, which it starts.
+    std::thread inside([&] {
+        if (unshare(CLONE_NEWNET) != 0) {
+            skipped = std::string("no network namespace of its own: ") + std::strerror(errno);
+            return;
+        }
+        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ifreq lo{};
+        std::strcpy(lo.ifr_name, "lo");
+        ioctl(fd, SIOCGIFFLAGS, &lo);
+        lo.ifr_flags = static_cast<short>(lo.ifr_flags | IFF_UP);
+        const bool up = ioctl(fd, SIOCSIFFLAGS, &lo) == 0;
+        close(fd);
+        lobby::Socket host, joiner;
+        std::string why;
+        if (!up || !host.open("::1", 0, why) || !joiner.open("127.0.0.1", 0, why)) {
+            skipped = "no loopback of both families in the namespace: " + why;
+            return;
+        }
+        const int port = free_port(SOCK_DGRAM);
+        Process l({LOBBY_PROGRAM, "--port", std::to_string(port)},
+                  fs::path(dir.path()) / "lobby.err");
+        lobby::Address v6_lobby, v4_lobby;
+        lobby::resolve("[::1]", port, v6_lobby, why);
+        v4_lobby = loopback(port);
+        Message open, code, join, found, keep, heard;
+        open.kind = K::open;
+        join.kind = K::join;
+        keep.kind = K::keep;
+        result = "";
+        if (!lobby::ask(host, v6_lobby, open, code) || code.kind != K::code)
+            result = "no code over IPv6";
+        join.code = keep.code = code.code;
+        keep.token = code.token;
+        if (result.empty() &&
+            (!lobby::ask(joiner, v4_lobby, join, found) || found.kind != K::peer ||
+             found.seen.family != 6 || found.seen.port != host.port()))
+            result = "the IPv4 joiner was not told the IPv6 host";
+        if (result.empty() && (!lobby::ask(host, v6_lobby, keep, heard) || heard.kind != K::peer ||
+                               !(heard.seen == loopback(joiner.port()))))
+            result = "the IPv6 host was not told the IPv4 joiner";
+        stopped = l.stop();
+        err = l.err();
+    });
+    inside.join();
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
+    EXPECT_EQ(result, "");
+    EXPECT_EQ(stopped, 0) << err;
 }
 
 // Twenty other loopback addresses send 20 datagrams a millisecond for 20 s: bytes at random,

@@ -165,9 +165,9 @@ std::uint8_t delay_for_round_trip(int round_trip_ms)
     return static_cast<std::uint8_t>(std::clamp(frames, 2.0, double(max_delay)));
 }
 
-void host_game(Socket& socket, const Digests& mine, Session& session,
-               const std::function<void(const std::string&)>& told)
+void host_game(Socket& socket, const Digests& mine, Session& session, const ConnectHooks& hooks)
 {
+    const auto& told = hooks.told;
     session.hosting = true;
     // Every greeter whose digests match is welcomed with a session of its own; the first whose
     // input comes is the joiner. One that goes silent is forgotten, and when there are more
@@ -184,11 +184,12 @@ void host_game(Socket& socket, const Digests& mine, Session& session,
     for (;;) {
         std::size_t size = 0;
         sockaddr_in from{};
+        if (hooks.every) hooks.every();
         const bool came = socket.receive(bytes, size, from, 100 * ms);
         const std::int64_t now = real_now_ns();
         std::erase_if(greeters,
                       [&](const Greeter& g) { return now - g.heard_ns > greeter_silence_ns; });
-        if (!came) continue;
+        if (!came || (hooks.other && hooks.other(bytes.data(), size, from))) continue;
         Datagram d;
         std::string why;
         if (!read(bytes.data(), size, d, why)) {
@@ -256,7 +257,6 @@ void host_game(Socket& socket, const Digests& mine, Session& session,
 bool join_game(Socket& socket, const std::string& name, int port, const Digests& mine,
                Session& session, std::string& line)
 {
-    session.hosting = false;
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_DGRAM;
@@ -266,9 +266,23 @@ bool join_game(Socket& socket, const std::string& name, int port, const Digests&
         line = "cannot find the host " + name + ": " + gai_strerror(e);
         return false;
     }
-    std::memcpy(&session.peer, found->ai_addr, sizeof session.peer);
+    sockaddr_in peer{};
+    std::memcpy(&peer, found->ai_addr, sizeof peer);
     freeaddrinfo(found);
+    return join_game(socket, {peer}, name + ":" + std::to_string(port), mine, session, line);
+}
 
+bool join_game(Socket& socket, const std::vector<sockaddr_in>& addresses, const std::string& label,
+               const Digests& mine, Session& session, std::string& line, const ConnectHooks& hooks)
+{
+    session.hosting = false;
+    if (addresses.empty()) {
+        line = "no address of the host " + label;
+        return false;
+    }
+    // Until one of them answers, every address is greeted; then that one alone.
+    bool found_peer = addresses.size() == 1;
+    session.peer = addresses.front();
     const std::int64_t start_ns = real_now_ns();
     std::int64_t next_hello_ns = start_ns;
     // The time each hello went, by its number less one, and whether it has been answered: an
@@ -280,9 +294,10 @@ bool join_game(Socket& socket, const std::string& name, int port, const Digests&
     while (samples < round_trip_samples) {
         const std::int64_t now = real_now_ns();
         if (now - start_ns > connect_limit_ns) {
-            line = "no answer from the host " + name + ":" + std::to_string(port);
+            line = "no answer from the host " + label;
             return false;
         }
+        if (hooks.every) hooks.every();
         if (now >= next_hello_ns) {
             Datagram h;
             h.kind = Datagram::Kind::hello;
@@ -292,12 +307,25 @@ bool join_game(Socket& socket, const std::string& name, int port, const Digests&
             sent_us.push_back(h.sent_us);
             answered.push_back(false);
             session.hellos = h.seq;
-            socket.send(session.peer, write(h));
+            const std::vector<std::uint8_t> b = write(h);
+            if (found_peer)
+                socket.send(session.peer, b);
+            else
+                for (const sockaddr_in& a : addresses) socket.send(a, b);
             next_hello_ns = now + hello_every_ns;
         }
         std::size_t size = 0;
         sockaddr_in from{};
-        if (!socket.receive(bytes, size, from, next_hello_ns - real_now_ns())) continue;
+        if (!socket.receive(bytes, size, from, next_hello_ns - real_now_ns()) ||
+            (hooks.other && hooks.other(bytes.data(), size, from)))
+            continue;
+        // An empty datagram opens the host's router for the joiner's: it says nothing.
+        if (size == 0) continue;
+        const bool a_candidate = std::any_of(addresses.begin(), addresses.end(),
+                                             [&](const auto& a) { return same_address(from, a); });
+        if (!found_peer && a_candidate) session.peer = from;
+        // Another way to the same host, answering too: neither taken nor refused.
+        if (found_peer && a_candidate && !same_address(from, session.peer)) continue;
         Datagram d;
         std::string why;
         if (!same_address(from, session.peer) || !read(bytes.data(), size, d, why) ||
@@ -316,6 +344,7 @@ bool join_game(Socket& socket, const std::string& name, int port, const Digests&
         }
         if (answered[d.seq - 1]) continue;
         answered[d.seq - 1] = true;
+        found_peer = true;
         session.id = d.session;
         session.clock_ms = d.clock_ms;
         session.table.reset();

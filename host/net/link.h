@@ -53,16 +53,31 @@ struct Session {
     std::uint32_t hellos = 0;          // the joiner's: the last hello's number it sent
 };
 
+// What the connect does beside the game's own datagrams: say what it refuses, keep up a
+// conversation with a lobby on the same socket (`every` at least ten times a second), and take
+// the datagrams that are not the game's (`other`: true when it took one, which then counts as
+// nothing).
+struct ConnectHooks {
+    std::function<void(const std::string&)> told;
+    std::function<void()> every;
+    std::function<bool(const std::uint8_t*, std::size_t, const sockaddr_in&)> other;
+};
+
 // The host: waits on `socket` for a joiner, compares each greeter's digests with `mine`, sends
 // every greeter that matches the time of day and the hall of fame in `session`, and plays with
 // the first whose input comes, which names the input delay. A greeter that differs is refused,
 // counted and told in one line to `told`; a greeter that goes silent holds nothing, and the
 // host goes on waiting until a joiner comes.
 void host_game(Socket& socket, const Digests& mine, Session& session,
-               const std::function<void(const std::string&)>& told = {});
+               const ConnectHooks& hooks = {});
 // The joiner: greets the host at `name`:`port`, measures the round trip and chooses the delay.
 bool join_game(Socket& socket, const std::string& name, int port, const Digests& mine,
                Session& session, std::string& line);
+// The same, greeting the host at each of `addresses` (as a lobby told them) until one answers;
+// `label` names the host in a line.
+bool join_game(Socket& socket, const std::vector<sockaddr_in>& addresses, const std::string& label,
+               const Digests& mine, Session& session, std::string& line,
+               const ConnectHooks& hooks = {});
 
 // Whether a datagram from `from` is a late part of the connect of `session`: on the host, a
 // hello its joiner sent again before it heard the welcome; on the joiner, the welcome to one of

@@ -79,8 +79,9 @@ struct Host {
     {
         session.table = std::string("the hall of fame");
         thread = std::thread([this] {
-            net::host_game(socket, ours, session,
-                           [this](const std::string& line) { told.push_back(line); });
+            net::ConnectHooks hooks;
+            hooks.told = [this](const std::string& line) { told.push_back(line); };
+            net::host_game(socket, ours, session, hooks);
         });
     }
     ~Host()

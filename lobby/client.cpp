@@ -17,16 +17,12 @@
 
 namespace lobby {
 
-namespace {
-
-std::int64_t now_ms()
+std::int64_t monotonic_ms()
 {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
 }
-
-}  // namespace
 
 std::uint64_t random_bits()
 {
@@ -232,12 +228,12 @@ bool ask(const Socket& socket, const Address& lobby, Message request, Message& a
 {
     request.nonce = random_bits();
     const std::vector<std::uint8_t> bytes = write(request);
-    const std::int64_t end = now_ms() + limit_ms;
+    const std::int64_t end = monotonic_ms() + limit_ms;
     std::uint8_t buffer[request_bytes + 1];
-    while (now_ms() < end) {
+    while (monotonic_ms() < end) {
         socket.send(lobby, bytes.data(), bytes.size());
-        const std::int64_t again = std::min(end, now_ms() + again_ms);
-        for (std::int64_t now = now_ms(); now < again; now = now_ms()) {
+        const std::int64_t again = std::min(end, monotonic_ms() + again_ms);
+        for (std::int64_t now = monotonic_ms(); now < again; now = monotonic_ms()) {
             std::size_t size = 0;
             Address from;
             if (!socket.receive(buffer, sizeof buffer, size, from, static_cast<int>(again - now)))

@@ -1,8 +1,6 @@
 // The lobby's answers, its limits, and its loop.
 #include "server.h"
 
-#include <time.h>
-
 #include <algorithm>
 #include <cstdio>
 
@@ -35,13 +33,6 @@ Code fresh_code()
 }
 
 }  // namespace
-
-std::int64_t monotonic_ms()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
-}
 
 bool Server::Bucket::take(double per_s, double burst, std::int64_t now)
 {
@@ -159,22 +150,21 @@ bool Server::open(const Message& m, const Address& from, Asker& a, std::int64_t 
     return false;
 }
 
+Server::Owner Server::owner(const Message& m, std::optional<Entry>& host, Message& out)
+{
+    if (!store_->host(m.code, host)) {
+        ++counts_.store_failed;
+        return Owner::unknown;
+    }
+    out.kind = Message::Kind::refused;
+    out.reason = !host ? Reason::unknown_code : Reason::bad_token;
+    return !host || host->token != m.token ? Owner::refused : Owner::host;
+}
+
 bool Server::keep(const Message& m, const Address& from, std::int64_t now, Message& out)
 {
     std::optional<Entry> host, joiner;
-    if (!store_->host(m.code, host)) {
-        ++counts_.store_failed;
-        return false;
-    }
-    out.kind = Message::Kind::refused;
-    if (!host) {
-        out.reason = Reason::unknown_code;
-        return true;
-    }
-    if (host->token != m.token) {
-        out.reason = Reason::bad_token;
-        return true;
-    }
+    if (const Owner o = owner(m, host, out); o != Owner::host) return o == Owner::refused;
     // The host may have come through another port of its router since it asked.
     Entry kept = *host;
     kept.seen = from;
@@ -255,19 +245,7 @@ bool Server::join(const Message& m, const Address& from, Asker& a, std::int64_t 
 bool Server::close(const Message& m, Message& out)
 {
     std::optional<Entry> host;
-    if (!store_->host(m.code, host)) {
-        ++counts_.store_failed;
-        return false;
-    }
-    out.kind = Message::Kind::refused;
-    if (!host) {
-        out.reason = Reason::unknown_code;
-        return true;
-    }
-    if (host->token != m.token) {
-        out.reason = Reason::bad_token;
-        return true;
-    }
+    if (const Owner o = owner(m, host, out); o != Owner::host) return o == Owner::refused;
     if (!store_->remove(m.code)) {
         ++counts_.store_failed;
         return false;

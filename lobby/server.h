@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -62,6 +63,10 @@ private:
     bool keep(const Message& m, const Address& from, std::int64_t now, Message& out);
     bool join(const Message& m, const Address& from, Asker& a, std::int64_t now, Message& out);
     bool close(const Message& m, Message& out);
+    // Whether a keep or a close is the host's own: its code held and its token; otherwise
+    // `out` is the refusal, or there is none to give when the store does not answer.
+    enum class Owner { host, refused, unknown };
+    Owner owner(const Message& m, std::optional<Entry>& host, Message& out);
     bool miss(Asker& a, std::int64_t now);
 
     std::unique_ptr<Store> store_;
@@ -74,7 +79,5 @@ private:
     std::unordered_map<std::string, std::int64_t> held_;
     std::int64_t next_sweep_ms_ = 0;
 };
-
-std::int64_t monotonic_ms();
 
 }  // namespace lobby

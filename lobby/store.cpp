@@ -1,8 +1,9 @@
 // The lobby's two stores: its own memory, and Redis.
 #include "store.h"
 
+#include "lobby/client.h"
+
 #include <hiredis/hiredis.h>
-#include <time.h>
 
 #include <map>
 #include <unordered_map>
@@ -10,13 +11,6 @@
 namespace lobby {
 
 namespace {
-
-std::int64_t now_ms()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
-}
 
 std::string key_of(const Code& c)
 {
@@ -29,8 +23,8 @@ public:
     {
         sweep();
         Held& h = codes_[key_of(code)];
-        added = !h.host || h.host_until <= now_ms();
-        if (added) h = Held{host, now_ms() + ttl_ms, std::nullopt, 0};
+        added = !h.host || h.host_until <= monotonic_ms();
+        if (added) h = Held{host, monotonic_ms() + ttl_ms, std::nullopt, 0};
         return true;
     }
     bool keep_host(const Code& code, const Entry& host, std::int64_t ttl_ms, bool& held) override
@@ -39,7 +33,7 @@ public:
         held = h != nullptr;
         if (h) {
             h->host = host;
-            h->host_until = now_ms() + ttl_ms;
+            h->host_until = monotonic_ms() + ttl_ms;
         }
         return true;
     }
@@ -53,17 +47,17 @@ public:
                     bool& added) override
     {
         Held* h = live(code);
-        added = h && (!h->joiner || h->joiner_until <= now_ms());
+        added = h && (!h->joiner || h->joiner_until <= monotonic_ms());
         if (added) {
             h->joiner = joiner;
-            h->joiner_until = now_ms() + ttl_ms;
+            h->joiner_until = monotonic_ms() + ttl_ms;
         }
         return true;
     }
     bool joiner(const Code& code, std::optional<Entry>& out) override
     {
         const Held* h = live(code);
-        out = h && h->joiner && h->joiner_until > now_ms() ? h->joiner : std::nullopt;
+        out = h && h->joiner && h->joiner_until > monotonic_ms() ? h->joiner : std::nullopt;
         return true;
     }
     bool remove(const Code& code) override
@@ -83,7 +77,7 @@ private:
     Held* live(const Code& code)
     {
         const auto it = codes_.find(key_of(code));
-        if (it == codes_.end() || !it->second.host || it->second.host_until <= now_ms())
+        if (it == codes_.end() || !it->second.host || it->second.host_until <= monotonic_ms())
             return nullptr;
         return &it->second;
     }
@@ -91,7 +85,7 @@ private:
     // The codes whose host has gone are forgotten once a second.
     void sweep()
     {
-        const std::int64_t now = now_ms();
+        const std::int64_t now = monotonic_ms();
         if (now < next_sweep_) return;
         next_sweep_ = now + 1000;
         std::erase_if(codes_, [&](const auto& c) { return c.second.host_until <= now; });
@@ -151,7 +145,7 @@ private:
             redisFree(c_);
             c_ = nullptr;
         }
-        last_try_ = now_ms();
+        last_try_ = monotonic_ms();
         const std::size_t colon = address_.rfind(':');
         const std::string host = colon == std::string::npos ? address_ : address_.substr(0, colon);
         const int port =
@@ -185,7 +179,7 @@ private:
     template <typename... Args>
     redisReply* command(const char* format, Args... args)
     {
-        if (!c_ && (now_ms() - last_try_ < 1000 || !connect())) {
+        if (!c_ && (monotonic_ms() - last_try_ < 1000 || !connect())) {
             if (error_.empty()) error_ = "Redis is not reachable";
             return nullptr;
         }

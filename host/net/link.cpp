@@ -138,6 +138,22 @@ bool Socket::receive(std::vector<std::uint8_t>& bytes, std::size_t& size, sockad
     return true;
 }
 
+bool find_address(const std::string& name, int port, sockaddr_in& out, std::string& why)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    if (const int e = getaddrinfo(name.c_str(), std::to_string(port).c_str(), &hints, &found);
+        e != 0 || !found) {
+        why = gai_strerror(e);
+        return false;
+    }
+    std::memcpy(&out, found->ai_addr, sizeof out);
+    freeaddrinfo(found);
+    return true;
+}
+
 bool same_address(const sockaddr_in& a, const sockaddr_in& b)
 {
     return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
@@ -257,18 +273,11 @@ void host_game(Socket& socket, const Digests& mine, Session& session, const Conn
 bool join_game(Socket& socket, const std::string& name, int port, const Digests& mine,
                Session& session, std::string& line)
 {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* found = nullptr;
-    if (const int e = getaddrinfo(name.c_str(), std::to_string(port).c_str(), &hints, &found);
-        e != 0 || !found) {
-        line = "cannot find the host " + name + ": " + gai_strerror(e);
+    sockaddr_in peer{};
+    if (std::string why; !find_address(name, port, peer, why)) {
+        line = "cannot find the host " + name + ": " + why;
         return false;
     }
-    sockaddr_in peer{};
-    std::memcpy(&peer, found->ai_addr, sizeof peer);
-    freeaddrinfo(found);
     return join_game(socket, {peer}, name + ":" + std::to_string(port), mine, session, line);
 }
 

@@ -38,6 +38,9 @@ private:
 };
 
 bool same_address(const sockaddr_in& a, const sockaddr_in& b);
+// The IPv4 address of `name` (a name or an address) with `port`; false with getaddrinfo's
+// reason.
+bool find_address(const std::string& name, int port, sockaddr_in& out, std::string& why);
 std::string address_text(const sockaddr_in& a);
 
 // What the connect agreed on.

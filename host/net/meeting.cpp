@@ -3,7 +3,6 @@
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
-#include <netdb.h>
 #include <sys/random.h>
 
 #include <cerrno>
@@ -87,17 +86,10 @@ std::vector<lobby::Address> own_addresses(int port)
 
 bool Meeting::find_lobby(const std::string& name, int port, std::string& line)
 {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* found = nullptr;
-    if (const int e = getaddrinfo(name.c_str(), std::to_string(port).c_str(), &hints, &found);
-        e != 0 || !found) {
-        line = "cannot find the lobby " + name + ": " + gai_strerror(e);
+    if (std::string why; !find_address(name, port, lobby_, why)) {
+        line = "cannot find the lobby " + name + ": " + why;
         return false;
     }
-    std::memcpy(&lobby_, found->ai_addr, sizeof lobby_);
-    freeaddrinfo(found);
     lobby_text_ = name + ":" + std::to_string(port);
     return true;
 }

@@ -49,4 +49,7 @@ bool ask(const Socket& socket, const Address& lobby, Message request, Message& a
 // A nonce, a token or a code's worth of bits from the system's random source.
 std::uint64_t random_bits();
 
+// Milliseconds on the machine's monotonic clock.
+std::int64_t monotonic_ms();
+
 }  // namespace lobby

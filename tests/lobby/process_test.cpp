@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -203,6 +204,52 @@ TEST(LobbyProcess, TwoLobbiesSharingOneRedisPairAHostOnOneWithAJoinerOnTheOther)
     EXPECT_EQ(b.process.stop(), 0);
     EXPECT_NE(a.process.err().find("codes in Redis at " + at), std::string::npos)
         << a.process.err();
+}
+
+// Redis stopped under a lobby: the lobby says so, gives no code meanwhile, and when Redis is
+// back, it connects again and pairs.
+TEST(LobbyProcess, WhenRedisGoesTheLobbySaysSoAnswersNoOpenAndPairsOnceItIsBack)
+{
+    if (access("/usr/bin/redis-server", X_OK) != 0) GTEST_SKIP() << "no redis-server";
+    const testing_support::TempDir dir("lobby-redis-away");
+    const int redis_port = free_port(SOCK_STREAM);
+    const std::vector<std::string> redis_args = {"/usr/bin/redis-server",
+                                                 "--bind",
+                                                 "127.0.0.1",
+                                                 "--port",
+                                                 std::to_string(redis_port),
+                                                 "--save",
+                                                 "",
+                                                 "--appendonly",
+                                                 "no",
+                                                 "--dir",
+                                                 dir.path(),
+                                                 "--logfile",
+                                                 ""};
+    auto redis = std::make_unique<Process>(redis_args, fs::path(dir.path()) / "redis.err");
+    Lobby l(dir, "lobby", {"--redis", "127.0.0.1:" + std::to_string(redis_port)});
+    auto pairs_within = [&](int tries, int k) {
+        std::string p = "not tried";
+        for (int i = 0; i < tries && !p.empty(); ++i) {
+            p = pair(l.address(), l.address(), k + i);
+            if (!p.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+        return p;
+    };
+    ASSERT_EQ(pairs_within(10, 0), "");
+    redis.reset();
+    lobby::Socket s;
+    std::string why;
+    ASSERT_TRUE(s.open("127.0.0.5", 0, why)) << why;
+    Message open, answer;
+    open.kind = K::open;
+    EXPECT_FALSE(lobby::ask(s, l.address(), open, answer, 1500));
+    redis = std::make_unique<Process>(redis_args, fs::path(dir.path()) / "redis-again.err");
+    EXPECT_EQ(pairs_within(10, 50), "");
+    EXPECT_TRUE(l.process.running());
+    EXPECT_EQ(l.process.stop(), 0);
+    EXPECT_NE(l.process.err().find("the store does not answer"), std::string::npos)
+        << l.process.err();
 }
 
 // In a network namespace of the test's own, where the loopback is all there is: the lobby on

@@ -166,9 +166,15 @@ std::string address_text(const sockaddr_in& a)
     return std::string(text) + ":" + std::to_string(ntohs(a.sin_port));
 }
 
-bool connect_echo(const Session& session, const sockaddr_in& from, const Datagram& d)
+bool connect_echo(const Session& session, const sockaddr_in& from, const std::uint8_t* data,
+                  std::size_t size)
 {
+    if (session.lobby && same_address(from, *session.lobby)) return true;
     if (!same_address(from, session.peer)) return false;
+    if (size == 0) return true;
+    Datagram d;
+    std::string why;
+    if (!read(data, size, d, why)) return false;
     if (session.hosting) return d.kind == Datagram::Kind::hello && d.session == 0;
     return d.kind == Datagram::Kind::welcome && d.session == session.id && d.seq >= 1 &&
            d.seq <= session.hellos;

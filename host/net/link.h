@@ -54,6 +54,7 @@ struct Session {
     int round_trip_ms = -1;            // measured by the joiner; -1 on the host
     std::uint64_t dropped = 0;         // datagrams refused while connecting
     std::uint32_t hellos = 0;          // the joiner's: the last hello's number it sent
+    std::optional<sockaddr_in> lobby;  // the lobby of a game by a code
 };
 
 // What the connect does beside the game's own datagrams: say what it refuses, keep up a
@@ -84,8 +85,11 @@ bool join_game(Socket& socket, const std::vector<sockaddr_in>& addresses, const 
 
 // Whether a datagram from `from` is a late part of the connect of `session`: on the host, a
 // hello its joiner sent again before it heard the welcome; on the joiner, the welcome to one of
-// its own hellos. Such a datagram is neither taken nor refused.
-bool connect_echo(const Session& session, const sockaddr_in& from, const Datagram& d);
+// its own hellos; on either, an empty datagram of the other's that opened a router, and
+// whatever the lobby of a game by a code answers late. Such a datagram is neither taken nor
+// refused.
+bool connect_echo(const Session& session, const sockaddr_in& from, const std::uint8_t* data,
+                  std::size_t size);
 
 // The input delay for a round trip: the frames a datagram needs to arrive, with room for jitter.
 std::uint8_t delay_for_round_trip(int round_trip_ms);

@@ -92,6 +92,7 @@ public:
         };
         if (by_code) {
             if (!meeting.find_lobby(v.lobby, v.lobby_port, line)) no_game(program, line);
+            session_.lobby = meeting.lobby();
             hooks.every = [&] {
                 if (session_.hosting) meeting.every();
                 if (const std::string note = meeting.note(); !note.empty()) hooks.told(note);
@@ -333,14 +334,12 @@ private:
         for (int taken = 0;
              taken < max_taken_at_once && socket_.receive(bytes, size, from, timeout_ns); ++taken) {
             timeout_ns = 0;
+            if (net::connect_echo(session_, from, bytes.data(), size)) continue;
             net::Datagram d;
             std::string why;
-            if (!net::same_address(from, session_.peer) || !net::read(bytes.data(), size, d, why))
-                ++dropped_;
-            else if (net::connect_echo(session_, from, d))
-                continue;
-            else if (d.session != session_.id || d.kind != net::Datagram::Kind::input ||
-                     d.delay != delay_ || !accept(d))
+            if (!net::same_address(from, session_.peer) || !net::read(bytes.data(), size, d, why) ||
+                d.session != session_.id || d.kind != net::Datagram::Kind::input ||
+                d.delay != delay_ || !accept(d))
                 ++dropped_;
         }
     }

@@ -20,6 +20,7 @@ public:
     explicit Meeting(Socket& socket) : socket_(socket) {}
     // Finds the lobby at `name`:`port` (IPv4). False with the line to say.
     bool find_lobby(const std::string& name, int port, std::string& line);
+    const sockaddr_in& lobby() const { return lobby_; }
 
     // The host: asks for a code; its text as shown in `code`.
     bool open(std::string& code, std::string& line);

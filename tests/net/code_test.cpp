@@ -74,6 +74,9 @@ TEST(ByCode, TheHostSaysItsCodeTheJoinerGivesItAndBothPlayOneGame)
     EXPECT_EQ(hosted.code, 0) << host_err;
     EXPECT_NE(joined.err.find("joined 127.0.0.1:"), std::string::npos) << joined.err;
     EXPECT_NE(host_err.find(" joined; input delay"), std::string::npos) << host_err;
+    // The lobby's late answers and the empty datagrams that open routers are not refused.
+    for (const std::string* err : {&host_err, static_cast<const std::string*>(&joined.err)})
+        EXPECT_NE(err->find(" 0 datagrams refused"), std::string::npos) << *err;
     // Both played the same input: the host's Esc, the joiner's Down.
     const auto host_played = host.folder.read("merged"),
                joiner_played = joiner.folder.read("merged");

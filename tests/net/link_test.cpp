@@ -221,31 +221,52 @@ TEST(Link, AnswersToTheJoinersOwnHellosAfterTheConnectAreNeitherTakenNorRefused)
     h.thread.join();
     EXPECT_EQ(h.session.dropped, 0u);
 
-    int late = 0;
-    net::Datagram d;
+    // Each way, what comes late.
+    std::vector<std::uint8_t> bytes;
+    std::size_t size = 0;
     sockaddr_in from{};
-    while (next(joiner, d, from, 300)) {
-        EXPECT_TRUE(net::connect_echo(s, from, d)) << "seq " << d.seq;
+    int late = 0;
+    while (joiner.receive(bytes, size, from, 300 * ms)) {
+        EXPECT_TRUE(net::connect_echo(s, from, bytes.data(), size));
         ++late;
     }
     EXPECT_GT(late, 0);
-    // On the host, what comes late is a hello the joiner sent again, or its input.
-    while (next(h.socket, d, from, 100))
-        EXPECT_TRUE(net::connect_echo(h.session, from, d) ||
-                    (d.kind == net::Datagram::Kind::input && d.session == s.id));
-    // A welcome of another session, or to a hello never sent, is not one of them.
-    from = loopback(relay.port());
-    net::Datagram other;
-    other.kind = net::Datagram::Kind::welcome;
-    other.session = s.id + 1;
-    other.seq = 1;
-    EXPECT_FALSE(net::connect_echo(s, from, other));
-    other.session = s.id;
-    other.seq = s.hellos + 1;
-    EXPECT_FALSE(net::connect_echo(s, from, other));
-    other.seq = s.hellos;
-    EXPECT_TRUE(net::connect_echo(s, from, other));
-    EXPECT_FALSE(net::connect_echo(s, loopback(1), other));
+    // On the host, a hello the joiner sent again, or its input.
+    while (h.socket.receive(bytes, size, from, 100 * ms)) {
+        net::Datagram d;
+        std::string why;
+        EXPECT_TRUE(net::connect_echo(h.session, from, bytes.data(), size) ||
+                    (net::read(bytes.data(), size, d, why) &&
+                     d.kind == net::Datagram::Kind::input && d.session == s.id));
+    }
+
+    // What is one and what is not, on the joiner.
+    const sockaddr_in host_side = loopback(relay.port()), elsewhere = loopback(1);
+    auto echo = [&](const net::Session& session, const sockaddr_in& at,
+                    const std::vector<std::uint8_t>& b) {
+        return net::connect_echo(session, at, b.data(), b.size());
+    };
+    net::Datagram welcome;
+    welcome.kind = net::Datagram::Kind::welcome;
+    welcome.session = s.id;
+    welcome.seq = s.hellos;
+    EXPECT_TRUE(echo(s, host_side, net::write(welcome)));
+    EXPECT_FALSE(echo(s, elsewhere, net::write(welcome)));
+    welcome.seq = s.hellos + 1;  // to a hello never sent
+    EXPECT_FALSE(echo(s, host_side, net::write(welcome)));
+    welcome.seq = 1;
+    welcome.session = s.id + 1;  // of another session
+    EXPECT_FALSE(echo(s, host_side, net::write(welcome)));
+    // The game's own input is the game's.
+    EXPECT_FALSE(echo(s, host_side, net::write(first_input(s))));
+    // An empty datagram from the other opened a router; from anyone else it is nothing of ours.
+    EXPECT_TRUE(echo(s, host_side, {}));
+    EXPECT_FALSE(echo(s, elsewhere, {}));
+    EXPECT_FALSE(echo(s, elsewhere, {'x'}));
+    // With a lobby, whatever it sends.
+    net::Session by_code = s;
+    by_code.lobby = elsewhere;
+    EXPECT_TRUE(echo(by_code, elsewhere, {'x'}));
 }
 
 }  // namespace

@@ -107,5 +107,8 @@ wait "$host" || hosted=$?
 grep -q "joined 10.0.1.2:" "$work/j/err" || fail "the joiner did not reach the host's router: $(cat "$work/j/err")"
 grep -q "10.0.2.2:[0-9]* joined" "$work/h/err" || fail "the host did not hear the joiner's router: $(cat "$work/h/err")"
 cmp -s "$work/h/merged" "$work/j/merged" || fail "the two machines played different input"
+for side in h j; do
+    grep -q " 0 datagrams refused" "$work/$side/err" || fail "datagrams refused: $(cat "$work/$side/err")"
+done
 grep -q "key 80 down" "$work/h/merged" || fail "the joiner's key is not in the game: $(cat "$work/h/merged")"
 echo "nat: two homes behind masquerade played one game by the code $code"

@@ -17,8 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                 o.action == command::Action::host ||
                                 o.action == command::Action::join;
         if (argc > (with_value ? 3 : 2)) std::abort();
-        // A game on two machines has its port, or the host to join.
-        const bool net = o.action == command::Action::host || o.action == command::Action::join;
+        // A game on two machines has the host to join, and its port when one is given; the
+        // host with none lets the command choose.
+        const bool net =
+            o.action == command::Action::join || (o.action == command::Action::host && argc == 3);
         if (net == o.net.empty()) std::abort();
         if (o.action == command::Action::join && argc != 3) std::abort();
         if (o.action == command::Action::setup && o.setup_chars.has_value() != (argc == 3))

@@ -130,8 +130,10 @@ void boot_pc(const char* program)
     std::unique_ptr<Frontend> fe =
         v.headless || replay ? make_headless_frontend() : make_sdl_frontend();
     // A game on two machines runs the PC in step with the other machine's.
-    if (v.net_host_port != 0 || !v.net_join.empty()) {
-        const char* refused = v.net_host_port != 0 && !v.net_join.empty()
+    const bool hosting = v.net_host_port != 0 || v.net_host_code;
+    const bool joining = !v.net_join.empty() || !v.net_join_code.empty();
+    if (hosting || joining) {
+        const char* refused = hosting && joining
                                   ? "RUCKON_NET_HOST and RUCKON_NET_JOIN cannot both be given"
                               : replay ? "a replay runs on one machine: RUCKON_NET_HOST and "
                                          "RUCKON_NET_JOIN cannot be given with it"

@@ -23,6 +23,12 @@ constexpr std::int64_t ms = 1'000'000;
 constexpr std::int64_t connect_limit_ns = 10'000 * ms;
 constexpr int round_trip_samples = 5;
 constexpr std::int64_t hello_every_ns = 30 * ms;
+// A greeter the host has not heard for this long has gone; a joiner greets every 30 ms and
+// then sends its inputs.
+constexpr std::int64_t greeter_silence_ns = 3'000 * ms;
+// Greeters the host waits on at once, and refusals it remembers having said.
+constexpr std::size_t max_greeters = 8;
+constexpr std::size_t max_said = 16;
 
 std::uint32_t fresh_session_id()
 {
@@ -132,6 +138,22 @@ bool Socket::receive(std::vector<std::uint8_t>& bytes, std::size_t& size, sockad
     return true;
 }
 
+bool find_address(const std::string& name, int port, sockaddr_in& out, std::string& why)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    if (const int e = getaddrinfo(name.c_str(), std::to_string(port).c_str(), &hints, &found);
+        e != 0 || !found) {
+        why = gai_strerror(e);
+        return false;
+    }
+    std::memcpy(&out, found->ai_addr, sizeof out);
+    freeaddrinfo(found);
+    return true;
+}
+
 bool same_address(const sockaddr_in& a, const sockaddr_in& b)
 {
     return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
@@ -144,6 +166,20 @@ std::string address_text(const sockaddr_in& a)
     return std::string(text) + ":" + std::to_string(ntohs(a.sin_port));
 }
 
+bool connect_echo(const Session& session, const sockaddr_in& from, const std::uint8_t* data,
+                  std::size_t size)
+{
+    if (session.lobby && same_address(from, *session.lobby)) return true;
+    if (!same_address(from, session.peer)) return false;
+    if (size == 0) return true;
+    Datagram d;
+    std::string why;
+    if (!read(data, size, d, why)) return false;
+    if (session.hosting) return d.kind == Datagram::Kind::hello && d.session == 0;
+    return d.kind == Datagram::Kind::welcome && d.session == session.id && d.seq >= 1 &&
+           d.seq <= session.hellos;
+}
+
 std::uint8_t delay_for_round_trip(int round_trip_ms)
 {
     // Half the round trip and 15 ms of jitter in frames, and the frame the input is sent in.
@@ -151,62 +187,90 @@ std::uint8_t delay_for_round_trip(int round_trip_ms)
     return static_cast<std::uint8_t>(std::clamp(frames, 2.0, double(max_delay)));
 }
 
-bool host_game(Socket& socket, const Digests& mine, Session& session, std::string& line)
+void host_game(Socket& socket, const Digests& mine, Session& session, const ConnectHooks& hooks)
 {
+    const auto& told = hooks.told;
     session.hosting = true;
-    session.id = fresh_session_id();
-    bool have_peer = false;
-    std::int64_t welcomed_ns = 0;
+    // Every greeter whose digests match is welcomed with a session of its own; the first whose
+    // input comes is the joiner. One that goes silent is forgotten, and when there are more
+    // than a few at once the one heard from longest ago makes room for the newest.
+    struct Greeter {
+        sockaddr_in from;
+        std::uint32_t id;
+        std::int64_t heard_ns;
+    };
+    std::vector<Greeter> greeters;
+    // The greeters refused and said lately, so that one sending again is said once.
+    std::vector<std::pair<sockaddr_in, Verdict>> said;
     std::vector<std::uint8_t> bytes;
     for (;;) {
         std::size_t size = 0;
         sockaddr_in from{};
-        if (have_peer && real_now_ns() - welcomed_ns > connect_limit_ns) {
-            line = "the joining machine " + address_text(session.peer) + " did not start the game";
-            return false;
-        }
-        if (!socket.receive(bytes, size, from, 100 * ms)) continue;
+        if (hooks.every) hooks.every();
+        const bool came = socket.receive(bytes, size, from, 100 * ms);
+        const std::int64_t now = real_now_ns();
+        std::erase_if(greeters,
+                      [&](const Greeter& g) { return now - g.heard_ns > greeter_silence_ns; });
+        if (!came || (hooks.other && hooks.other(bytes.data(), size, from))) continue;
         Datagram d;
         std::string why;
         if (!read(bytes.data(), size, d, why)) {
             ++session.dropped;
             continue;
         }
+        auto greeter = std::find_if(greeters.begin(), greeters.end(),
+                                    [&](const Greeter& g) { return same_address(g.from, from); });
         if (d.kind == Datagram::Kind::hello && d.session == 0) {
-            if (have_peer && !same_address(from, session.peer)) {
-                Datagram busy;
-                busy.kind = Datagram::Kind::welcome;
-                busy.seq = d.seq;
-                busy.verdict = Verdict::busy;
-                socket.send(from, write(busy));
-                continue;
-            }
             Datagram w;
             w.kind = Datagram::Kind::welcome;
-            w.session = session.id;
             w.seq = d.seq;
             w.sent_us = d.sent_us;
             w.verdict = compare(mine, d.digests);
+            if (w.verdict != Verdict::welcome) {
+                // One refusal to each hello: the joiner hears one of those it sends again. It
+                // carries nothing of the game's.
+                socket.send(from, write(w));
+                ++session.dropped;
+                if (greeter != greeters.end()) greeters.erase(greeter);
+                const auto known = std::find_if(said.begin(), said.end(), [&](const auto& s) {
+                    return same_address(s.first, from) && s.second == w.verdict;
+                });
+                if (known == said.end()) {
+                    if (said.size() >= max_said) said.erase(said.begin());
+                    said.emplace_back(from, w.verdict);
+                    if (told)
+                        told("the joining machine " + address_text(from) + " " +
+                             mismatch(w.verdict) + ": refused, waiting for another");
+                }
+                continue;
+            }
+            if (greeter == greeters.end()) {
+                if (greeters.size() >= max_greeters)
+                    greeters.erase(std::min_element(greeters.begin(), greeters.end(),
+                                                    [](const Greeter& a, const Greeter& b) {
+                                                        return a.heard_ns < b.heard_ns;
+                                                    }));
+                std::uint32_t id = 0;
+                do id = fresh_session_id();
+                while (std::any_of(greeters.begin(), greeters.end(),
+                                   [&](const Greeter& g) { return g.id == id; }));
+                greeters.push_back({from, id, now});
+                greeter = greeters.end() - 1;
+            }
+            greeter->heard_ns = now;
+            w.session = greeter->id;
             w.clock_ms = session.clock_ms;
             w.has_table = session.table.has_value();
             if (w.has_table) w.table = *session.table;
-            // A refusal goes a few times, so that the joiner hears it through a lost datagram.
-            for (int i = 0; i < (w.verdict == Verdict::welcome ? 1 : 3); ++i)
-                socket.send(from, write(w));
-            if (w.verdict != Verdict::welcome) {
-                line = "the joining machine " + address_text(from) + " " + mismatch(w.verdict) +
-                       ": no game";
-                return false;
-            }
-            if (!have_peer) welcomed_ns = real_now_ns();
-            have_peer = true;
-            session.peer = from;
+            socket.send(from, write(w));
             continue;
         }
-        if (have_peer && d.kind == Datagram::Kind::input && d.session == session.id &&
-            same_address(from, session.peer)) {
+        if (greeter != greeters.end() && d.kind == Datagram::Kind::input &&
+            d.session == greeter->id) {
+            session.peer = from;
+            session.id = greeter->id;
             session.delay = d.delay;
-            return true;
+            return;
         }
         ++session.dropped;
     }
@@ -215,46 +279,73 @@ bool host_game(Socket& socket, const Digests& mine, Session& session, std::strin
 bool join_game(Socket& socket, const std::string& name, int port, const Digests& mine,
                Session& session, std::string& line)
 {
-    session.hosting = false;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* found = nullptr;
-    if (const int e = getaddrinfo(name.c_str(), std::to_string(port).c_str(), &hints, &found);
-        e != 0 || !found) {
-        line = "cannot find the host " + name + ": " + gai_strerror(e);
+    sockaddr_in peer{};
+    if (std::string why; !find_address(name, port, peer, why)) {
+        line = "cannot find the host " + name + ": " + why;
         return false;
     }
-    std::memcpy(&session.peer, found->ai_addr, sizeof session.peer);
-    freeaddrinfo(found);
+    return join_game(socket, {peer}, name + ":" + std::to_string(port), mine, session, line);
+}
 
+bool join_game(Socket& socket, const std::vector<sockaddr_in>& addresses, const std::string& label,
+               const Digests& mine, Session& session, std::string& line, const ConnectHooks& hooks)
+{
+    session.hosting = false;
+    if (addresses.empty()) {
+        line = "no address of the host " + label;
+        return false;
+    }
+    // Until one of them answers, every address is greeted; then that one alone.
+    bool found_peer = addresses.size() == 1;
+    session.peer = addresses.front();
     const std::int64_t start_ns = real_now_ns();
     std::int64_t next_hello_ns = start_ns;
-    std::uint32_t seq = 0;
+    // The time each hello went, by its number less one, and whether it has been answered: an
+    // answer counts only with the very time its hello went.
+    std::vector<std::uint64_t> sent_us;
+    std::vector<bool> answered;
     int samples = 0, longest_ms = 0;
     std::vector<std::uint8_t> bytes;
     while (samples < round_trip_samples) {
         const std::int64_t now = real_now_ns();
         if (now - start_ns > connect_limit_ns) {
-            line = "no answer from the host " + name + ":" + std::to_string(port);
+            line = "no answer from the host " + label;
             return false;
         }
+        if (hooks.every) hooks.every();
         if (now >= next_hello_ns) {
             Datagram h;
             h.kind = Datagram::Kind::hello;
-            h.seq = ++seq;
+            h.seq = static_cast<std::uint32_t>(sent_us.size() + 1);
             h.sent_us = now_us();
             h.digests = mine;
-            socket.send(session.peer, write(h));
+            sent_us.push_back(h.sent_us);
+            answered.push_back(false);
+            session.hellos = h.seq;
+            const std::vector<std::uint8_t> b = write(h);
+            if (found_peer)
+                socket.send(session.peer, b);
+            else
+                for (const sockaddr_in& a : addresses) socket.send(a, b);
             next_hello_ns = now + hello_every_ns;
         }
         std::size_t size = 0;
         sockaddr_in from{};
-        if (!socket.receive(bytes, size, from, next_hello_ns - real_now_ns())) continue;
+        if (!socket.receive(bytes, size, from, next_hello_ns - real_now_ns()) ||
+            (hooks.other && hooks.other(bytes.data(), size, from)))
+            continue;
+        // An empty datagram opens the host's router for the joiner's: it says nothing.
+        if (size == 0) continue;
+        const bool a_candidate = std::any_of(addresses.begin(), addresses.end(),
+                                             [&](const auto& a) { return same_address(from, a); });
+        if (!found_peer && a_candidate) session.peer = from;
+        // Another way to the same host, answering too: neither taken nor refused.
+        if (found_peer && a_candidate && !same_address(from, session.peer)) continue;
         Datagram d;
         std::string why;
         if (!same_address(from, session.peer) || !read(bytes.data(), size, d, why) ||
-            d.kind != Datagram::Kind::welcome || d.seq == 0 || d.seq > seq) {
+            d.kind != Datagram::Kind::welcome || d.seq == 0 || d.seq > session.hellos ||
+            d.sent_us != sent_us[d.seq - 1]) {
             ++session.dropped;
             continue;
         }
@@ -266,12 +357,14 @@ bool join_game(Socket& socket, const std::string& name, int port, const Digests&
             ++session.dropped;
             continue;
         }
+        if (answered[d.seq - 1]) continue;
+        answered[d.seq - 1] = true;
+        found_peer = true;
         session.id = d.session;
         session.clock_ms = d.clock_ms;
         session.table.reset();
         if (d.has_table) session.table = d.table;
         const std::uint64_t back_us = now_us();
-        if (d.sent_us > back_us) continue;
         longest_ms = std::max(longest_ms, static_cast<int>((back_us - d.sent_us) / 1000));
         ++samples;
     }

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +38,9 @@ private:
 };
 
 bool same_address(const sockaddr_in& a, const sockaddr_in& b);
+// The IPv4 address of `name` (a name or an address) with `port`; false with getaddrinfo's
+// reason.
+bool find_address(const std::string& name, int port, sockaddr_in& out, std::string& why);
 std::string address_text(const sockaddr_in& a);
 
 // What the connect agreed on.
@@ -49,16 +53,43 @@ struct Session {
     std::optional<std::string> table;  // the host's hall of fame, none when it has no file
     int round_trip_ms = -1;            // measured by the joiner; -1 on the host
     std::uint64_t dropped = 0;         // datagrams refused while connecting
+    std::uint32_t hellos = 0;          // the joiner's: the last hello's number it sent
+    std::optional<sockaddr_in> lobby;  // the lobby of a game by a code
 };
 
-// The host: waits on `port` for a joiner, compares its digests with `mine`, sends it the time
-// of day and the hall of fame in `session`, and waits for its first input, which names the
-// input delay. False with the one line to say when there is no
-// game.
-bool host_game(Socket& socket, const Digests& mine, Session& session, std::string& line);
+// What the connect does beside the game's own datagrams: say what it refuses, keep up a
+// conversation with a lobby on the same socket (`every` at least ten times a second), and take
+// the datagrams that are not the game's (`other`: true when it took one, which then counts as
+// nothing).
+struct ConnectHooks {
+    std::function<void(const std::string&)> told;
+    std::function<void()> every;
+    std::function<bool(const std::uint8_t*, std::size_t, const sockaddr_in&)> other;
+};
+
+// The host: waits on `socket` for a joiner, compares each greeter's digests with `mine`, sends
+// every greeter that matches the time of day and the hall of fame in `session`, and plays with
+// the first whose input comes, which names the input delay. A greeter that differs is refused,
+// counted and told in one line to `told`; a greeter that goes silent holds nothing, and the
+// host goes on waiting until a joiner comes.
+void host_game(Socket& socket, const Digests& mine, Session& session,
+               const ConnectHooks& hooks = {});
 // The joiner: greets the host at `name`:`port`, measures the round trip and chooses the delay.
 bool join_game(Socket& socket, const std::string& name, int port, const Digests& mine,
                Session& session, std::string& line);
+// The same, greeting the host at each of `addresses` (as a lobby told them) until one answers;
+// `label` names the host in a line.
+bool join_game(Socket& socket, const std::vector<sockaddr_in>& addresses, const std::string& label,
+               const Digests& mine, Session& session, std::string& line,
+               const ConnectHooks& hooks = {});
+
+// Whether a datagram from `from` is a late part of the connect of `session`: on the host, a
+// hello its joiner sent again before it heard the welcome; on the joiner, the welcome to one of
+// its own hellos; on either, an empty datagram of the other's that opened a router, and
+// whatever the lobby of a game by a code answers late. Such a datagram is neither taken nor
+// refused.
+bool connect_echo(const Session& session, const sockaddr_in& from, const std::uint8_t* data,
+                  std::size_t size);
 
 // The input delay for a round trip: the frames a datagram needs to arrive, with room for jitter.
 std::uint8_t delay_for_round_trip(int round_trip_ms);

@@ -37,6 +37,7 @@
 #include "host/video.h"
 #include "input_events.h"
 #include "link.h"
+#include "meeting.h"
 #include "program_clocks.h"
 #include "script_lines.h"
 
@@ -94,9 +95,40 @@ public:
         if (!socket_.open(v.net_host_port, why))
             no_game(program,
                     "cannot open UDP port " + std::to_string(v.net_host_port) + ": " + why);
-        if (v.net_host_port != 0) {
-            std::fprintf(stderr, "%s: waiting for the other machine on UDP port %d\n", program,
-                         v.net_host_port);
+        const bool by_code = v.net_host_code || !v.net_join_code.empty();
+        if (by_code && v.lobby.empty())
+            no_game(program, "a game by a code needs a lobby, and RUCKON_LOBBY names none");
+        net::Meeting meeting(socket_);
+        net::ConnectHooks hooks;
+        hooks.told = [program](const std::string& said) {
+            std::fprintf(stderr, "%s: %s\n", program, said.c_str());
+            std::fflush(stderr);
+        };
+        if (by_code) {
+            if (!meeting.find_lobby(v.lobby, v.lobby_port, line)) no_game(program, line);
+            session_.lobby = meeting.lobby();
+            hooks.every = [&] {
+                if (session_.hosting) meeting.every();
+                if (const std::string note = meeting.note(); !note.empty()) hooks.told(note);
+            };
+            hooks.other = [&](const std::uint8_t* data, std::size_t size, const sockaddr_in& from) {
+                return meeting.take(data, size, from);
+            };
+        }
+        if (v.net_host_port != 0 || v.net_host_code) {
+            session_.hosting = true;
+            if (v.net_host_code) {
+                std::string code;
+                if (!meeting.open(code, line)) no_game(program, line);
+                std::fprintf(stderr,
+                             "%s: the code is %s: the other player joins with it; waiting for "
+                             "the other machine\n",
+                             program, code.c_str());
+            } else {
+                std::fprintf(stderr, "%s: waiting for the other machine on UDP port %d\n", program,
+                             v.net_host_port);
+            }
+            std::fflush(stderr);
             const double day_s = inner_->time_of_day_s();
             session_.clock_ms =
                 static_cast<std::uint32_t>(std::llround(day_s * 1000)) % 86'400'000u;
@@ -106,12 +138,19 @@ public:
                 no_game(program, std::string(net::scores_file) +
                                      " is longer than a hall of fame (" +
                                      std::to_string(net::max_table) + " bytes at most)");
-            if (!net::host_game(socket_, mine, session_, line)) no_game(program, line);
+            net::host_game(socket_, mine, session_, hooks);
+            if (v.net_host_code) meeting.close();
             std::fprintf(stderr, "%s: %s joined; input delay %d frames\n", program,
                          net::address_text(session_.peer).c_str(), session_.delay);
         } else {
-            if (!net::join_game(socket_, v.net_join, v.net_join_port, mine, session_, line))
-                no_game(program, line);
+            std::vector<sockaddr_in> host;
+            const bool joined =
+                v.net_join_code.empty()
+                    ? net::join_game(socket_, v.net_join, v.net_join_port, mine, session_, line)
+                    : meeting.join(v.net_join_code, host, line) &&
+                          net::join_game(socket_, host, "of the code " + v.net_join_code, mine,
+                                         session_, line, hooks);
+            if (!joined) no_game(program, line);
             std::fprintf(stderr, "%s: joined %s; round trip %d ms, input delay %d frames\n",
                          program, net::address_text(session_.peer).c_str(), session_.round_trip_ms,
                          session_.delay);
@@ -466,6 +505,7 @@ private:
         for (int taken = 0;
              taken < max_taken_at_once && socket_.receive(bytes, size, from, timeout_ns); ++taken) {
             timeout_ns = 0;
+            if (net::connect_echo(session_, from, bytes.data(), size)) continue;
             net::Datagram d;
             std::string why;
             if (!net::same_address(from, session_.peer) || !net::read(bytes.data(), size, d, why) ||

@@ -273,25 +273,52 @@ bool parse_port(const std::string& text, int& port)
 bool parse_net_host(const std::string& text, Values& v)
 {
     v.net_host_port = 0;
-    return text.empty() || parse_port(text, v.net_host_port);
+    v.net_host_code = text == "code";
+    return text.empty() || v.net_host_code || parse_port(text, v.net_host_port);
 }
 
-// HOST or HOST:PORT; the host a name or an address of letters, digits, '.', '-' and '_'.
+// NAME or NAME:PORT, the name of letters, digits, '.', '-' and '_'; `port` when none is given.
+bool parse_name_and_port(const std::string& text, std::string& name, int& port)
+{
+    const std::size_t colon = text.find(':');
+    const std::string n = text.substr(0, colon);
+    if (n.empty() || n.size() > 253) return false;
+    for (char c : n)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_')
+            return false;
+    if (colon != std::string::npos && !parse_port(text.substr(colon + 1), port)) return false;
+    name = n;
+    return true;
+}
+
+// A lobby's code as a player types it: five letters or digits, a dash, five more.
+bool looks_like_code(const std::string& text)
+{
+    if (text.size() != 11 || text[5] != '-') return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (i != 5 && !std::isalnum(static_cast<unsigned char>(text[i]))) return false;
+    return true;
+}
+
+// HOST or HOST:PORT, or the host's code.
 bool parse_net_join(const std::string& text, Values& v)
 {
     v.net_join.clear();
+    v.net_join_code.clear();
     v.net_join_port = default_net_port;
     if (text.empty()) return true;
-    const std::size_t colon = text.find(':');
-    const std::string name = text.substr(0, colon);
-    if (name.empty() || name.size() > 253) return false;
-    for (char c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_')
-            return false;
-    if (colon != std::string::npos && !parse_port(text.substr(colon + 1), v.net_join_port))
-        return false;
-    v.net_join = name;
-    return true;
+    if (looks_like_code(text)) {
+        v.net_join_code = text;
+        return true;
+    }
+    return parse_name_and_port(text, v.net_join, v.net_join_port);
+}
+
+bool parse_lobby(const std::string& text, Values& v)
+{
+    v.lobby.clear();
+    v.lobby_port = default_lobby_port;
+    return text.empty() || parse_name_and_port(text, v.lobby, v.lobby_port);
 }
 
 // ---- The table ----
@@ -381,11 +408,18 @@ const std::vector<Setting> settings_table = {
          "a file name", &Values::replay),
     own({"RUCKON_NET_HOST", "",
          "the PC is played by two machines and this one is the host: it waits on this UDP port "
-         "for the other to join"},
-        "a port number from 1 to 65535", parse_net_host),
+         "for the other to join, or with \"code\" on a port of its own choosing, with a code of "
+         "the lobby's (RUCKON_LOBBY) for the other to give"},
+        "a port number from 1 to 65535, or \"code\"", parse_net_host),
     own({"RUCKON_NET_JOIN", "",
-         "the PC is played by two machines and this one joins the host at HOST"},
-        "HOST or HOST:PORT (the port 9797 when not given)", parse_net_join),
+         "the PC is played by two machines and this one joins the host at HOST, or the host "
+         "whose code of the lobby's (RUCKON_LOBBY) this is"},
+        "HOST or HOST:PORT (the port 9797 when not given), or a code such as 7KQF2-M9XA0",
+        parse_net_join),
+    own({"RUCKON_LOBBY", "",
+         "the lobby that gives a hosting machine its code and finds the host by its code for "
+         "a joining one; none unless set"},
+        "HOST or HOST:PORT (the port 9798 when not given)", parse_lobby),
     text({"RUCKON_NET_SCRIPT", "",
           "a game on two machines writes the input both gave into this file at its end, as an "
           "input script that plays the same game on the headless host of one machine"},

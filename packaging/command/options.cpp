@@ -24,10 +24,11 @@ Options parse(int argc, char** argv)
     } else if (option == "--host") {
         o.action = Action::host;
         allowed = 3;
-        o.net = argc >= 3 ? argv[2] : std::to_string(host::settings::default_net_port);
+        // No port: the command chooses, by whether a lobby is set.
+        o.net = argc >= 3 ? argv[2] : "";
         const bool digits = !o.net.empty() && o.net.size() <= 5 &&
                             o.net.find_first_not_of("0123456789") == std::string::npos;
-        if (!digits || std::stoi(o.net) < 1 || std::stoi(o.net) > 65535)
+        if (argc >= 3 && (!digits || std::stoi(o.net) < 1 || std::stoi(o.net) > 65535))
             o.error = "--host takes a UDP port from 1 to 65535, not '" + o.net + "'";
     } else if (option == "--join") {
         o.action = Action::join;

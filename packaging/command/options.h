@@ -12,7 +12,8 @@ enum class Action { play, setup, settings, help, version, host, join };
 struct Options {
     Action action = Action::play;
     std::optional<std::string> setup_chars;
-    // --host [PORT], --join HOST[:PORT]: a game on two machines; the setting's value.
+    // --host [PORT], --join HOST[:PORT] or CODE: a game on two machines; the setting's value,
+    // empty for --host with no port.
     std::string net;
     std::string error;  // why the command line is refused; empty when it is taken
 };

@@ -43,9 +43,11 @@ const char* const usage_text =
     "  --settings       show every setting, its value and where it came from: the\n"
     "                   environment, the settings file or the default\n"
     "  --host [PORT]    play with another machine: wait for it on UDP port PORT\n"
-    "                   (9797 when not given); this machine has player 1\n"
+    "                   (9797 when not given); this machine has player 1. With no\n"
+    "                   PORT and a lobby set (RUCKON_LOBBY), show a code to give instead\n"
     "  --join HOST[:PORT]\n"
-    "                   play with the machine HOST that hosts the game\n"
+    "                   play with the machine HOST that hosts the game; or --join CODE,\n"
+    "                   the host's code, through the lobby\n"
     "  --help           show this help and end\n"
     "  --version        show the version and end\n"
     "\n"
@@ -291,7 +293,15 @@ int main(int argc, char** argv)
         if (const int code = run_and_wait(setup, {"setup"})) return code;
     }
     // A game on two machines: the launch, and only the launch, plays in step with the other.
-    if (o.action == Action::host) setenv("RUCKON_NET_HOST", o.net.c_str(), 1);
+    // --host without a port hosts by a code when there is a lobby to give one, and waits on
+    // the game's port when there is none.
+    if (o.action == Action::host)
+        setenv("RUCKON_NET_HOST",
+               !o.net.empty() ? o.net.c_str()
+               : host::settings::values().lobby.empty()
+                   ? std::to_string(host::settings::default_net_port).c_str()
+                   : "code",
+               1);
     if (o.action == Action::join) setenv("RUCKON_NET_JOIN", o.net.c_str(), 1);
     run_instead(installed + "/run", {"run"});
 }

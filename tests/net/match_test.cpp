@@ -87,11 +87,11 @@ Env machine_env(const std::string& role, const std::string& value)
 }
 
 // Plays the scripts on two machines through a relay; the joiner is killed after
-// `joiner_limit_s`. Each machine's settings are machine_env's with `host_env` or `joiner_env`
-// over them.
+// `joiner_limit_s`, the host after `host_limit_s`. Each machine's settings are machine_env's
+// with `host_env` or `joiner_env` over them.
 void play(Game& g, const std::string& host_input, const std::string& joiner_input,
           RelayOptions options, double joiner_limit_s = 120, const Env& host_env = {},
-          const Env& joiner_env = {})
+          const Env& joiner_env = {}, double host_limit_s = 120)
 {
     g.host.folder.write("script", host_input);
     g.joiner.folder.write("script", joiner_input);
@@ -101,7 +101,7 @@ void play(Game& g, const std::string& host_input, const std::string& joiner_inpu
     std::thread host([&] {
         Env env = machine_env("RUCKON_NET_HOST", std::to_string(host_port));
         for (const auto& [name, value] : host_env) env[name] = value;
-        g.host.result = g.host.folder.run({ruckon, "Rk97"}, env, "", 120);
+        g.host.result = g.host.folder.run({ruckon, "Rk97"}, env, "", host_limit_s);
         g.host.ended = Clock::now();
     });
     // The host is listening before the joiner greets it; a greeting before then is sent again.
@@ -331,6 +331,9 @@ TEST(TwoMachines, ASpoiltInputIsFoundWithinASecondAndStopsBothNamingTheFrame)
     for (const Machine* m : {&g.host, &g.joiner}) {
         EXPECT_EQ(m->result.code, 3) << m->result.err;
         EXPECT_TRUE(m->folder.read("rec").has_value());
+        // Nothing came but the game's own: the answers to hellos sent again while the round
+        // trip was measured are not refused.
+        EXPECT_EQ(refused(m->result.err), 0) << m->result.err;
     }
     const std::int64_t host_at = apart_at(g.host.result.err);
     const std::int64_t joiner_at = apart_at(g.joiner.result.err);
@@ -347,18 +350,20 @@ TEST(TwoMachines, ASpoiltInputIsFoundWithinASecondAndStopsBothNamingTheFrame)
 
 }  // namespace
 
-// What the game depends on differs: one line on each machine, and no game.
+// What the game depends on differs: the joiner is told and plays no game; the host says so once
+// and goes on waiting for a joiner that matches.
 TEST(TwoMachines, MachinesThatDifferInATravellingSettingPlayNoGame)
 {
     Game g;
     play(g, host_script(14000), joiner_script(14000), RelayOptions{}, 30, {},
-         {{"RUCKON_HEAP", "600000"}});
-    EXPECT_EQ(g.host.result.code, 2);
+         {{"RUCKON_HEAP", "600000"}}, 4);
+    EXPECT_TRUE(g.host.result.timed_out) << g.host.result.err;
     EXPECT_EQ(g.joiner.result.code, 2);
-    EXPECT_NE(g.host.result.err.find("has other settings of those that travel with a recording: "
-                                     "no game"),
-              std::string::npos)
-        << g.host.result.err;
+    const std::string refused_line =
+        "has other settings of those that travel with a recording: refused, waiting for another";
+    const std::size_t at = g.host.result.err.find(refused_line);
+    EXPECT_NE(at, std::string::npos) << g.host.result.err;
+    EXPECT_EQ(g.host.result.err.find(refused_line, at + 1), std::string::npos) << g.host.result.err;
     EXPECT_NE(g.joiner.result.err.find("the host has other settings"), std::string::npos)
         << g.joiner.result.err;
     EXPECT_FALSE(g.host.folder.read("trace").has_value());

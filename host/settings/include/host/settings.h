@@ -27,6 +27,7 @@ using host::pad_button_count;
 inline constexpr std::uint8_t unbound_key = 0xFF;
 // The UDP port a game on two machines is hosted on when none is given.
 inline constexpr int default_net_port = 9797;
+inline constexpr int default_lobby_port = 9798;
 
 enum class Text { automatic, terminal, window };
 enum class NetMode { lockstep, rollback };
@@ -48,8 +49,12 @@ struct Values {
     std::string record;                    // RUCKON_RECORD: empty for none
     std::string replay;                    // RUCKON_REPLAY: empty for none
     int net_host_port = 0;                 // RUCKON_NET_HOST: 0 for no hosting
+    bool net_host_code = false;            //   "code": hosting with a code of the lobby's
     std::string net_join;                  // RUCKON_NET_JOIN: the host's name, empty for none
     int net_join_port = 0;                 //   and its port
+    std::string net_join_code;             //   or the host's code, empty for none
+    std::string lobby;                     // RUCKON_LOBBY: the lobby's name, empty for none
+    int lobby_port = 0;                    //   and its port
     std::string net_script;                // RUCKON_NET_SCRIPT: empty for none
     NetMode net_mode = NetMode::lockstep;  // RUCKON_NET_MODE
     double clock_s = 0;                    // RUCKON_CLOCK, seconds since midnight

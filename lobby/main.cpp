@@ -1,0 +1,107 @@
+// ruckon97-lobby: pairs the machines of a game on two machines by a short code, over UDP.
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "server.h"
+
+namespace {
+
+std::atomic<bool> stop{false};
+
+extern "C" void on_stop(int)
+{
+    stop = true;
+}
+
+const char* usage =
+    "usage: ruckon97-lobby [--port PORT] [--bind ADDRESS] [--redis HOST:PORT]\n"
+    "                      [--redis-prefix PREFIX] [--max-codes N]\n"
+    "Pairs the machines of a game of Ruckon '97 by a short code, over UDP (9798 when no port\n"
+    "is given), on IPv6 and IPv4. Codes are kept in memory, or with --redis in Redis, where\n"
+    "several lobby processes share them. RUCKON_LOBBY_REDIS and RUCKON_LOBBY_REDIS_PREFIX\n"
+    "do as the options; RUCKON_LOBBY_REDIS_PASSWORD is Redis's password.\n";
+
+std::string env(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+bool number(const char* text, long lo, long hi, long& out)
+{
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtol(text, &end, 10);
+    return errno == 0 && end != text && *end == '\0' && out >= lo && out <= hi;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    long port = 9798;
+    std::string bind_address, redis = env("RUCKON_LOBBY_REDIS"),
+                              prefix = env("RUCKON_LOBBY_REDIS_PREFIX");
+    if (prefix.empty()) prefix = "ruckon97:lobby:";
+    lobby::Limits limits;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "-h" || a == "--help") {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        const bool has_value = i + 1 < argc;
+        long n = 0;
+        if (a == "--port" && has_value && number(argv[i + 1], 1, 65535, n)) {
+            port = n;
+        } else if (a == "--bind" && has_value) {
+            bind_address = argv[i + 1];
+        } else if (a == "--redis" && has_value) {
+            redis = argv[i + 1];
+        } else if (a == "--redis-prefix" && has_value) {
+            prefix = argv[i + 1];
+        } else if (a == "--max-codes" && has_value && number(argv[i + 1], 1, 10'000'000, n)) {
+            limits.max_codes = static_cast<std::size_t>(n);
+        } else {
+            std::fprintf(stderr, "ruckon97-lobby: %s: %s\n%s", a.c_str(),
+                         has_value ? "not an option with a value in its range"
+                                   : "not an option, or its value is missing",
+                         usage);
+            return 2;
+        }
+        ++i;
+    }
+    lobby::Socket socket;
+    std::string why;
+    if (!socket.open(bind_address, static_cast<int>(port), why)) {
+        std::fprintf(stderr, "ruckon97-lobby: cannot open UDP port %ld: %s\n", port, why.c_str());
+        return 2;
+    }
+    std::unique_ptr<lobby::Store> store =
+        redis.empty() ? lobby::memory_store()
+                      : lobby::redis_store(redis, prefix, env("RUCKON_LOBBY_REDIS_PASSWORD"));
+    struct sigaction act {};
+    act.sa_handler = on_stop;
+    sigemptyset(&act.sa_mask);
+    sigaction(SIGTERM, &act, nullptr);
+    sigaction(SIGINT, &act, nullptr);
+    std::fprintf(stderr, "ruckon97-lobby: pairing on UDP port %d, codes %s\n", socket.port(),
+                 redis.empty() ? "in memory" : ("in Redis at " + redis).c_str());
+    std::fflush(stderr);
+    lobby::Server server(std::move(store), limits);
+    server.serve(socket, stop);
+    const lobby::Counts& c = server.counts();
+    std::fprintf(
+        stderr,
+        "ruckon97-lobby: %llu requests, %llu answered, %llu codes given, %llu paired, "
+        "%llu limited, %llu malformed\n",
+        static_cast<unsigned long long>(c.requests), static_cast<unsigned long long>(c.answered),
+        static_cast<unsigned long long>(c.opened), static_cast<unsigned long long>(c.paired),
+        static_cast<unsigned long long>(c.limited), static_cast<unsigned long long>(c.malformed));
+    return 0;
+}

@@ -1,0 +1,114 @@
+#!/bin/sh
+# Two homes, each a machine behind a router of its own that masquerades (nftables) onto a
+# "public" network where the lobby runs, all in network namespaces this test makes: the host
+# in one home shows a code, the joiner in the other gives it, and the two play one game in step
+# through both routers, each having reached the other's router by its public address. Needs
+# root, ip and nft; skipped (77) without them.
+set -eu
+game=$(cd "$1" && pwd)
+lobby=$2
+[ "$(id -u)" -eq 0 ] || { echo "nat: not root: skipped"; exit 77; }
+command -v ip >/dev/null 2>&1 && command -v nft >/dev/null 2>&1 ||
+    { echo "nat: no ip or nft: skipped"; exit 77; }
+
+# Names of this run's own, so that runs side by side do not meet.
+s=rk$$
+pub=${s}pub r1=${s}r1 r2=${s}r2 h1=${s}h1 h2=${s}h2
+work=$(mktemp -d)
+pids=""
+cleanup() {
+    for p in $pids; do kill "$p" 2>/dev/null || true; done
+    for p in $pids; do wait "$p" 2>/dev/null || true; done
+    for n in $pub $r1 $r2 $h1 $h2; do ip netns del "$n" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 129' HUP INT TERM
+fail() { echo "nat: $*" >&2; exit 1; }
+
+for n in $pub $r1 $r2 $h1 $h2; do
+    ip netns add "$n" || { echo "nat: cannot make a network namespace: skipped"; exit 77; }
+    ip -n "$n" link set lo up
+done
+# A cable from NS1 (ADDRESS1/24) to NS2 (ADDRESS2/24).
+k=0
+cable() {
+    k=$((k + 1))
+    ip link add "${s}x$k" type veth peer name "${s}y$k"
+    ip link set "${s}x$k" netns "$1"
+    ip link set "${s}y$k" netns "$3"
+    ip -n "$1" addr add "$2/24" dev "${s}x$k"
+    ip -n "$3" addr add "$4/24" dev "${s}y$k"
+    ip -n "$1" link set "${s}x$k" up
+    ip -n "$3" link set "${s}y$k" up
+}
+# The public network: the lobby's machine, which also carries the routers' datagrams.
+cable "$pub" 10.0.1.1 "$r1" 10.0.1.2
+cable "$pub" 10.0.2.1 "$r2" 10.0.2.2
+# Each home: a machine and its router, which masquerades what goes out to the public side and,
+# as home routers do, drops what comes in from there unasked.
+cable "$r1" 192.168.1.1 "$h1" 192.168.1.2
+cable "$r2" 192.168.2.1 "$h2" 192.168.2.2
+for n in $pub $r1 $r2; do ip netns exec "$n" sysctl -qw net.ipv4.ip_forward=1; done
+ip -n "$r1" route add default via 10.0.1.1
+ip -n "$r2" route add default via 10.0.2.1
+ip -n "$h1" route add default via 192.168.1.1
+ip -n "$h2" route add default via 192.168.2.1
+for r in "$r1 ${s}y1" "$r2 ${s}y2"; do
+    set -- $r
+    ip netns exec "$1" nft -f - <<EOF
+table ip home {
+    chain out { type nat hook postrouting priority srcnat; oifname "$2" masquerade; }
+    chain in { type filter hook input priority filter; iifname "$2" ct state new drop; }
+}
+EOF
+done
+
+ip netns exec "$pub" "$lobby" --port 9798 2> "$work/lobby.err" &
+pids="$pids $!"
+
+machine() {  # DIR: a game folder of its own
+    mkdir -p "$work/$1/rt"
+    chmod 700 "$work/$1/rt"
+    cp "$game"/*.qbm "$work/$1/"
+}
+machine h
+machine j
+# Both in the menu a moment, the joiner's Down there; the host's Esc ends the game on both.
+printf '2500 key 1 down\n2540 key 1 up\n' > "$work/h/script"
+printf '2000 key 80 down\n2040 key 80 up\n' > "$work/j/script"
+run_in() {  # DIR NS SETTING SETTING: the game in DIR, in the namespace NS
+    cd "$work/$1" && exec ip netns exec "$2" env -i PATH="$PATH" XDG_RUNTIME_DIR="$work/$1/rt" \
+        XDG_CONFIG_HOME=/nonexistent RUCKON_HOST=headless RUCKON_CLOCK=12:00:00 \
+        RUCKON_SCRIPT=script RUCKON_NET_SCRIPT=merged "$3" "$4" "$game/ruckon" Rk97
+}
+(run_in h "$h1" RUCKON_NET_HOST=code RUCKON_LOBBY=10.0.1.1 > "$work/h/out" 2> "$work/h/err") &
+host=$!
+pids="$pids $host"
+code=""
+for _ in $(seq 200); do
+    code=$(sed -n 's/.*the code is \([0-9A-Z-]*\):.*/\1/p' "$work/h/err")
+    [ -n "$code" ] && break
+    sleep 0.1
+done
+[ -n "$code" ] || fail "the host said no code: $(cat "$work/h/err" "$work/lobby.err")"
+joined=0
+(run_in j "$h2" RUCKON_NET_JOIN="$code" RUCKON_LOBBY=10.0.2.1 > "$work/j/out" 2> "$work/j/err") &
+joiner=$!
+pids="$pids $joiner"
+wait "$joiner" || joined=$?
+# A host whose joiner failed would wait on for another.
+[ "$joined" -eq 0 ] || kill "$host" 2>/dev/null || true
+hosted=0
+wait "$host" || hosted=$?
+[ "$joined" -eq 0 ] || fail "the joiner ended with $joined: $(cat "$work/j/err")"
+[ "$hosted" -eq 0 ] || fail "the host ended with $hosted: $(cat "$work/h/err")"
+# Each reached the other's router, not the machine behind it.
+grep -q "joined 10.0.1.2:" "$work/j/err" || fail "the joiner did not reach the host's router: $(cat "$work/j/err")"
+grep -q "10.0.2.2:[0-9]* joined" "$work/h/err" || fail "the host did not hear the joiner's router: $(cat "$work/h/err")"
+cmp -s "$work/h/merged" "$work/j/merged" || fail "the two machines played different input"
+for side in h j; do
+    grep -q " 0 datagrams refused" "$work/$side/err" || fail "datagrams refused: $(cat "$work/$side/err")"
+done
+grep -q "key 80 down" "$work/h/merged" || fail "the joiner's key is not in the game: $(cat "$work/h/merged")"
+echo "nat: two homes behind masquerade played one game by the code $code"

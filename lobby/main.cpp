@@ -49,7 +49,8 @@ int main(int argc, char** argv)
                               prefix = env("RUCKON_LOBBY_REDIS_PREFIX");
     if (prefix.empty()) prefix = "ruckon97:lobby:";
     lobby::Limits limits;
-    for (int i = 1; i < argc; ++i) {
+    // Every option takes a value: the loop steps over both.
+    for (int i = 1; i < argc; i += 2) {
         const std::string a = argv[i];
         if (a == "-h" || a == "--help") {
             std::fputs(usage, stdout);
@@ -74,7 +75,6 @@ int main(int argc, char** argv)
                          usage);
             return 2;
         }
-        ++i;
     }
     lobby::Socket socket;
     std::string why;

@@ -31,6 +31,7 @@
 #include "host/input_tap.h"
 #include "host/keyboard.h"
 #include "host/machine_state.h"
+#include "host/messages.h"
 #include "host/mouse.h"
 #include "host/settings.h"
 #include "host/timing.h"
@@ -69,7 +70,7 @@ constexpr int link_ended_code = 3;
 
 [[noreturn]] void no_game(const char* program, const std::string& line)
 {
-    std::fprintf(stderr, "%s: %s\n", program, line.c_str());
+    write_stream(Stream::error, std::string(program) + ": " + line + "\n");
     std::fflush(stderr);
     std::_Exit(2);
 }
@@ -95,8 +96,9 @@ public:
             no_game(program,
                     "cannot open UDP port " + std::to_string(v.net_host_port) + ": " + why);
         if (v.net_host_port != 0) {
-            std::fprintf(stderr, "%s: waiting for the other machine on UDP port %d\n", program,
-                         v.net_host_port);
+            write_stream(Stream::error, std::string(program) +
+                                            ": waiting for the other machine on UDP port " +
+                                            std::to_string(v.net_host_port) + "\n");
             const double day_s = inner_->time_of_day_s();
             session_.clock_ms =
                 static_cast<std::uint32_t>(std::llround(day_s * 1000)) % 86'400'000u;
@@ -107,14 +109,17 @@ public:
                                      " is longer than a hall of fame (" +
                                      std::to_string(net::max_table) + " bytes at most)");
             if (!net::host_game(socket_, mine, session_, line)) no_game(program, line);
-            std::fprintf(stderr, "%s: %s joined; input delay %d frames\n", program,
-                         net::address_text(session_.peer).c_str(), session_.delay);
+            write_stream(Stream::error, std::string(program) + ": " +
+                                            net::address_text(session_.peer) +
+                                            " joined; input delay " +
+                                            std::to_string(session_.delay) + " frames\n");
         } else {
             if (!net::join_game(socket_, v.net_join, v.net_join_port, mine, session_, line))
                 no_game(program, line);
-            std::fprintf(stderr, "%s: joined %s; round trip %d ms, input delay %d frames\n",
-                         program, net::address_text(session_.peer).c_str(), session_.round_trip_ms,
-                         session_.delay);
+            write_stream(Stream::error,
+                         std::string(program) + ": joined " + net::address_text(session_.peer) +
+                             "; round trip " + std::to_string(session_.round_trip_ms) +
+                             " ms, input delay " + std::to_string(session_.delay) + " frames\n");
         }
         std::fflush(stderr);
         // Both read the host's table from memory; the host's results go on to its disk, the

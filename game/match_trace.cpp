@@ -27,7 +27,8 @@ namespace {
 
 void warn(const char* what, const char* detail)
 {
-    std::fprintf(stderr, "ruckon: %s%s\n", what, detail);
+    const std::string line = std::string("ruckon: ") + what + detail + "\n";
+    dos::write(dos::standard_error, line.data(), line.size());
 }
 
 const char* trace_path()
@@ -473,6 +474,8 @@ void Match::trace_failed(const char* why)
         std::fclose(trace);
         trace = nullptr;
     }
-    std::fprintf(stderr, "ruckon: %s: cannot write the trace: %s\n", path, why);
+    const std::string line =
+        std::string("ruckon: ") + path + ": cannot write the trace: " + why + "\n";
+    dos::write(dos::standard_error, line.data(), line.size());
     dos::exit(2);
 }

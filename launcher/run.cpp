@@ -5,6 +5,7 @@
 
 #include "host/files.h"
 #include "host/host.h"
+#include "host/messages.h"
 #include "host/program.h"
 #include "host/settings.h"
 #include "launcher.h"
@@ -76,7 +77,7 @@ void take_the_folder()
     std::string refused;
     host::program_local<host::files::Lock>() = host::files::try_lock_launch(busy, refused);
     if (!refused.empty()) {
-        std::fprintf(stderr, "%s\n", refused.c_str());
+        host::write_stream(host::Stream::error, refused + "\n");
         host::exit_program(2);
     }
     if (busy) already_running_exit();

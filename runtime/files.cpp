@@ -2,8 +2,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <string_view>
 
 #include "host/files.h"
+#include "host/messages.h"
 #include "runtime/dos.h"
 
 namespace dos {
@@ -61,6 +64,13 @@ long read(int handle, void* buffer, std::size_t count)
 
 long write(int handle, const void* data, std::size_t count)
 {
+    if (handle == standard_output || handle == standard_error) {
+        const std::string_view text(static_cast<const char*>(data), count);
+        host::write_stream(handle == standard_output ? host::Stream::output : host::Stream::error,
+                           text);
+        std::fflush(handle == standard_output ? stdout : stderr);
+        return static_cast<long>(count);
+    }
     std::size_t done = 0;
     while (done < count) {
         const ssize_t n = ::write(handle, static_cast<const char*>(data) + done, count - done);

@@ -13,6 +13,7 @@
 #include "host/device_reset.h"
 #include "host/files.h"
 #include "host/frontend.h"
+#include "host/messages.h"
 #include "host/mouse.h"
 #include "host/readings.h"
 #include "host/settings.h"
@@ -80,21 +81,36 @@ int finishing(int code)
     return code;
 }
 
+// Standard error's line is on the text screen: written from a row's start, as the console writes
+// it after a newline, across the rows it wraps onto.
+bool in_sight(const std::string& line)
+{
+    const Video& v = video();
+    std::string screen;
+    for (const TextCell& cell : v.text) screen += static_cast<char>(cell.chr);
+    for (std::size_t at = 0; at < screen.size(); at += text_columns)
+        if (screen.compare(at, line.size(), line) == 0) return true;
+    return false;
+}
+
 // A launch that fails without a terminal: the player reads only the window, so the lines said
-// on the way (standard error has them too) go on the text screen, which then stays there until a
-// key (the front end's end). A picture in mode 19 gives way to the text screen, as at a return
-// to DOS.
+// on standard error that are not in sight there (said over a picture, or drawn over since) go on
+// the text screen, which then stays there until a key (the front end's end). A picture in mode 19
+// gives way to the text screen, as at a return to DOS.
 void leave_messages_on_screen()
 {
     constexpr std::uint8_t light_red = 0x0C;
-    const std::vector<std::string>& lines = messages_said();
-    if (lines.empty() || !frontend_if_any() || !console::in_window()) return;
-    const Video& v = video();
-    if (v.mode == 19)
+    if (!frontend_if_any() || !console::in_window()) return;
+    const bool picture = video().mode == 19;
+    std::vector<std::string> unseen;
+    for (const std::string& line : messages_said())
+        if (!line.empty() && (picture || !in_sight(line))) unseen.push_back(line);
+    if (unseen.empty()) return;
+    if (picture)
         bios::set_mode(3);
-    else if (v.cursor_column != 0)
+    else if (video().cursor_column != 0)
         console::write("\n", light_red);
-    for (const std::string& line : lines) console::write(line + "\n", light_red);
+    for (const std::string& line : unseen) console::write(line + "\n", light_red);
 }
 
 // The PC's end after its last program: a failure is shown, then the front end closes.

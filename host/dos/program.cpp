@@ -11,6 +11,7 @@
 
 #include "host/files.h"
 #include "host/frontend.h"
+#include "host/messages.h"
 #include "host/timing.h"
 #include "program_frame.h"
 
@@ -215,7 +216,7 @@ int exec(const std::string& line)
                                  ? find_program(programs().table, word)
                                  : nullptr;
     if (!program || !program_file_exists(word)) {
-        std::fputs("Bad command or file name\n", stdout);
+        write_stream(Stream::output, "Bad command or file name\n");
         std::fflush(stdout);
         return bad_command_code;
     }

@@ -31,6 +31,7 @@
 #include "host/input_tap.h"
 #include "host/keyboard.h"
 #include "host/machine_state.h"
+#include "host/messages.h"
 #include "host/mouse.h"
 #include "host/settings.h"
 #include "host/timing.h"
@@ -70,7 +71,7 @@ constexpr int link_ended_code = 3;
 
 [[noreturn]] void no_game(const char* program, const std::string& line)
 {
-    std::fprintf(stderr, "%s: %s\n", program, line.c_str());
+    write_stream(Stream::error, std::string(program) + ": " + line + "\n");
     std::fflush(stderr);
     std::_Exit(2);
 }
@@ -101,8 +102,7 @@ public:
         net::Meeting meeting(socket_);
         net::ConnectHooks hooks;
         hooks.told = [program](const std::string& said) {
-            std::fprintf(stderr, "%s: %s\n", program, said.c_str());
-            std::fflush(stderr);
+            write_stream(Stream::error, std::string(program) + ": " + said + "\n");
         };
         if (by_code) {
             if (!meeting.find_lobby(v.lobby, v.lobby_port, line)) no_game(program, line);
@@ -120,15 +120,15 @@ public:
             if (v.net_host_code) {
                 std::string code;
                 if (!meeting.open(code, line)) no_game(program, line);
-                std::fprintf(stderr,
-                             "%s: the code is %s: the other player joins with it; waiting for "
-                             "the other machine\n",
-                             program, code.c_str());
+                write_stream(Stream::error,
+                             std::string(program) + ": the code is " + code +
+                                 ": the other player joins with it; waiting for the other "
+                                 "machine\n");
             } else {
-                std::fprintf(stderr, "%s: waiting for the other machine on UDP port %d\n", program,
-                             v.net_host_port);
+                write_stream(Stream::error, std::string(program) +
+                                                ": waiting for the other machine on UDP port " +
+                                                std::to_string(v.net_host_port) + "\n");
             }
-            std::fflush(stderr);
             const double day_s = inner_->time_of_day_s();
             session_.clock_ms =
                 static_cast<std::uint32_t>(std::llround(day_s * 1000)) % 86'400'000u;
@@ -140,8 +140,10 @@ public:
                                      std::to_string(net::max_table) + " bytes at most)");
             net::host_game(socket_, mine, session_, hooks);
             if (v.net_host_code) meeting.close();
-            std::fprintf(stderr, "%s: %s joined; input delay %d frames\n", program,
-                         net::address_text(session_.peer).c_str(), session_.delay);
+            write_stream(Stream::error, std::string(program) + ": " +
+                                            net::address_text(session_.peer) +
+                                            " joined; input delay " +
+                                            std::to_string(session_.delay) + " frames\n");
         } else {
             std::vector<sockaddr_in> host;
             const bool joined =
@@ -151,9 +153,10 @@ public:
                           net::join_game(socket_, host, "of the code " + v.net_join_code, mine,
                                          session_, line, hooks);
             if (!joined) no_game(program, line);
-            std::fprintf(stderr, "%s: joined %s; round trip %d ms, input delay %d frames\n",
-                         program, net::address_text(session_.peer).c_str(), session_.round_trip_ms,
-                         session_.delay);
+            write_stream(Stream::error,
+                         std::string(program) + ": joined " + net::address_text(session_.peer) +
+                             "; round trip " + std::to_string(session_.round_trip_ms) +
+                             " ms, input delay " + std::to_string(session_.delay) + " frames\n");
         }
         std::fflush(stderr);
         // Both read the host's table from memory; the host's results go on to its disk, the

@@ -112,7 +112,7 @@ Player& player()
 // Before anything runs: one line and exit code 2.
 [[noreturn]] void refuse(const std::string& message)
 {
-    std::fprintf(stderr, "%s\n", message.c_str());
+    write_stream(Stream::error, message + "\n");
     std::fflush(stderr);
     std::_Exit(2);
 }
@@ -126,7 +126,7 @@ std::string at(const std::string& path, const file::Error& e)
 [[noreturn]] void diverged(const std::string& message)
 {
     player().reported = true;
-    std::fprintf(stderr, "%s\n", message.c_str());
+    write_stream(Stream::error, message + "\n");
     exit_program(2);
 }
 
@@ -218,7 +218,7 @@ void write_failed(const file::Error& e)
     if (r.failed) return;
     r.failed = true;
     give_up(r);
-    std::fprintf(stderr, "%s\n", at(r.path, e).c_str());
+    write_stream(Stream::error, at(r.path, e) + "\n");
     exit_program(2);
 }
 
@@ -290,7 +290,7 @@ const Reading& take(Kind kind)
         // The recorded program was ended here from outside: the window closed, a time limit.
         if (p.recording.whole) exit_program(p.recording.exit_code);
         p.reported = true;
-        std::fprintf(stderr, "%s\n", damaged(p).c_str());
+        write_stream(Stream::error, damaged(p) + "\n");
         exit_program(2);
     }
     const Reading& line = *at_line;
@@ -573,7 +573,7 @@ int finish(int code)
     Player& p = player();
     // A replay of a damaged recording is never a success, however the program ended.
     if (p.active && !p.recording.whole) {
-        if (!p.reported) std::fprintf(stderr, "%s\n", damaged(p).c_str());
+        if (!p.reported) write_stream(Stream::error, damaged(p) + "\n");
         p.reported = true;
         return 2;
     }
@@ -589,7 +589,7 @@ int finish(int code)
     if (e.failed()) {
         r.failed = true;
         give_up(r);
-        std::fprintf(stderr, "%s\n", at(r.path, e).c_str());
+        write_stream(Stream::error, at(r.path, e) + "\n");
         return code != 0 ? code : 2;
     }
     return code;

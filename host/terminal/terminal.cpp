@@ -3,12 +3,14 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "host/console.h"
 #include "host/cp437.h"
 #include "host/dac.h"
 #include "host/device_reset.h"
@@ -64,13 +66,14 @@ std::string truecolor_attribute(std::uint8_t attr)
     return buf;
 }
 
-int last_written_row()
+using Page = std::array<TextCell, text_columns * text_rows>;
+
+int last_written_row(const Page& page)
 {
-    const Video& v = video();
     for (int row = text_rows - 1; row >= 0; --row)
         for (int col = 0; col < text_columns; ++col)
-            if (v.text[row * text_columns + col].chr != ' ' &&
-                v.text[row * text_columns + col].chr != 0)
+            if (page[row * text_columns + col].chr != ' ' &&
+                page[row * text_columns + col].chr != 0)
                 return row;
     return -1;
 }
@@ -87,7 +90,7 @@ void draw_colour_page()
     const Video& v = video();
     const bool through_dac = has_truecolor();
     std::string out = "\x1b[?25l\x1b[H";
-    const int rows = last_written_row() + 1;
+    const int rows = last_written_row(v.text) + 1;
     for (int row = 0; row < rows; ++row) {
         int attr = -1;
         for (int col = 0; col < text_columns; ++col) {
@@ -148,11 +151,12 @@ void finish()
     if (v.mode != 3 || !v.text_written || v.text_on_stdout) return;
     if (!is_tty()) {
         // Plain lines without trailing blanks, so that logs and tests read them as text.
+        const Page& page = console::page_for_output();
         std::string out;
-        for (int row = 0; row <= last_written_row(); ++row) {
+        for (int row = 0; row <= last_written_row(page); ++row) {
             std::string line;
             for (int col = 0; col < text_columns; ++col)
-                line += cp437_to_utf8(v.text[row * text_columns + col].chr);
+                line += cp437_to_utf8(page[row * text_columns + col].chr);
             line.erase(line.find_last_not_of(' ') + 1);
             out += line + "\n";
         }

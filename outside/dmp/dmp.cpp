@@ -8,6 +8,7 @@
 #include "child.h"
 #include "host/console.h"
 #include "host/frontend.h"
+#include "host/messages.h"
 #include "host/mixer.h"
 #include "host/program.h"
 #include "host/record.h"
@@ -28,15 +29,14 @@ struct Said {
     unsigned mode_sets = 0;
 };
 
-// On standard error; where the text screen shows in the window, also on that screen, as a DOS
-// program's output is, for a player who has no terminal to read it in.
+// On standard error, which shows on the text screen in the window too; what was said there is
+// kept, to be said again under a page drawn over it.
 void say(const std::string& message)
 {
     const std::string text = dmp::message_text(message);
-    std::fputs(text.c_str(), stderr);
+    host::write_stream(host::Stream::error, text);
     // Asked only of a PC that is on: a message from the command line boots nothing.
     if (!host::frontend_if_any() || !host::console::in_window()) return;
-    host::console::write(text, light_grey);
     host::program_local<Said>().text += text;
     host::program_local<Said>().mode_sets = host::video().mode_sets;
 }

@@ -5,6 +5,7 @@
 
 #include "host/console.h"
 #include "host/host.h"
+#include "host/messages.h"
 #include "host/settings.h"
 #include "host/terminal.h"
 #include "host/tty_keys.h"
@@ -22,18 +23,18 @@ constexpr int exit_failed = 3;
 int save(const std::string& item)
 {
     if (const auto error = setup::write_settings(item)) {
-        std::fputs(setup::fitted("setup: " + *error, 7).c_str(), stderr);
+        host::write_stream(host::Stream::error, setup::fitted("setup: " + *error, 7));
         return exit_failed;
     }
     const std::string saved = "Sound settings saved in ruckon.cfg: " + setup::describe(item) + ".";
-    std::fputs(setup::fitted(saved, 2).c_str(), stdout);
+    host::write_stream(host::Stream::output, setup::fitted(saved, 2));
     return exit_written;
 }
 
 int from_parameter(const std::string& item)
 {
     if (const auto why = setup::refusal(item)) {
-        std::fputs(setup::fitted("setup: " + *why, 7).c_str(), stderr);
+        host::write_stream(host::Stream::error, setup::fitted("setup: " + *why, 7));
         return exit_refused;
     }
     return save(item);
@@ -55,14 +56,15 @@ int in_terminal()
     // Without a terminal the pages go to the window, where there is a display for one.
     const bool in_window = !in_terminal && window_possible();
     if (!in_terminal && !in_window) {
-        std::fprintf(stderr,
-                     "setup: no terminal to choose the settings in; give them as one parameter\n%s",
-                     setup::usage().c_str());
+        host::write_stream(host::Stream::error,
+                           "setup: no terminal to choose the settings in; give them as one "
+                           "parameter\n" +
+                               setup::usage());
         return exit_refused;
     }
     std::string item = setup::current_or_usual();
     if (!setup::choose_settings(item, in_window)) {
-        std::printf("Nothing saved.\n");
+        host::write_stream(host::Stream::output, "Nothing saved.\n");
         return exit_left;
     }
     return save(item);
@@ -76,13 +78,13 @@ int pc::setup_main(int argc, char** argv)
     if (argc == 2) {
         const std::string arg = argv[1];
         if (arg == "-h" || arg == "--help") {
-            std::fputs(setup::usage().c_str(), stdout);
+            host::write_stream(host::Stream::output, setup::usage());
             return exit_written;
         }
         return from_parameter(arg);
     }
     if (argc > 2) {
-        std::fputs(setup::usage().c_str(), stderr);
+        host::write_stream(host::Stream::error, setup::usage());
         return exit_refused;
     }
     return in_terminal();

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SETUP and run without a terminal, on a display: at a first start (no ruckon.cfg) SETUP's pages
 # show in a window, keys typed into it choose and take the settings, and ruckon.cfg is written as
-# the same keys write it in a terminal; run's report with its "Run SETUP first!" stays in its
-# window until a key; standard output has the same lines as without a display.
+# the same keys write it in a terminal, its saved line stays on the cleared page until a key; run's
+# report with its "Run SETUP first!" stays in its window until a key; standard output has the same
+# lines as without a display.
 set -euo pipefail
 game_dir=$1
 . "$(dirname "$0")/xvfb.sh"
@@ -46,6 +47,18 @@ sleep 0.3
 xdotool key Up
 sleep 0.2
 for _ in $(seq 5); do xdotool key Return; sleep 0.2; done
+# The saved line, written to standard output, stands alone on the cleared page in light grey
+# until a key.
+saved_shown() {
+    window_text_picture "$window"
+    [ "$(dot 715 8)" = 000000 ] || return 1
+    for x in $(seq 0 2 60); do [ "$(dot "$x" 8)" = aaaaaa ] && return 0; done
+    return 1
+}
+wait_for 20 "SETUP's saved line in the window" saved_shown
+sleep 0.5
+kill -0 "$program_pid" 2>/dev/null || fail "SETUP's saved line did not stay in the window"
+xdotool key space
 for _ in $(seq 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.05; done
 wait "$program_pid" && code=0 || code=$?
 program_pid=""
@@ -53,6 +66,10 @@ program_pid=""
 [ -s "$folder/ruckon.cfg" ] || fail "SETUP wrote no ruckon.cfg"
 grep -q "^Sound settings saved in ruckon.cfg" "$work/setup.out" || fail "SETUP said: $(cat "$work/setup.out")"
 grep -q "SoundBlaster Pro" "$work/setup.out" || fail "SETUP did not take the keys: $(cat "$work/setup.out")"
+# The same settings given as a parameter without a display say the same, byte for byte.
+(cd "$folder" && env -u DISPLAY ./setup "$(head -c 5 ruckon.cfg)") >"$work/setup-plain.out" </dev/null
+cmp "$work/setup.out" "$work/setup-plain.out" ||
+    fail "SETUP's standard output differs from one without a display: $(diff "$work/setup.out" "$work/setup-plain.out")"
 
 # run at a start without settings: its report and the refusal stay in the window.
 rm "$folder/ruckon.cfg"

@@ -33,6 +33,11 @@ int open(const std::string& name, Access access);
 int create(const std::string& name);
 // Reads up to `count` bytes, fewer only at the end of the file; returns how many were read.
 long read(int handle, void* buffer, std::size_t count);
+// DOS's handles of standard output and standard error, open in every program: what is written to
+// them shows on the text screen as well where the screen is in the window.
+inline constexpr int standard_output = 1;
+inline constexpr int standard_error = 2;
+
 // Writes `count` bytes; returns how many were written (fewer on a full disk).
 long write(int handle, const void* data, std::size_t count);
 // Moves to byte `offset` from the start; returns the new position.

@@ -7,6 +7,7 @@
 #include "padhiscr.h"
 #include "padmenu.h"
 #include "protocol.h"
+#include "runtime/dos.h"
 
 namespace paddle20 {
 
@@ -127,7 +128,8 @@ int run(int argc, char** argv, MatchRunner match)
 {
     // Nothing is touched before the token is checked: the display stays as it is.
     if (!protocol::is_launch_token(argc, argv)) {
-        std::printf("Type RUN to start!\n");
+        static constexpr char line[] = "Type RUN to start!\n";
+        dos::write(dos::standard_output, line, sizeof line - 1);
         return 0;
     }
     Game g;

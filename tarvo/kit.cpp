@@ -1,5 +1,6 @@
 // Program start and end, run-time errors and the heap.
 #include <cstdio>
+#include <string>
 #include <unordered_map>
 
 #include "host/machine_state.h"
@@ -32,7 +33,8 @@ void Halt(int code)
 
 void Run_Error(int code)
 {
-    std::printf("Runtime error %d\n", code);
+    const std::string line = "Runtime error " + std::to_string(code) + "\n";
+    dos::write(dos::standard_output, line.data(), line.size());
     dos::exit(code);
 }
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "host/dac.h"
 #include "host/ports.h"
@@ -15,7 +16,8 @@ namespace kit {
 void not_found(const std::string& name)
 {
     Screen(3);
-    std::printf("%s not found\n", Up_Str(name).c_str());
+    const std::string line = Up_Str(name) + " not found\n";
+    dos::write(dos::standard_output, line.data(), line.size());
     Halt(0);
 }
 

@@ -6,6 +6,7 @@
 
 #include "pc/entries.h"
 #include "protocol.h"
+#include "runtime/dos.h"
 #include "tarvo.h"
 
 namespace {
@@ -168,7 +169,8 @@ bool skipped()
 int pc::intro_main(int argc, char** argv)
 {
     if (!protocol::is_launch_token(argc, argv)) {
-        std::printf("Type RUN to start!\n");
+        static constexpr char line[] = "Type RUN to start!\n";
+        dos::write(dos::standard_output, line, sizeof line - 1);
         return 0;
     }
     Kit_Boot("intro");

@@ -736,20 +736,26 @@ class PhoneTest(unittest.TestCase):
         self.wait_for_menu()
         self.tap_at(*self.on_screen(MENU_TOP + 6))  # START, one player on the mouse
         time.sleep(2)
-        # On the half of the picture that would be player 2's, high and then low.
-        paddle = []
-        self.touch('touchStart', *self.on_screen(30, 260))
-        for row in (30, 170):
-            self.touch('touchMove', *self.on_screen(row, 260))
-            time.sleep(1.5)
+        # On the half of the picture that would be player 2's, high and then low: player 1's
+        # paddle leaves its place for the finger's (a point's fade may hold it a while).
+        def stripe():
             screen = self.indices()
-            paddle.append([bytes(screen[y * 320 + 5:y * 320 + 11]) for y in range(200)])
+            return [bytes(screen[y * 320 + 5:y * 320 + 11]) for y in range(200)]
+
+        start = stripe()
+        self.touch('touchStart', *self.on_screen(30, 260))
+        for row, reached in ((30, lambda moved: min(moved) < 60),
+                             (170, lambda moved: max(moved) > 140)):
+            self.touch('touchMove', *self.on_screen(row, 260))
+            deadline = time.time() + 8
+            while True:
+                moved = [y for y, dots in enumerate(stripe()) if dots != start[y]]
+                if moved and reached(moved):
+                    break
+                self.assertLess(time.time(), deadline,
+                                f"player 1's paddle did not follow the finger to row {row}")
+                time.sleep(0.1)
         self.touch('touchEnd')
-        high, low = paddle
-        moved = [y for y in range(200) if high[y] != low[y]]
-        self.assertTrue(moved, "player 1's paddle did not follow the finger")
-        self.assertLess(min(moved), 60)
-        self.assertGreater(max(moved), 140)
 
     def test_a_phone_player_plays_into_the_hall_of_fame_by_touch_and_the_recording_replays(self):
         self.emulate(390, 844)

@@ -139,7 +139,7 @@ int run(int argc, char** argv, MatchRunner match)
         menu(bas, g.pl, g.tan, g.skill, g.levtim, g.quit, g.musa, g.ks);
         if (g.quit == 1) quitgame(g);
         derive_settings(g);
-        Set_Player_Two(g.tan);
+        Set_Player_Two(g.tan, g.cpu == 1);
         const auto result = match(settings_of(g));
         Set_Player_Two(0);
         choose_scores(g, result);

@@ -77,12 +77,13 @@ byte Get_ScanCode()
     return host::inb(host::keyboard_data_port);
 }
 
-void Set_Player_Two(integer tan)
+void Set_Player_Two(integer tan, bool computer)
 {
     using host::input_tap::PlayerTwo;
     host::input_tap::set_player_two(tan == 1   ? PlayerTwo::mouse
                                     : tan == 2 ? PlayerTwo::keyboard
-                                               : PlayerTwo::none);
+                                               : PlayerTwo::none,
+                                    computer);
 }
 
 byte Up_Chr(byte c)

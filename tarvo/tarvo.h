@@ -154,8 +154,8 @@ void Clr_KbBuf();
 byte Get_ScanCode();
 // The match about to start has player 1 on the keys (tan 1) or the mouse (tan 2), player 2 on
 // the other; 0 when the match is over. A game on two machines takes player 2's device from
-// the joining machine.
-void Set_Player_Two(integer tan);
+// the joining machine. `computer`: player 2 is the computer.
+void Set_Player_Two(integer tan, bool computer = false);
 byte Up_Chr(byte c);
 std::string Up_Str(const std::string& st);
 // Names are matched regardless of case, as on DOS.

@@ -14,6 +14,7 @@ namespace {
 struct Tap {
     Taker taker = nullptr;
     PlayerTwo player_two = PlayerTwo::none;
+    bool computer = false;
 };
 
 Tap& tap()
@@ -26,14 +27,20 @@ Tap& tap()
 
 const DeviceReset tap_reset{[] { tap() = Tap{}; }};
 
-void set_player_two(PlayerTwo device)
+void set_player_two(PlayerTwo device, bool computer)
 {
     tap().player_two = device;
+    tap().computer = device != PlayerTwo::none && computer;
 }
 
 PlayerTwo player_two()
 {
     return tap().player_two;
+}
+
+bool player_two_is_computer()
+{
+    return tap().computer;
 }
 
 void set_taker(Taker taker)

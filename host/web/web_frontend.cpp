@@ -72,7 +72,9 @@ public:
         // program makes unreadable; a PC's files are the user's to read and write.
         umask(022);
         const settings::Values& v = settings::values();
-        virtual_clock_ = !v.script.empty();
+        virtual_clock_ = !v.script.empty() || !v.replay.empty();
+        // A replay is watched at the pace it was played: the virtual clock waits for real time.
+        paced_ = !v.replay.empty();
         clock_s_ = v.clock_s;
         start_ms_ = emscripten_get_now();
         presenter_.set_colour_map(to_canvas, nullptr);
@@ -100,6 +102,11 @@ public:
     {
         if (!virtual_clock_) return;
         const settings::Values& v = settings::values();
+        if (v.script.empty()) {
+            run_.program_started({});
+            last_yield_ns_ = 0;
+            return;
+        }
         ScriptResult parsed = parse_script(v.script_text, v.script, program_name());
         if (!parsed.error.empty()) {
             std::fprintf(stderr, "%s\n", parsed.error.c_str());
@@ -223,6 +230,11 @@ private:
 
     void advance_to(std::int64_t t_ns)
     {
+        if (paced_) {
+            const double ahead_ms =
+                static_cast<double>(t_ns) / 1e6 - (emscripten_get_now() - start_ms_);
+            if (ahead_ms > 0) emscripten_sleep(static_cast<unsigned>(ahead_ms));
+        }
         run_.advance_to(t_ns);
         // The browser gets its turn now and then.
         if (run_.now_ns() - last_yield_ns_ >= virtual_slice_ns) {
@@ -346,8 +358,9 @@ private:
     // click of the left button there, held down long enough for a loop that looks once a retrace
     // (the pointer is placed first, so the line under it is the one the click chooses). In a
     // match each half of the picture steers the paddle on its side with the device the match
-    // gives that player: the mouse follows the finger's row; on the keyboard's side the finger's
-    // motion holds Up or Down for as many retraces as its rows take.
+    // gives that player, and against the computer the whole picture steers player 1's: the mouse
+    // follows the finger's row; on the keyboard's side the finger's motion holds Up or Down for
+    // as many retraces as its rows take.
 
     // Inputs given later, at a time of the page's clock (ms).
     struct Timed {
@@ -440,7 +453,9 @@ private:
         Finger* f = finger(id, type == EMSCRIPTEN_EVENT_TOUCHSTART);
         if (!f) return;
         if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
-            f->side = input_tap::player_two() == PlayerTwo::none ? 0 : (fx < 0.5 ? 1 : 2);
+            // Against the computer the whole picture is player 1's.
+            const bool left = fx < 0.5 || input_tap::player_two_is_computer();
+            f->side = input_tap::player_two() == PlayerTwo::none ? 0 : (left ? 1 : 2);
             f->row = fy * screen_height;
         }
         const PlayerTwo device = f->side ? side_device(f->side) : PlayerTwo::none;
@@ -569,6 +584,7 @@ private:
     double owed_rows_[2]{};
     std::uint8_t steer_key_[2]{};
     bool virtual_clock_ = false;
+    bool paced_ = false;
     double clock_s_ = 0;
     ScriptedRun run_;
     std::int64_t last_yield_ns_ = 0;
@@ -612,6 +628,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ruckon_screen_text()
         text += '\n';
     }
     return text.c_str();
+}
+
+// The 320x200 screen's palette indices while mode 19 is set, else null: a test finds the menu's
+// lines by their indices, which the menu's pulse of the colours leaves alone.
+extern "C" EMSCRIPTEN_KEEPALIVE const std::uint8_t* ruckon_screen_indices()
+{
+    const host::Video& v = host::video();
+    return v.mode == 0x13 ? v.mem : nullptr;
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE unsigned ruckon_heap_bytes()

@@ -15,8 +15,10 @@
 
 #include "host/files.h"
 #include "host/program.h"
+#include "host/recording_file.h"
 #include "padhiscr.h"
 #include "pc/table.h"
+#include "protocol.h"
 #include "settings.h"
 
 namespace {
@@ -108,11 +110,41 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ruckon_refuse_hiscores(double size)
     return nullptr;
 }
 
+// A recording to watch: the recording reader takes it whole or as far as it goes, as a replay
+// would (a game's recording, made by this build, at most the reader's cap); null when it would
+// be taken, else the reason.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* ruckon_refuse_recording(double size)
+{
+    namespace file = host::recording_file;
+    const double cap = static_cast<double>(file::max_file_bytes);
+    if (size > cap)
+        return refused("it is " + std::to_string(static_cast<long long>(size)) +
+                       " bytes, and a recording is at most " +
+                       std::to_string(file::max_file_bytes) + " bytes");
+    file::Recording recording;
+    const file::Error e = file::parse(uploaded(size, cap), {"ruckon", RUCKON_BUILD}, recording);
+    if (e.failed())
+        return refused(e.line ? "line " + std::to_string(e.line) + ": " + e.message : e.message);
+    return nullptr;
+}
+
 int main(int argc, char** argv)
 {
     std::vector<host::Program> table(pc::programs().begin(), pc::programs().end());
     table.push_back({"ruckon97", page_main});
     // main() has long returned to the browser by the time the PC ends, from inside one of its
     // sleeps: only an explicit exit ends the page's program with its code.
-    std::exit(host::start_pc(table, "ruckon97", argc, argv));
+    const char* replay = std::getenv("RUCKON_REPLAY");
+    if (!replay || !*replay) std::exit(host::start_pc(table, "ruckon97", argc, argv));
+    // A recording of the game is watched by the game alone, with the command line DMP gives it
+    // for the stored settings: the launch's token and the card's port.
+    std::vector<std::string> words = {"ruckon", std::string(protocol::launch_token)};
+    std::ifstream cfg("ruckon.cfg", std::ios::binary);
+    std::string settings;
+    std::getline(cfg, settings);
+    if (settings.size() > 1 && std::string_view("2468").find(settings[1]) != std::string_view::npos)
+        words.push_back(std::string("-p2") + settings[1] + "0");
+    std::vector<char*> args;
+    for (std::string& w : words) args.push_back(w.data());
+    std::exit(host::start_pc(table, "ruckon", static_cast<int>(args.size()), args.data()));
 }

@@ -180,12 +180,16 @@ def first_difference(a, b, width=320):
     return f'sizes {len(a)} and {len(b)}'
 
 
-def download(driver, button, name):
-    """Clicks one of the page's download buttons; the bytes of the file it saves."""
+def download(driver, button, name, press=None):
+    """Clicks one of the page's download buttons (or has `press` press it); the bytes of the file
+    it saves."""
     folder = tempfile.mkdtemp(dir=PROFILE)
     driver.execute_cdp_cmd('Browser.setDownloadBehavior',
                            {'behavior': 'allow', 'downloadPath': folder})
-    driver.find_element('id', button).click()
+    if press:
+        press('#' + button)
+    else:
+        driver.find_element('id', button).click()
     saved = os.path.join(folder, name)
 
     # The browser may make the file under its name, empty, before it writes the bytes into a
@@ -221,6 +225,31 @@ def native_setup(chars):
                        stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
         with open(os.path.join(work, 'ruckon.cfg'), 'rb') as f:
             return f.read()
+    finally:
+        shutil.rmtree(work)
+
+
+def native_replay(recording):
+    """The game's recording replayed by the native game, headless, in a folder of the game's
+    pictures: the finished run, and the hall of fame it left (None when it wrote none)."""
+    work = tempfile.mkdtemp(prefix='ruckon-web-replay-')
+    try:
+        os.makedirs(os.path.join(work, 'runtime'), mode=0o700)
+        for name in os.listdir(GAME):
+            if name.endswith('.qbm'):
+                shutil.copy(os.path.join(GAME, name), work)
+        saved = os.path.join(work, 'last-game.rec')
+        with open(saved, 'wb') as f:
+            f.write(recording)
+        env = {'PATH': os.environ.get('PATH', '/usr/bin:/bin'), 'RUCKON_HOST': 'headless',
+               'XDG_RUNTIME_DIR': os.path.join(work, 'runtime'), 'RUCKON_REPLAY': saved}
+        done = subprocess.run([os.path.join(GAME, 'ruckon'), 'Rk97', '-p220'], cwd=work,
+                              env=env, stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+        table = os.path.join(work, 'hiscores.dat')
+        if not os.path.exists(table):
+            return done, None
+        with open(table, 'rb') as f:
+            return done, f.read()
     finally:
         shutil.rmtree(work)
 
@@ -357,23 +386,7 @@ class PageTest(unittest.TestCase):
                                   '"code " + ruckon.exitCode', 30), 'code 0')
         shown = self.screen_text()
         self.assertIn('Press ESC', shown)
-        recording = download(self.driver, 'get-recording', 'last-game.rec')
-        work = tempfile.mkdtemp(prefix='ruckon-web-replay-')
-        try:
-            os.makedirs(os.path.join(work, 'runtime'), mode=0o700)
-            for name in os.listdir(GAME):
-                if name.endswith('.qbm'):
-                    shutil.copy(os.path.join(GAME, name), work)
-            saved = os.path.join(work, 'last-game.rec')
-            with open(saved, 'wb') as f:
-                f.write(recording)
-            env = {'PATH': os.environ.get('PATH', '/usr/bin:/bin'),
-                   'XDG_RUNTIME_DIR': os.path.join(work, 'runtime'), 'RUCKON_REPLAY': saved}
-            done = subprocess.run([os.path.join(GAME, 'ruckon'), 'Rk97', '-p220'], cwd=work,
-                                  env=env, stdin=subprocess.DEVNULL, capture_output=True,
-                                  timeout=60)
-        finally:
-            shutil.rmtree(work)
+        done, _ = native_replay(download(self.driver, 'get-recording', 'last-game.rec'))
         self.assertEqual(done.returncode, 0, done.stderr.decode('utf-8', 'replace'))
         replayed = [line.rstrip() for line in done.stdout.decode('utf-8', 'replace').splitlines()]
         self.assertIn('Press ESC', replayed[-1])
@@ -533,9 +546,72 @@ class PageTest(unittest.TestCase):
         wait_for(self.driver, 'ruckon.stored("hiscores.dat")', 10)
         self.assertIn(b'ZED', read_stored(self.driver, 'hiscores.dat'))
 
+    def test_an_uploaded_recording_is_checked_and_watched_as_the_game_played_it(self):
+        # The game's recording of a visit to the hall of fame's table and back, made natively.
+        work = tempfile.mkdtemp(dir=PROFILE)
+        os.makedirs(os.path.join(work, 'runtime'), mode=0o700)
+        for name in os.listdir(GAME):
+            if name.endswith('.qbm'):
+                shutil.copy(os.path.join(GAME, name), work)
+        with open(os.path.join(work, 'script'), 'w') as f:
+            f.write(''.join(line.split(': ', 1)[1] + '\n' for line in TABLE_SCRIPT.splitlines()))
+            f.write('3000 key 57 down\n3040 key 57 up\n4500 key 1 down\n4540 key 1 up\n')
+        recording = os.path.join(work, 'table.rec')
+        env = {'PATH': os.environ.get('PATH', '/usr/bin:/bin'), 'RUCKON_HOST': 'headless',
+               'XDG_RUNTIME_DIR': os.path.join(work, 'runtime'), 'RUCKON_SCRIPT': 'script',
+               'RUCKON_RECORD': recording}
+        made = subprocess.run([os.path.join(GAME, 'ruckon'), 'Rk97', '-p220'], cwd=work, env=env,
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        self.assertEqual(made.returncode, 0, made.stderr)
+        with open(recording, 'rb') as f:
+            good = f.read()
+        big = os.path.join(work, 'big', 'huge.rec')
+        os.makedirs(os.path.dirname(big))
+        with open(big, 'wb') as f:
+            f.truncate(200 * 1000 * 1000)
+        altered = os.path.join(work, 'altered.rec')
+        self.assertIn(b' port 96 ', good)
+        with open(altered, 'wb') as f:
+            f.write(good.replace(b' port 96 ', b' port 96 1', 1))
+        hiscores = os.path.join(work, 'hiscores.rec')
+        with open(hiscores, 'wb') as f:
+            f.write(HISCORES)
+
+        self.load_with_settings('')
+        cases = [(big, '200000000 bytes'), (altered, 'line'), (hiscores, 'recording')]
+        for n, (path, reason) in enumerate(cases, 1):
+            with self.subTest(reason=reason):
+                self.driver.find_element('id', 'put-recording').send_keys(path)
+                wait_for(self.driver, f'ruckon.refusals === {n}', 10)
+                note = self.driver.find_element('id', 'note').text
+                self.assertIn('cannot be watched', note)
+                self.assertIn(reason, note)
+                self.assertIsNone(read_stored(self.driver, 'watched.rec'))
+        # A whole one starts the page again with the game replaying it, to its closing page.
+        self.driver.find_element('id', 'put-recording').send_keys(recording)
+        wait_for(self.driver, 'location.search.includes("watch") && window.ruckon && '
+                              'ruckon.started', 30)
+        self.assertEqual(wait_for(self.driver, 'ruckon.exitCode !== null && '
+                                  '"code " + ruckon.exitCode', 60), 'code 0')
+        replayed, _ = native_replay(good)
+        shown = self.screen_text()
+        for line in replayed.stdout.decode('utf-8', 'replace').splitlines():
+            self.assertIn(line.rstrip(), shown)
+        self.assertIn('Press ESC', shown)
+        # Watched at the pace it was played: the table's visit took four seconds and more.
+        self.assertGreater(self.driver.execute_script('return performance.now()'), 4500)
+        shutil.rmtree(work)
+
 
 # The table the game writes after its first entry: ACE with 1250 points.
 HISCORES = b'ACE      \r\n0001250\r\n' + b'        \r\n0000000\r\n' * 9
+
+# The menu's lines: the first's label from this row, the next this many rows lower, each in its
+# own palette index from MENU_INDEX + 1.
+MENU_TOP, MENU_SPACING, MENU_INDEX = 4, 20, 244
+# A match's scores (the first dot of seven digits): player 1's under the field, player 2's above.
+P1_SCORE, P2_SCORE = (32, 182), (180, 4)
+LETTER_CODES = {'A': 30, 'O': 24, 'P': 25, 'T': 20, 'W': 17}
 
 VIEWPORTS = [(390, 844), (844, 390), (768, 1024), (1280, 800), (1920, 1080)]
 
@@ -558,6 +634,208 @@ class PhoneTest(unittest.TestCase):
             'width': width, 'height': height, 'deviceScaleFactor': 1, 'mobile': True})
         self.driver.execute_cdp_cmd('Emulation.setTouchEmulationEnabled',
                                     {'enabled': True, 'maxTouchPoints': 1})
+
+    # ---- touch, as the browser's input takes it: touch events, no mouse ----
+
+    def touch(self, kind, x=0, y=0):
+        points = [] if kind == 'touchEnd' else [{'x': x, 'y': y}]
+        self.driver.execute_cdp_cmd('Input.dispatchTouchEvent',
+                                    {'type': kind, 'touchPoints': points})
+
+    def rect(self, selector):
+        return self.driver.execute_script(
+            'const r = document.querySelector(arguments[0]).getBoundingClientRect();'
+            'return [r.left, r.top, r.width, r.height]', selector)
+
+    def on_screen(self, row, column=160):
+        """The viewport's point over the picture's dot (column, row) of 320x200."""
+        left, top, width, height = self.rect('#screen')
+        return left + (column + 0.5) * width / 320, top + (row + 0.5) * height / 200
+
+    def tap_at(self, x, y, held=0.05):
+        self.touch('touchStart', x, y)
+        time.sleep(held)
+        self.touch('touchEnd')
+
+    def tap(self, selector):
+        """A tap on the middle of one of the page's elements."""
+        left, top, width, height = self.rect(selector)
+        self.tap_at(left + width / 2, top + height / 2)
+
+    def tap_key(self, code):
+        self.tap(f'#keys button[data-code="{code}"]')
+        time.sleep(0.3)
+
+    # ---- what the game shows, by the screen's palette indices ----
+
+    def indices(self):
+        import base64
+        text = self.driver.execute_script('return ruckon.screenIndices()')
+        return base64.b64decode(text) if text else None
+
+    @staticmethod
+    def menu_label(screen, line):
+        """Where line `line` of the menu has its label: the dots of its own index in its rows."""
+        if not screen:
+            return None
+        top = MENU_TOP + MENU_SPACING * (line - 1)
+        return tuple(y * 320 + x for y in range(top, top + 14) for x in range(320)
+                     if screen[y * 320 + x] == MENU_INDEX + line) or None
+
+    def wait_for_menu(self):
+        """The menu drawn and faded in, so that it reads the mouse: line 2's label in place and its
+        colour on the canvas steady."""
+        wait_for(self.driver, 'window.ruckon && ruckon.started && ruckon.screenIndices()', 30)
+        deadline = time.time() + 30
+        while not self.menu_label(self.indices(), 2):
+            self.assertLess(time.time(), deadline, 'no menu')
+            time.sleep(0.1)
+        dots = [[i % 320, i // 320] for i in self.menu_label(self.indices(), 2)[:20]]
+        colours = ('const c = document.getElementById("screen").getContext("2d");'
+                   'return arguments[0].map(([x, y]) => c.getImageData(x, y, 1, 1).data.join());')
+        last = None
+        while True:
+            shown = self.driver.execute_script(colours, dots)
+            if shown == last and any(c != '0,0,0,255' for c in shown):
+                return
+            self.assertLess(time.time(), deadline, 'the menu did not fade in')
+            last = shown
+            time.sleep(0.2)
+
+    @staticmethod
+    def score(screen, x0, y0):
+        """The dots of a score's seven digits."""
+        return bytes(screen[y * 320 + x] for y in range(y0 + 2, y0 + 13) for x in range(x0, x0 + 112))
+
+    def test_a_tap_chooses_the_menu_line_under_it(self):
+        self.emulate(390, 844)
+        self.driver.get(self.server.url + '?fresh')
+        self.wait_for_menu()
+        # (the picture's row tapped, how long the finger stays, the line that changes)
+        taps = [(MENU_TOP + 6 + MENU_SPACING, 0.05, 2),  # ONE PLAYER -> TWO PLAYERS
+                (MENU_TOP + 6 + 5 * MENU_SPACING, 0, 6),  # 30 SEC -> 60 SEC, a touch at once let go
+                (MENU_TOP + 16 + MENU_SPACING, 0.05, None)]  # between lines 2 and 3: nothing
+        for row, held, line in taps:
+            with self.subTest(row=row, held=held):
+                before = {k: self.menu_label(self.indices(), k) for k in (2, 6)}
+                self.tap_at(*self.on_screen(row), held)
+                deadline = time.time() + (3 if line else 0.8)
+                while time.time() < deadline:
+                    if line and self.menu_label(self.indices(), line) != before[line]:
+                        break
+                    time.sleep(0.1)
+                after = {k: self.menu_label(self.indices(), k) for k in (2, 6)}
+                for k in (2, 6):
+                    self.assertEqual(after[k] != before[k], k == line, f'line {k}')
+        # Line 2's label now starts further left, as TWO PLAYERS does.
+        self.assertEqual(min(i % 320 for i in self.menu_label(self.indices(), 2)), 72)
+
+    def test_against_the_computer_a_finger_anywhere_steers_player_1(self):
+        self.emulate(844, 390)
+        self.driver.get(self.server.url + '?fresh')
+        self.wait_for_menu()
+        self.tap_at(*self.on_screen(MENU_TOP + 6))  # START, one player on the mouse
+        time.sleep(2)
+        # On the half of the picture that would be player 2's, high and then low: player 1's
+        # paddle leaves its place for the finger's (a point's fade may hold it a while).
+        def stripe():
+            screen = self.indices()
+            return [bytes(screen[y * 320 + 5:y * 320 + 11]) for y in range(200)]
+
+        start = stripe()
+        self.touch('touchStart', *self.on_screen(30, 260))
+        for row, reached in ((30, lambda moved: min(moved) < 60),
+                             (170, lambda moved: max(moved) > 140)):
+            self.touch('touchMove', *self.on_screen(row, 260))
+            deadline = time.time() + 8
+            while True:
+                moved = [y for y, dots in enumerate(stripe()) if dots != start[y]]
+                if moved and reached(moved):
+                    break
+                self.assertLess(time.time(), deadline,
+                                f"player 1's paddle did not follow the finger to row {row}")
+                time.sleep(0.1)
+        self.touch('touchEnd')
+
+    def test_a_phone_player_plays_into_the_hall_of_fame_by_touch_and_the_recording_replays(self):
+        self.emulate(390, 844)
+        self.driver.get(self.server.url + '?fresh')
+        # A first visit: the intro, skipped by a tap, and the menu.
+        wait_for(self.driver, 'window.ruckon && ruckon.introPictureMs !== null', 30)
+        time.sleep(0.5)
+        self.tap_at(*self.on_screen(100))
+        self.wait_for_menu()
+        # TWO PLAYERS, player 1 on the mouse; START. Player 2 is left where the match puts him.
+        self.tap_at(*self.on_screen(MENU_TOP + 6 + MENU_SPACING))
+        time.sleep(0.3)
+        self.tap_at(*self.on_screen(MENU_TOP + 6))
+        wait_for(self.driver, 'ruckon.screenIndices() !== null', 10)
+        time.sleep(2)
+        screen = self.indices()
+        self.assertIsNone(self.menu_label(screen, 2), 'START did not start the match')
+        nothing = self.score(screen, *P1_SCORE), self.score(screen, *P2_SCORE)
+        # The finger on player 1's half steers his paddle after the ball until he scores: the
+        # ball is the dots of the field that are not the field's own.
+        frames = [self.indices() for _ in range(6)]
+        field = [max(set(dots), key=dots.count) for dots in zip(*frames)]
+        self.touch('touchStart', *self.on_screen(100, 80))
+        deadline = time.time() + 25
+        def scored(screen):
+            return [sum(a != b for a, b in zip(self.score(screen, *at), zero)) > 30
+                    for at, zero in zip((P1_SCORE, P2_SCORE), nothing)]
+
+        while True:
+            screen = self.indices()
+            if scored(screen)[0]:
+                break
+            self.assertLess(time.time(), deadline, 'player 1 did not score')
+            rows = [i // 320 for i in range(320 * 20, 320 * 180)
+                    if screen[i] != field[i] and 14 <= i % 320 <= 306]
+            if rows:
+                self.touch('touchMove', *self.on_screen(sum(rows) / len(rows), 80))
+        self.touch('touchEnd')
+        # A key is read once a pass, and not while the field fades after a point: Pause is tapped
+        # when the ball moves again, and the picture then stands still.
+        while self.indices() == screen:
+            self.assertLess(time.time(), deadline + 5, 'the match did not go on after the point')
+            screen = self.indices()
+            time.sleep(0.2)
+        self.tap('#tap-pause')
+        time.sleep(0.5)
+        paused = self.indices()
+        time.sleep(0.5)
+        self.assertEqual(self.indices(), paused, 'the match did not pause')
+        # Paused, Esc ends the match with its scores; each player who scored enters a name on the
+        # on-screen keys, and a key leaves the table; Esc at the menu ends the game.
+        changed = scored(paused)
+        self.tap('#tap-esc')
+        time.sleep(3)
+        self.tap('#show-keys')
+        time.sleep(0.3)
+        names = ['TAP', 'TWO'][:1 + changed[1]]
+        for name in names:
+            for letter in name:
+                self.tap_key(LETTER_CODES[letter])
+            self.tap_key(28)
+            time.sleep(1.5)
+        time.sleep(1)
+        self.tap_key(57)
+        time.sleep(2)
+        self.tap('#tap-esc')
+        self.assertEqual(wait_for(self.driver, 'ruckon.exitCode !== null && '
+                                  '"code " + ruckon.exitCode', 30), 'code 0')
+        table = read_stored(self.driver, 'hiscores.dat')
+        self.assertIsNotNone(table)
+        entries = table.split(b'\r\n')
+        self.assertEqual(entries[0].rstrip(), b'TAP', table)
+        self.assertGreater(int(entries[1]), 0)
+        for name in names:
+            self.assertIn(name.encode().ljust(9), table)
+        # The recording, downloaded by a tap, replays natively into the same table.
+        recording = download(self.driver, 'get-recording', 'last-game.rec', press=self.tap)
+        done, replayed = native_replay(recording)
+        self.assertEqual(done.returncode, 0, done.stderr.decode('utf-8', 'replace'))
+        self.assertEqual(replayed, table)
 
     def test_the_picture_is_the_largest_4_3_at_every_screen_without_sideways_scroll(self):
         for width, height in VIEWPORTS:

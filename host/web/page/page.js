@@ -13,6 +13,9 @@ const playerFolder = '/player';  // the player's files: ruckon.cfg, hiscores.dat
 // Each program of the launch records itself (%p is its name); the game's is the last game's.
 const recordingPattern = 'last-%p.rec';
 const recordingName = 'last-ruckon.rec';
+// An uploaded recording, kept in the player's folder until the next one, watched at `?watch`.
+const watchedName = 'watched.rec';
+const recordingCap = 32 * 1024 * 1024;
 
 const params = new URLSearchParams(location.search);
 const canvas = document.getElementById('screen');
@@ -27,6 +30,16 @@ const ruckon = window.ruckon = {
   started: false, audio: null, analyser: null,
   screenText: () => UTF8ToString(Module._ruckon_screen_text()),
   heapBytes: () => Module._ruckon_heap_bytes(),
+  // The 320x200 screen's palette indices as base64, or null outside mode 19.
+  screenIndices: () => {
+    const at = Module._ruckon_screen_indices();
+    if (!at) return null;
+    const bytes = HEAPU8.subarray(at, at + 64000);
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x4000)
+      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x4000));
+    return btoa(text);
+  },
 };
 
 function say(text) {
@@ -325,6 +338,39 @@ document.getElementById('put-hiscores').onchange = async (event) => {
   persist();
 };
 
+// A recording is checked by the recording reader, kept, and watched: the page starts again
+// with the game replaying it.
+document.getElementById('put-recording').onchange = async (event) => {
+  const file = event.target.files[0];
+  event.target.value = '';
+  if (!file || !ruckon.started) return;
+  // One over the cap is refused by its size alone, unread.
+  const bytes = file.size <= recordingCap ? new Uint8Array(await file.arrayBuffer()) : new Uint8Array(0);
+  FS.writeFile('/upload', bytes);
+  const refused = Module._ruckon_refuse_recording(file.size);
+  FS.unlink('/upload');
+  if (refused) {
+    const text = 'The recording ' + file.name + ' cannot be watched: ' + UTF8ToString(refused) + '.';
+    note(text);
+    log(text);
+    ruckon.refusals = (ruckon.refusals || 0) + 1;
+    return;
+  }
+  FS.writeFile(playerFolder + '/' + watchedName, bytes);
+  note('Starting the recording ' + file.name + '...');
+  FS.syncfs(false, (error) => {
+    if (error) {
+      reportStorage(error);
+      return;
+    }
+    const next = new URLSearchParams(location.search);
+    for (const name of ['fresh', 'setup', 'script']) next.delete(name);
+    next.set('watch', '');
+    location.search = next.toString();
+  });
+};
+const watching = params.has('watch');
+
 // ---- the program ----
 
 async function fetchBytes(name) {
@@ -437,6 +483,12 @@ function readStoredFiles(done) {
       return;
     }
     setAsideDamaged();
+    // A recording to watch is replayed in place of a launch, and nothing is recorded.
+    if (watching && FS.analyzePath(playerFolder + '/' + watchedName).exists) {
+      delete ENV.RUCKON_RECORD;
+      ENV.RUCKON_REPLAY = playerFolder + '/' + watchedName;
+      note('Watching the uploaded recording.');
+    }
     done();
   });
 }
@@ -444,7 +496,9 @@ function readStoredFiles(done) {
 function restartOnKey() {
   const again = (event) => {
     if (event.type === 'keydown' && event.key !== 'Escape' && event.key !== 'Enter') return;
-    location.reload();
+    // After a recording, the game itself.
+    if (watching) location.search = '';
+    else location.reload();
   };
   window.addEventListener('keydown', again);
   canvas.addEventListener('mousedown', again);

@@ -39,9 +39,12 @@ struct Input {
 // Which device player 2 of the running match steers with, as the game says when a match starts
 // (the menu's P1 line): in a game on two machines the joining machine supplies it, and the host
 // the other and everything outside a match. none outside a match.
+// Player 2 may be the computer (one player against it): a front end that steers by the picture's
+// halves then steers player 1 from either.
 enum class PlayerTwo : std::uint8_t { none, keyboard, mouse };
-void set_player_two(PlayerTwo device);
+void set_player_two(PlayerTwo device, bool computer = false);
 PlayerTwo player_two();
+bool player_two_is_computer();
 
 // Takes every input delivered; null gives it to the devices again.
 using Taker = void (*)(const Input&);

@@ -77,3 +77,13 @@ macro(ruckon_windows_host_sdl)
   add_library(host_net_windows OBJECT ${CMAKE_SOURCE_DIR}/windows/host/net_windows.cpp)
   target_link_libraries(host_net_windows PUBLIC host_core)
 endmacro()
+
+# ruckon97.exe, the game folder's command on Windows, beside the programs it starts.
+macro(ruckon_windows_command)
+  add_executable(ruckon97 ${CMAKE_SOURCE_DIR}/windows/ruckon97_windows.cpp
+                 ${CMAKE_SOURCE_DIR}/packaging/command/options.cpp)
+  target_include_directories(ruckon97 PRIVATE ${CMAKE_SOURCE_DIR}/packaging/command)
+  target_compile_definitions(ruckon97 PRIVATE RUCKON_VERSION="${PROJECT_VERSION}")
+  target_link_libraries(ruckon97 PRIVATE host_core)
+  ruckon_program(ruckon97 ruckon97)
+endmacro()

@@ -113,7 +113,9 @@ int from_windows_error(DWORD error)
 void copy_stat(const struct _stat64& from, struct stat* to)
 {
     memset(to, 0, sizeof *to);
-    to->st_mode = from.st_mode;
+    // Windows repeats the user's rights for the group and everyone, which it has not: a file is
+    // the user's, and who else may reach it is the folder's access list's affair.
+    to->st_mode = static_cast<unsigned short>(from.st_mode & ~077);
     to->st_nlink = from.st_nlink;
     to->st_size = static_cast<_off_t>(from.st_size);
     to->st_atime = from.st_atime;

@@ -92,10 +92,12 @@ web-serve: web
 	@/usr/bin/python3 -m http.server --bind 127.0.0.1 --directory $(BUILD)/web $(WEB_PORT)
 
 # Windows: the game cross-built with Debian's mingw-w64 into $(BUILD)/windows-build, its
-# libraries from Debian's source packages ($(BUILD)/windows-deps, built once).
+# libraries from Debian's source packages ($(BUILD)/windows-deps, built once), and the zip a
+# player unpacks, $(BUILD)/ruckon97-windows.zip.
 windows: game
 	@sh tools/setup windows
 	@JOBS=$(JOBS) WERROR=$(WERROR) sh windows/build.sh $(BUILD)
+	@sh windows/zip.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-clang $(BUILD)-fuzz

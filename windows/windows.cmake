@@ -48,18 +48,21 @@ function(ruckon_native_data_files target)
 endfunction()
 
 # A further name of a program of the game directory: Windows has no links a player's unzip keeps,
-# so the file is a copy of the program's, under the name with .exe.
+# so the file is a small program of its own (launcher.cpp) that starts the program file under
+# that name; 16 KiB where a copy of the program would be 5 MiB.
+if(NOT TARGET program_launcher)
+  add_executable(program_launcher ${CMAKE_CURRENT_LIST_DIR}/launcher.cpp)
+  target_link_options(program_launcher PRIVATE -municode -s)
+  set_target_properties(program_launcher PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/windows)
+endif()
 function(ruckon_windows_program_link name dosname program)
-  get_target_property(file ${program} OUTPUT_NAME)
   if(NOT dosname MATCHES "\\.exe$")
     set(dosname ${dosname}.exe)
   endif()
-  add_custom_command(TARGET ${program} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy ${RUCKON_GAME_DIR}/${file}.exe ${RUCKON_GAME_DIR}/${dosname})
+  set_property(GLOBAL APPEND PROPERTY RUCKON_WINDOWS_LAUNCHERS ${dosname})
   add_executable(${name} IMPORTED GLOBAL)
   set_target_properties(${name} PROPERTIES IMPORTED_LOCATION ${RUCKON_GAME_DIR}/${dosname})
-  add_dependencies(${name} ${program})
-  ruckon_data_file(${program} ${RUCKON_GAME_DIR}/${dosname})
+  add_dependencies(${name} ${program} program_launcher)
 endfunction()
 
 # The window's front end, with the Windows files in place of the X server's shared memory and the
@@ -86,4 +89,11 @@ macro(ruckon_windows_command)
   target_compile_definitions(ruckon97 PRIVATE RUCKON_VERSION="${PROJECT_VERSION}")
   target_link_libraries(ruckon97 PRIVATE host_core)
   ruckon_program(ruckon97 ruckon97)
+  # The launchers under the further names of the programs (ruckon_windows_program_link).
+  get_property(launchers GLOBAL PROPERTY RUCKON_WINDOWS_LAUNCHERS)
+  foreach(dosname ${launchers})
+    add_custom_command(TARGET program_launcher POST_BUILD COMMAND ${CMAKE_COMMAND} -E copy
+                       $<TARGET_FILE:program_launcher> ${RUCKON_GAME_DIR}/${dosname})
+    ruckon_data_file(program_launcher ${RUCKON_GAME_DIR}/${dosname})
+  endforeach()
 endmacro()

@@ -15,7 +15,7 @@ LEAN = -DCMAKE_TARGET_MESSAGES=OFF -DRUCKON_WERROR=$(WERROR)
 FUZZ_SECONDS ?= 60
 
 .PHONY: all setup configure build game play test sanitize clang fuzz bench installable install \
-	uninstall deb web web-serve windows clean
+	uninstall deb web web-serve windows windows-test clean
 
 all: build
 
@@ -98,6 +98,11 @@ windows: game
 	@sh tools/setup windows
 	@JOBS=$(JOBS) WERROR=$(WERROR) sh windows/build.sh $(BUILD)
 	@sh windows/zip.sh $(BUILD)
+
+# The tests built for Windows, run under Wine through ctest (windows/test.sh).
+windows-test: game
+	@sh tools/setup windows
+	@JOBS=$(JOBS) WERROR=$(WERROR) sh windows/test.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-clang $(BUILD)-fuzz

@@ -8,10 +8,15 @@ if(NOT RUCKON_NATIVE_BUILD)
   message(FATAL_ERROR "the Windows build needs RUCKON_NATIVE_BUILD (windows/build.sh gives it)")
 endif()
 
+# The tests run under Wine, in a prefix of the build's own (windows/test.sh makes it).
+set(CMAKE_CROSSCOMPILING_EMULATOR sh ${CMAKE_SOURCE_DIR}/windows/wine.sh ${CMAKE_BINARY_DIR}/wine-prefix)
+# The test programs are asked for their tests when ctest runs, not while they are built.
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+
 # Windows 10's interfaces (the console's VT mode); no min and max macros from windows.h; SDL
 # leaves main alone.
 add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 NOMINMAX WIN32_LEAN_AND_MEAN
-                        SDL_MAIN_HANDLED
+                        SDL_MAIN_HANDLED __USE_MINGW_ANSI_STDIO=1
                         _POSIX_THREAD_SAFE_FUNCTIONS=200112L)
 # Every program carries its C and C++ runtimes and the threads' library.
 add_link_options(-static -static-libgcc -static-libstdc++)
@@ -97,3 +102,7 @@ macro(ruckon_windows_command)
     ruckon_data_file(program_launcher ${RUCKON_GAME_DIR}/${dosname})
   endforeach()
 endmacro()
+
+# The tests' support links libutil for its pseudo-terminals, which Windows has not
+# (windows/tests/run_windows.cpp says so): nothing stands for it.
+add_library(util INTERFACE)

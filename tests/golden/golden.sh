@@ -30,13 +30,10 @@ clean_env=(env -i "PATH=$PATH" "XDG_RUNTIME_DIR=$work/runtime" RUCKON_HOST=headl
 for name in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
     [ -n "${!name:-}" ] && clean_env+=("$name=${!name}")
 done
-# A build for another system runs its programs through GOLDEN_RUNNER (the emulator and its own
-# settings, from the build), which comes through with its prefix.
+# A build for another system runs its programs through GOLDEN_RUNNER, the build's emulator
+# command, which carries its own settings.
 runner=()
-if [ -n "${GOLDEN_RUNNER:-}" ]; then
-    read -r -a runner <<<"$GOLDEN_RUNNER"
-    [ -n "${WINEPREFIX:-}" ] && clean_env+=("WINEPREFIX=$WINEPREFIX" "WINEDEBUG=${WINEDEBUG:--all}")
-fi
+[ -n "${GOLDEN_RUNNER:-}" ] && read -r -a runner <<<"$GOLDEN_RUNNER"
 # The game's program file, ruckon.exe on Windows.
 ruckon=$game_dir/ruckon
 [ -f "$ruckon.exe" ] && ruckon=$ruckon.exe

@@ -388,6 +388,32 @@ int mkostemps(char* pattern, int suffix_length, int flags)
     return -1;
 }
 
+char* mkdtemp(char* pattern)
+{
+    const size_t length = strlen(pattern);
+    if (length < 6) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    char* x = pattern + length - 6;
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        unsigned long long n = GetTickCount64() * 2654435761u + GetCurrentProcessId() * 40503u +
+                               static_cast<unsigned>(attempt) * 977u;
+        for (int i = 0; i < 6; ++i) {
+            x[i] = letters[n % 36];
+            n /= 36;
+        }
+        if (CreateDirectoryA(pattern, nullptr)) return pattern;
+        if (GetLastError() != ERROR_ALREADY_EXISTS) {
+            errno = from_windows_error(GetLastError());
+            return nullptr;
+        }
+    }
+    errno = EEXIST;
+    return nullptr;
+}
+
 void* memrchr(const void* s, int c, size_t n)
 {
     const unsigned char* p = static_cast<const unsigned char*>(s);

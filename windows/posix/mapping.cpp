@@ -5,6 +5,56 @@
 #include <sys/mman.h>
 #include <windows.h>
 
+#include <cstdlib>
+
+namespace {
+
+// The views still mapped. Windows removes no file while a view of it is mapped, so they are let
+// go when the program ends, before whatever it removes at its end (a temporary folder) goes.
+struct View {
+    void* address;
+};
+View views[64];
+CRITICAL_SECTION views_lock;
+
+void unmap_all()
+{
+    EnterCriticalSection(&views_lock);
+    for (View& v : views)
+        if (v.address) {
+            UnmapViewOfFile(v.address);
+            v.address = nullptr;
+        }
+    LeaveCriticalSection(&views_lock);
+}
+
+void keep(void* address)
+{
+    static const bool ready = [] {
+        InitializeCriticalSection(&views_lock);
+        std::atexit(unmap_all);
+        return true;
+    }();
+    (void)ready;
+    EnterCriticalSection(&views_lock);
+    for (View& v : views)
+        if (!v.address) {
+            v.address = address;
+            break;
+        }
+    LeaveCriticalSection(&views_lock);
+}
+
+void forget(void* address)
+{
+    EnterCriticalSection(&views_lock);
+    for (View& v : views)
+        if (v.address == address) v.address = nullptr;
+    LeaveCriticalSection(&views_lock);
+}
+
+}  // namespace
+
 extern "C" {
 
 void* mmap(void*, size_t length, int protection, int flags, int fd, off_t offset)
@@ -29,6 +79,7 @@ void* mmap(void*, size_t length, int protection, int flags, int fd, off_t offset
         errno = ENOMEM;
         return MAP_FAILED;
     }
+    keep(view);
     return view;
 }
 
@@ -55,6 +106,7 @@ int memfd_create(const char*, unsigned flags)
 
 int munmap(void* address, size_t)
 {
+    forget(address);
     return UnmapViewOfFile(address) ? 0 : -1;
 }
 

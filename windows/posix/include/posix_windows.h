@@ -53,6 +53,7 @@ char* realpath(const char* path, char* resolved);
 int setenv(const char* name, const char* value, int overwrite);
 int unsetenv(const char* name);
 int mkostemps(char* pattern, int suffix_length, int flags);
+char* mkdtemp(char* pattern);
 void* memrchr(const void* s, int c, size_t n);
 
 // flock(): an exclusive lock on a byte far past the end, so reading and writing the file

@@ -9,6 +9,12 @@
 #ifndef SIGQUIT
 #define SIGQUIT 3
 #endif
+#ifndef SIGPIPE
+#define SIGPIPE 13
+#endif
+#ifndef SIGKILL
+#define SIGKILL 9
+#endif
 
 #ifdef __cplusplus
 extern "C" {

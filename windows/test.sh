@@ -14,10 +14,23 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "windows: making the Wine prefix $WINEPREFIX"
     wineboot -i </dev/null >/dev/null 2>&1
 fi
-# The server puts itself in the background; it is this script's own, and goes when the tests
-# have run, however they ended.
-wineserver -p </dev/null >/dev/null 2>&1 || true  # (already running for this prefix)
-trap 'wineserver -k </dev/null >/dev/null 2>&1 || true' EXIT
+# An X server for the session's desktop, on which the window's test opens its window: started
+# first, so that the session's processes have it. It and the Wine server are this script's own,
+# and go when the tests have run, however they ended.
+xvfb_pid=""
+display_file=$(mktemp)
+trap 'wineserver -k </dev/null >/dev/null 2>&1 || true; [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; rm -f "$display_file"' EXIT
+if command -v Xvfb >/dev/null 2>&1; then
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$display_file" \
+        </dev/null >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.05; done
+    [ -s "$display_file" ] && export DISPLAY=":$(head -n 1 "$display_file")" RUCKON_WINDOWS_DISPLAY=":$(head -n 1 "$display_file")"
+fi
+# The server of a session left running (by an earlier run) goes first: the session starts anew
+# with this X server. The server puts itself in the background.
+wineserver -k </dev/null >/dev/null 2>&1 || true
+wineserver -p </dev/null >/dev/null 2>&1
 # The session's own processes (services, the desktop) start with its first program: here, so
 # that none of them holds a test's pipes open.
 wineboot </dev/null >/dev/null 2>&1

@@ -106,3 +106,10 @@ endmacro()
 # The tests' support links libutil for its pseudo-terminals, which Windows has not
 # (windows/tests/run_windows.cpp says so): nothing stands for it.
 add_library(util INTERFACE)
+
+# ruckon97.exe in a window under Wine and an X server of its own (windows/window_test.sh).
+if(BUILD_TESTING)
+  add_test(NAME windows.window COMMAND bash ${CMAKE_SOURCE_DIR}/windows/window_test.sh
+                                       ${CMAKE_BINARY_DIR}/ruckon ${CMAKE_CROSSCOMPILING_EMULATOR})
+  set_tests_properties(windows.window PROPERTIES TIMEOUT 120 RUN_SERIAL ON SKIP_RETURN_CODE 77)
+endif()

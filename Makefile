@@ -15,7 +15,7 @@ LEAN = -DCMAKE_TARGET_MESSAGES=OFF -DRUCKON_WERROR=$(WERROR)
 FUZZ_SECONDS ?= 60
 
 .PHONY: all setup configure build game play test sanitize clang fuzz bench installable install \
-	uninstall deb web web-serve clean
+	uninstall deb web web-serve windows windows-test clean
 
 all: build
 
@@ -90,6 +90,19 @@ web: game
 web-serve: web
 	@echo "Serving $(BUILD)/web on http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops)"
 	@/usr/bin/python3 -m http.server --bind 127.0.0.1 --directory $(BUILD)/web $(WEB_PORT)
+
+# Windows: the game cross-built with Debian's mingw-w64 into $(BUILD)/windows-build, its
+# libraries from Debian's source packages ($(BUILD)/windows-deps, built once), and the zip a
+# player unpacks, $(BUILD)/ruckon97-windows.zip.
+windows: game
+	@sh tools/setup windows
+	@JOBS=$(JOBS) WERROR=$(WERROR) sh windows/build.sh $(BUILD)
+	@sh windows/zip.sh $(BUILD)
+
+# The tests built for Windows, run under Wine through ctest (windows/test.sh).
+windows-test: game
+	@sh tools/setup windows
+	@JOBS=$(JOBS) WERROR=$(WERROR) sh windows/test.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-clang $(BUILD)-fuzz

@@ -83,9 +83,9 @@ bool write_all(int fd, const std::string& data)
 // The permissions a newly created file gets: rw-r--r-- under the user's umask.
 mode_t new_file_mode()
 {
-    const mode_t mask = umask(0);
+    const mode_t mask = static_cast<mode_t>(umask(0));
     umask(mask);
-    return 0644 & ~mask;
+    return static_cast<mode_t>(0644 & ~mask);
 }
 
 // The rename itself is made durable by flushing the folder that holds the entry.

@@ -110,6 +110,16 @@ volatile std::uint8_t* map_card(std::uint16_t base)
 
 std::string mixer_directory()
 {
+#ifdef _WIN32
+    // On Windows, without a runtime folder, in the player's local application data.
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); !runtime || !*runtime) {
+        const char* local = std::getenv("LOCALAPPDATA");
+        if (!local || !*local) return {};
+        const std::string folder = std::string(local) + "/ruckon97";
+        mkdir(folder.c_str(), 0700);
+        return folder + "/runtime";
+    }
+#endif
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
         return std::string(runtime) + "/ruckon";
     std::string cache;

@@ -634,10 +634,16 @@ void read()
 
 std::string settings_file()
 {
+#ifdef _WIN32
+    // On Windows, in the player's application data: %APPDATA%\ruckon97\settings.
+    const char* app_data = std::getenv("APPDATA");
+    if (app_data && *app_data) return std::string(app_data) + "\\ruckon97\\settings";
+#else
     const char* config = std::getenv("XDG_CONFIG_HOME");
     if (config && config[0] == '/') return std::string(config) + "/ruckon97/settings";
     const char* home = std::getenv("HOME");
     if (home && home[0] == '/') return std::string(home) + "/.config/ruckon97/settings";
+#endif
     return {};
 }
 

@@ -30,10 +30,17 @@ clean_env=(env -i "PATH=$PATH" "XDG_RUNTIME_DIR=$work/runtime" RUCKON_HOST=headl
 for name in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
     [ -n "${!name:-}" ] && clean_env+=("$name=${!name}")
 done
+# A build for another system runs its programs through GOLDEN_RUNNER, the build's emulator
+# command, which carries its own settings.
+runner=()
+[ -n "${GOLDEN_RUNNER:-}" ] && read -r -a runner <<<"$GOLDEN_RUNNER"
+# The game's program file, ruckon.exe on Windows.
+ruckon=$game_dir/ruckon
+[ -f "$ruckon.exe" ] && ruckon=$ruckon.exe
 
 code=0
 if [ "$case_name" = demo ]; then
-    (cd "$run" && exec "${clean_env[@]}" "$match_program" 2 1 12 7 120) >"$out/stdout.txt" \
+    (cd "$run" && exec "${clean_env[@]}" "${runner[@]}" "$match_program" 2 1 12 7 120) >"$out/stdout.txt" \
         2>"$work/stderr" || code=$?
     # The whole trace is 30 MB: its hash, and its first and last lines in the clear.
     sha256sum <"$run/trace" | cut -d' ' -f1 >"$out/trace.sha256"
@@ -47,7 +54,7 @@ else
     # A case may start from a hall of fame of its own.
     [ -f "$here/cases/$case_name.hiscores.dat" ] && cp "$here/cases/$case_name.hiscores.dat" "$run/hiscores.dat"
     (cd "$run" && exec "${clean_env[@]}" RUCKON_SCRIPT=script RUCKON_SHOTS=shots \
-        "$game_dir/ruckon" Rk97) >"$out/stdout.txt" 2>"$work/stderr" < /dev/null || code=$?
+        "${runner[@]}" "$ruckon" Rk97) >"$out/stdout.txt" 2>"$work/stderr" < /dev/null || code=$?
     cp "$run/trace" "$out/trace"
     [ -f "$run/hiscores.dat" ] && cp "$run/hiscores.dat" "$out/hiscores.dat"
     [ -d "$run/shots" ] && cp "$run"/shots/*.png "$out"/ 2>/dev/null || true

@@ -20,7 +20,7 @@ std::optional<fs::path> staged(const std::string& name)
 {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(game_dir(), ec))
-        if (strcasecmp(entry.path().filename().c_str(), name.c_str()) == 0 &&
+        if (strcasecmp(entry.path().filename().string().c_str(), name.c_str()) == 0 &&
             entry.is_regular_file())
             return entry.path();
     return std::nullopt;
@@ -70,7 +70,7 @@ void GameFolder::bring_all(const std::vector<std::string>& except)
         if (!entry.is_regular_file()) continue;
         bool skip = false;
         for (const std::string& name : except)
-            skip = skip || strcasecmp(entry.path().filename().c_str(), name.c_str()) == 0;
+            skip = skip || strcasecmp(entry.path().filename().string().c_str(), name.c_str()) == 0;
         if (!skip) bring(entry.path().filename().string());
     }
 }

@@ -1,0 +1,3 @@
+#pragma once
+#include <io.h>
+#include "../posix_windows.h"

@@ -1,6 +1,5 @@
 // A test program of the kit or of a room of the host runs its tests in one process on the
 // headless host, each on a fresh PC.
-#include <cerrno>
 #include <cstdlib>
 
 #include "in_process.h"
@@ -11,7 +10,7 @@ namespace {
 const bool registered = testing_support::run_tests_in_process([] {
     setenv("RUCKON_HOST", "headless", 1);
     // Each test program boots under its own name.
-    Kit_Boot(program_invocation_short_name);
+    Kit_Boot(TEST_PROGRAM_NAME);
 });
 
 }  // namespace

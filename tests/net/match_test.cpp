@@ -24,7 +24,9 @@ using net_tests::RelayOptions;
 
 // The menu with the keys: TWO PLAYERS, P1 KEYBOARD, START. Then Down and Up in turns, a pause,
 // Esc (the scores stand), player 1's name, and after player 2's, the table left and the game.
-std::string host_script(int play_until_ms)
+// Without names (a hall of fame that neither result enters), the table and the game are left at
+// once: player 2's name depends on player 1 missing, which the play at each delay decides.
+std::string host_script(int play_until_ms, bool names = true)
 {
     std::string s =
         "800 key 80 down\n840 key 80 up\n950 key 28 down\n990 key 28 up\n"
@@ -40,6 +42,9 @@ std::string host_script(int play_until_ms)
         return std::to_string(t + dt) + " " + what + "\n";
     };
     s += at(0, "key 25 down") + at(40, "key 25 up") + at(300, "key 1 down") + at(340, "key 1 up");
+    if (!names)
+        return s + at(1300, "key 57 down") + at(1340, "key 57 up") + at(2300, "key 1 down") +
+               at(2340, "key 1 up");
     s += at(1300, "type net") + at(1800, "key 28 down") + at(1840, "key 28 up");
     s += at(4500, "key 57 down") + at(4540, "key 57 up") + at(5500, "key 1 down") +
          at(5540, "key 1 up");
@@ -48,7 +53,7 @@ std::string host_script(int play_until_ms)
 
 // Player 2's paddle on the mouse, sweeping, and keys pressed that steer nothing, since player 1
 // has the keys; player 2's name.
-std::string joiner_script(int play_until_ms)
+std::string joiner_script(int play_until_ms, bool names = true)
 {
     std::string s = "5000 key 72 down\n5250 key 72 up\n9000 key 80 down\n9250 key 80 up\n";
     int y = 100, dy = 22;
@@ -57,6 +62,7 @@ std::string joiner_script(int play_until_ms)
         if (y + dy < 0 || y + dy > 199) dy = -dy;
         y += dy;
     }
+    if (!names) return s;
     s += std::to_string(play_until_ms + 3000) + " type join\n";
     s += std::to_string(play_until_ms + 3600) + " key 28 down\n";
     s += std::to_string(play_until_ms + 3640) + " key 28 up\n";
@@ -247,7 +253,7 @@ TEST(TwoMachines, PlayOneGameThroughLossAndNoiseAsOnePcPlaysTheirMergedInput)
     }
 }
 
-// Rollback at a round trip of about 100 and 250 ms, 5 % lost each way: each machine's own
+// Rollback at a round trip of 0, about 100 and about 250 ms, 5 % lost each way: each machine's own
 // input at once, the other's guessed and the passes run again when the guess was wrong; what
 // both trace and record is still one PC's game of the merged input.
 struct RoundTrip {
@@ -263,7 +269,12 @@ TEST_P(Rollback, BothPlayOnePcsGameOfTheMergedInputAndTheirRecordingsReplayIt)
     options.delay_ms = GetParam().delay_ms;
     options.jitter_ms = GetParam().jitter_ms;
     const Env rollback{{"RUCKON_NET_MODE", "rollback"}};
-    play(g, host_script(14000), joiner_script(14000), options, 120, rollback, rollback);
+    const std::string full_hall =
+        hall(std::vector<std::pair<std::string, int>>(10, {"OTTO", 99999}));
+    // The joiner's own table is the same, so that its recording replays in its own folder.
+    for (Machine* m : {&g.host, &g.joiner}) m->folder.write("hiscores.dat", full_hall);
+    play(g, host_script(14000, false), joiner_script(14000, false), options, 120, rollback,
+         rollback);
     std::cout << "host: " << g.host.result.err << "joiner: " << g.joiner.result.err;
     for (const Machine* m : {&g.host, &g.joiner}) {
         EXPECT_EQ(m->result.code, 0) << m->result.err;
@@ -279,6 +290,7 @@ TEST_P(Rollback, BothPlayOnePcsGameOfTheMergedInputAndTheirRecordingsReplayIt)
 
     Machine one;
     one.folder.write("script", *merged);
+    one.folder.write("hiscores.dat", full_hall);
     one.result = one.folder.run(
         {game_dir() + "/ruckon", "Rk97"},
         {{"RUCKON_CLOCK", "12:00:00"}, {"RUCKON_SCRIPT", "script"}, {"RUCKON_TRACE", "trace"}});
@@ -293,7 +305,7 @@ TEST_P(Rollback, BothPlayOnePcsGameOfTheMergedInputAndTheirRecordingsReplayIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(RoundTrips, Rollback,
-                         testing::Values(RoundTrip{50, 10}, RoundTrip{125, 25}),
+                         testing::Values(RoundTrip{0, 0}, RoundTrip{50, 10}, RoundTrip{125, 25}),
                          [](const testing::TestParamInfo<RoundTrip>& i) {
                              return "Rtt" + std::to_string(2 * i.param.delay_ms) + "ms";
                          });

@@ -63,8 +63,12 @@ constexpr std::int64_t long_wait_ns = 500 * ms_ns;
 // Datagrams taken at one look at the socket.
 constexpr int max_taken_at_once = 256;
 // Rollback: this machine's own input acts this many frames after it is given; the other's may be
-// guessed this many frames ahead of what has come before the PC waits for it.
+// guessed this many frames ahead of what has come before the PC waits for it. One frame is the
+// first whose input has not yet reached the devices: an input comes while frame k runs, after
+// k's were given. Two frames correct as often at a round trip of 250 ms (the other's changes
+// come 8 frames late or more either way) and only add a frame to what the player feels.
 constexpr std::int64_t local_delay = 1;
+static_assert(local_delay >= 1, "an input given while frame k runs can act at frame k + 1 at once");
 constexpr std::int64_t rollback_window = 12;
 // The exit code of a game that the link ended: the other machine went or went its own way.
 constexpr int link_ended_code = 3;

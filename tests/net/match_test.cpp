@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <iterator>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -24,7 +26,9 @@ using net_tests::RelayOptions;
 
 // The menu with the keys: TWO PLAYERS, P1 KEYBOARD, START. Then Down and Up in turns, a pause,
 // Esc (the scores stand), player 1's name, and after player 2's, the table left and the game.
-std::string host_script(int play_until_ms)
+// Without names (a hall of fame that neither result enters), the table and the game are left at
+// once: player 2's name depends on player 1 missing, which the play at each delay decides.
+std::string host_script(int play_until_ms, bool names = true)
 {
     std::string s =
         "800 key 80 down\n840 key 80 up\n950 key 28 down\n990 key 28 up\n"
@@ -40,6 +44,9 @@ std::string host_script(int play_until_ms)
         return std::to_string(t + dt) + " " + what + "\n";
     };
     s += at(0, "key 25 down") + at(40, "key 25 up") + at(300, "key 1 down") + at(340, "key 1 up");
+    if (!names)
+        return s + at(1300, "key 57 down") + at(1340, "key 57 up") + at(2300, "key 1 down") +
+               at(2340, "key 1 up");
     s += at(1300, "type net") + at(1800, "key 28 down") + at(1840, "key 28 up");
     s += at(4500, "key 57 down") + at(4540, "key 57 up") + at(5500, "key 1 down") +
          at(5540, "key 1 up");
@@ -48,7 +55,7 @@ std::string host_script(int play_until_ms)
 
 // Player 2's paddle on the mouse, sweeping, and keys pressed that steer nothing, since player 1
 // has the keys; player 2's name.
-std::string joiner_script(int play_until_ms)
+std::string joiner_script(int play_until_ms, bool names = true)
 {
     std::string s = "5000 key 72 down\n5250 key 72 up\n9000 key 80 down\n9250 key 80 up\n";
     int y = 100, dy = 22;
@@ -57,6 +64,7 @@ std::string joiner_script(int play_until_ms)
         if (y + dy < 0 || y + dy > 199) dy = -dy;
         y += dy;
     }
+    if (!names) return s;
     s += std::to_string(play_until_ms + 3000) + " type join\n";
     s += std::to_string(play_until_ms + 3600) + " key 28 down\n";
     s += std::to_string(play_until_ms + 3640) + " key 28 up\n";
@@ -134,6 +142,99 @@ std::vector<std::string> events_of(const std::string& script)
             events.push_back(what);
     }
     return events;
+}
+
+// A recording's readings one by one (a line of N equal ones N times, an `again` line's cycle
+// over again), each with the frame of its line: "port 96 80", "mouse 320 144 0".
+struct Read {
+    std::int64_t frame, ns;
+    std::string what;
+};
+
+std::vector<Read> readings_of(const std::string& recording)
+{
+    std::vector<Read> reads;
+    std::istringstream in(recording);
+    static const std::regex line(R"(^(\d+) (\d+) (.*?)(?: x(\d+))?$)");
+    for (std::string text; std::getline(in, text);) {
+        std::smatch m;
+        if (!std::regex_match(text, m, line)) continue;
+        const std::int64_t frame = std::stoll(m[1]), ns = std::stoll(m[2]);
+        const std::string what = m[3];
+        const int n = m[4].matched ? std::stoi(m[4]) : 1;
+        if (what.rfind("again ", 0) == 0) {
+            const std::size_t cycle = std::stoul(what.substr(6));
+            if (cycle > reads.size()) continue;
+            const std::vector<Read> last(reads.end() - static_cast<std::ptrdiff_t>(cycle),
+                                         reads.end());
+            for (int k = 0; k < n; ++k)
+                for (const Read& r : last) reads.push_back({frame, ns, r.what});
+        } else {
+            for (int k = 0; k < n; ++k) reads.push_back({frame, ns, what});
+        }
+    }
+    return reads;
+}
+
+// How late a player's own input shows in the match, from their machine's recording: for each key
+// pressed (its scan code read at the keyboard's port) or mouse move (the pointer's new place read)
+// of `script` between `from_ms` and `to_ms`, the frames after the input's own in which the game
+// read that device and still saw the old; inputs whose effect the game never read before the
+// next of its kind (the pointer placed elsewhere by the game) are left out.
+struct Lateness {
+    int measured = 0, most = -1;
+    std::int64_t latest_ms = -1;  // the input that showed latest
+};
+
+Lateness own_input_lateness(const std::string& recording, const std::string& script, int from_ms,
+                            int to_ms)
+{
+    struct Given {
+        std::int64_t ns;
+        std::string kind, effect;
+    };
+    std::vector<Given> given;
+    std::istringstream in(script);
+    static const std::regex key(R"(^(\d+) key (\d+) down$)"), mouse(R"(^(\d+) mouse (\d+) (\d+)$)");
+    for (std::string text; std::getline(in, text);) {
+        std::smatch m;
+        if (std::regex_match(text, m, key))
+            given.push_back({0, "port 96 ", "port 96 " + m[2].str()});
+        else if (std::regex_match(text, m, mouse))
+            given.push_back({0, "mouse ", "mouse " + m[2].str() + " " + m[3].str() + " "});
+        else
+            continue;
+        const int ms = std::stoi(m[1]);
+        if (ms < from_ms || ms >= to_ms)
+            given.pop_back();
+        else
+            given.back().ns = std::int64_t{ms} * 1'000'000;
+    }
+    const std::vector<Read> reads = readings_of(recording);
+    Lateness late;
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        const Given& g = given[i];
+        std::int64_t next_ns = INT64_MAX, own_frame = 0;
+        for (std::size_t j = i + 1; j < given.size() && next_ns == INT64_MAX; ++j)
+            if (given[j].kind == g.kind) next_ns = given[j].ns;
+        for (const Read& r : reads)
+            if (r.ns <= g.ns) own_frame = r.frame;
+        std::set<std::int64_t> stale;
+        for (const Read& r : reads) {
+            if (r.ns < g.ns || r.frame <= own_frame || r.what.rfind(g.kind, 0) != 0) continue;
+            if (r.ns >= next_ns) break;
+            if ((r.what + " ").rfind(g.effect, 0) == 0) {
+                ++late.measured;
+                if (static_cast<int>(stale.size()) > late.most) {
+                    late.most = static_cast<int>(stale.size());
+                    late.latest_ms = g.ns / 1'000'000;
+                }
+                break;
+            }
+            stale.insert(r.frame);
+        }
+    }
+    return late;
 }
 
 std::int64_t refused(const std::string& err)
@@ -247,7 +348,7 @@ TEST(TwoMachines, PlayOneGameThroughLossAndNoiseAsOnePcPlaysTheirMergedInput)
     }
 }
 
-// Rollback at a round trip of about 100 and 250 ms, 5 % lost each way: each machine's own
+// Rollback at a round trip of 0, about 100 and about 250 ms, 5 % lost each way: each machine's own
 // input at once, the other's guessed and the passes run again when the guess was wrong; what
 // both trace and record is still one PC's game of the merged input.
 struct RoundTrip {
@@ -263,7 +364,13 @@ TEST_P(Rollback, BothPlayOnePcsGameOfTheMergedInputAndTheirRecordingsReplayIt)
     options.delay_ms = GetParam().delay_ms;
     options.jitter_ms = GetParam().jitter_ms;
     const Env rollback{{"RUCKON_NET_MODE", "rollback"}};
-    play(g, host_script(14000), joiner_script(14000), options, 120, rollback, rollback);
+    const std::string full_hall =
+        hall(std::vector<std::pair<std::string, int>>(10, {"OTTO", 99999}));
+    // The joiner's own table is the same, so that its recording replays in its own folder.
+    for (Machine* m : {&g.host, &g.joiner}) m->folder.write("hiscores.dat", full_hall);
+    const std::string host_input = host_script(14000, false),
+                      joiner_input = joiner_script(14000, false);
+    play(g, host_input, joiner_input, options, 120, rollback, rollback);
     std::cout << "host: " << g.host.result.err << "joiner: " << g.joiner.result.err;
     for (const Machine* m : {&g.host, &g.joiner}) {
         EXPECT_EQ(m->result.code, 0) << m->result.err;
@@ -273,12 +380,31 @@ TEST_P(Rollback, BothPlayOnePcsGameOfTheMergedInputAndTheirRecordingsReplayIt)
     ASSERT_TRUE(trace);
     EXPECT_NE(trace->find("\nend "), std::string::npos);
     EXPECT_TRUE(trace == g.joiner.folder.read("trace")) << "the two machines' traces differ";
+
+    // Each player's own input shows at the frame after the one it came in, whatever the round
+    // trip (in lockstep, the input delay's frames later): the host's keys, the joiner's mouse,
+    // in the match from 3 s to 14 s. The frames up to the input delay after the match's loop
+    // begins (at about 2.4 s) were sent to the other machine before it, in lockstep, so an
+    // input then still acts as late as that.
+    for (Machine* m : {&g.host, &g.joiner}) {
+        const auto rec = m->folder.read("rec");
+        ASSERT_TRUE(rec);
+        std::string own = m == &g.host ? host_input : joiner_input;
+        if (m == &g.joiner) own = std::regex_replace(own, std::regex(R"(.* key .*\n)"), "");
+        const Lateness late = own_input_lateness(*rec, own, 3000, 14000);
+        std::cout << (m == &g.host ? "host" : "joiner") << ": " << late.measured
+                  << " own inputs measured, the latest seen old in " << late.most
+                  << " frames after its own (the input at " << late.latest_ms << " ms)\n";
+        EXPECT_GE(late.measured, 20);
+        EXPECT_LE(late.most, 1);
+    }
     const auto merged = g.host.folder.read("merged");
     ASSERT_TRUE(merged);
     EXPECT_EQ(merged, g.joiner.folder.read("merged"));
 
     Machine one;
     one.folder.write("script", *merged);
+    one.folder.write("hiscores.dat", full_hall);
     one.result = one.folder.run(
         {game_dir() + "/ruckon", "Rk97"},
         {{"RUCKON_CLOCK", "12:00:00"}, {"RUCKON_SCRIPT", "script"}, {"RUCKON_TRACE", "trace"}});
@@ -293,7 +419,7 @@ TEST_P(Rollback, BothPlayOnePcsGameOfTheMergedInputAndTheirRecordingsReplayIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(RoundTrips, Rollback,
-                         testing::Values(RoundTrip{50, 10}, RoundTrip{125, 25}),
+                         testing::Values(RoundTrip{0, 0}, RoundTrip{50, 10}, RoundTrip{125, 25}),
                          [](const testing::TestParamInfo<RoundTrip>& i) {
                              return "Rtt" + std::to_string(2 * i.param.delay_ms) + "ms";
                          });

@@ -1,6 +1,8 @@
 // The UDP socket of a game on two machines, and its connect.
 #include "link.h"
 
+#include "cookie.h"
+
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <poll.h>
@@ -176,8 +178,39 @@ bool connect_echo(const Session& session, const sockaddr_in& from, const std::ui
     std::string why;
     if (!read(data, size, d, why)) return false;
     if (session.hosting) return d.kind == Datagram::Kind::hello && d.session == 0;
-    return d.kind == Datagram::Kind::welcome && d.session == session.id && d.seq >= 1 &&
-           d.seq <= session.hellos;
+    if (d.seq < 1 || d.seq > session.hellos) return false;
+    return (d.kind == Datagram::Kind::welcome && d.session == session.id) ||
+           (d.kind == Datagram::Kind::challenge && d.session == 0);
+}
+
+Late late_connect(const Socket& socket, const Session& session, const sockaddr_in& from,
+                  const std::uint8_t* data, std::size_t size)
+{
+    Datagram d;
+    std::string why;
+    const bool ours = size > 0 && read(data, size, d, why);
+    if (!session.hosting && ours && session.id != 0 && same_address(from, session.peer) &&
+        d.kind == Datagram::Kind::welcome && d.verdict == Verdict::busy && d.session == session.id)
+        return Late::turned_away;
+    if (connect_echo(session, from, data, size)) return Late::echo;
+    if (!session.hosting || !ours || same_address(from, session.peer)) return Late::game;
+    const auto welcomed = std::find_if(session.turned_away.begin(), session.turned_away.end(),
+                                       [&](const auto& t) { return same_address(t.first, from); });
+    Datagram busy;
+    busy.kind = Datagram::Kind::welcome;
+    busy.verdict = Verdict::busy;
+    if (d.kind == Datagram::Kind::hello && d.session == 0) {
+        busy.seq = d.seq;
+        busy.sent_us = d.sent_us;
+        if (welcomed != session.turned_away.end()) busy.session = welcomed->second;
+    } else if (d.kind == Datagram::Kind::input && welcomed != session.turned_away.end() &&
+               d.session == welcomed->second) {
+        busy.session = d.session;
+    } else {
+        return Late::game;
+    }
+    socket.send(from, write(busy));
+    return Late::refused;
 }
 
 std::uint8_t delay_for_round_trip(int round_trip_ms)
@@ -198,7 +231,12 @@ void host_game(Socket& socket, const Digests& mine, Session& session, const Conn
         sockaddr_in from;
         std::uint32_t id;
         std::int64_t heard_ns;
+        std::uint32_t seq;  // its last hello's
+        std::uint64_t sent_us;
     };
+    // A greeter is one only once it has echoed the challenge to its address: until then it is
+    // sent nothing larger than its hello, and the host keeps nothing of it.
+    const Cookies cookies;
     std::vector<Greeter> greeters;
     // The greeters refused and said lately, so that one sending again is said once.
     std::vector<std::pair<sockaddr_in, Verdict>> said;
@@ -244,6 +282,18 @@ void host_game(Socket& socket, const Digests& mine, Session& session, const Conn
                 }
                 continue;
             }
+            if (const std::uint64_t cookie = cookies.of(from); d.cookie != cookie) {
+                // A cookie of another address, or one made up, is a greeter's mistake or a
+                // forger's: it is counted, and the greeter challenged again.
+                if (d.cookie != 0) ++session.dropped;
+                Datagram c;
+                c.kind = Datagram::Kind::challenge;
+                c.seq = d.seq;
+                c.sent_us = d.sent_us;
+                c.cookie = cookie;
+                socket.send(from, write(c));
+                continue;
+            }
             if (greeter == greeters.end()) {
                 if (greeters.size() >= max_greeters)
                     greeters.erase(std::min_element(greeters.begin(), greeters.end(),
@@ -254,10 +304,12 @@ void host_game(Socket& socket, const Digests& mine, Session& session, const Conn
                 do id = fresh_session_id();
                 while (std::any_of(greeters.begin(), greeters.end(),
                                    [&](const Greeter& g) { return g.id == id; }));
-                greeters.push_back({from, id, now});
+                greeters.push_back({from, id, now, 0, 0});
                 greeter = greeters.end() - 1;
             }
             greeter->heard_ns = now;
+            greeter->seq = d.seq;
+            greeter->sent_us = d.sent_us;
             w.session = greeter->id;
             w.clock_ms = session.clock_ms;
             w.has_table = session.table.has_value();
@@ -270,6 +322,20 @@ void host_game(Socket& socket, const Digests& mine, Session& session, const Conn
             session.peer = from;
             session.id = greeter->id;
             session.delay = d.delay;
+            // The others hear at once that another machine joined first, the answer to their
+            // last hello; a lost one is said again to whatever they send next.
+            session.turned_away.clear();
+            for (const Greeter& g : greeters) {
+                if (g.id == session.id) continue;
+                session.turned_away.emplace_back(g.from, g.id);
+                Datagram busy;
+                busy.kind = Datagram::Kind::welcome;
+                busy.session = g.id;
+                busy.seq = g.seq;
+                busy.sent_us = g.sent_us;
+                busy.verdict = Verdict::busy;
+                for (int i = 0; i < 2; ++i) socket.send(g.from, write(busy));
+            }
             return;
         }
         ++session.dropped;
@@ -304,6 +370,13 @@ bool join_game(Socket& socket, const std::vector<sockaddr_in>& addresses, const 
     // answer counts only with the very time its hello went.
     std::vector<std::uint64_t> sent_us;
     std::vector<bool> answered;
+    // The host's challenge to each address it answered from, which every hello there echoes.
+    std::vector<std::pair<sockaddr_in, std::uint64_t>> cookies;
+    auto cookie_for = [&](const sockaddr_in& a) -> std::uint64_t {
+        for (const auto& [at, cookie] : cookies)
+            if (same_address(at, a)) return cookie;
+        return 0;
+    };
     int samples = 0, longest_ms = 0;
     std::vector<std::uint8_t> bytes;
     while (samples < round_trip_samples) {
@@ -322,11 +395,14 @@ bool join_game(Socket& socket, const std::vector<sockaddr_in>& addresses, const 
             sent_us.push_back(h.sent_us);
             answered.push_back(false);
             session.hellos = h.seq;
-            const std::vector<std::uint8_t> b = write(h);
+            auto greet = [&](const sockaddr_in& a) {
+                h.cookie = cookie_for(a);
+                socket.send(a, write(h));
+            };
             if (found_peer)
-                socket.send(session.peer, b);
+                greet(session.peer);
             else
-                for (const sockaddr_in& a : addresses) socket.send(a, b);
+                for (const sockaddr_in& a : addresses) greet(a);
             next_hello_ns = now + hello_every_ns;
         }
         std::size_t size = 0;
@@ -344,10 +420,27 @@ bool join_game(Socket& socket, const std::vector<sockaddr_in>& addresses, const 
         Datagram d;
         std::string why;
         if (!same_address(from, session.peer) || !read(bytes.data(), size, d, why) ||
-            d.kind != Datagram::Kind::welcome || d.seq == 0 || d.seq > session.hellos ||
-            d.sent_us != sent_us[d.seq - 1]) {
+            (d.kind != Datagram::Kind::welcome && d.kind != Datagram::Kind::challenge) ||
+            d.seq == 0 || d.seq > session.hellos || d.sent_us != sent_us[d.seq - 1]) {
             ++session.dropped;
             continue;
+        }
+        if (d.kind == Datagram::Kind::challenge) {
+            if (d.session != 0 || d.cookie == 0) {
+                ++session.dropped;
+                continue;
+            }
+            // Greeted again at once, now with the cookie.
+            if (cookie_for(from) != d.cookie) {
+                std::erase_if(cookies, [&](const auto& c) { return same_address(c.first, from); });
+                cookies.emplace_back(from, d.cookie);
+                next_hello_ns = real_now_ns();
+            }
+            continue;
+        }
+        if (d.verdict == Verdict::busy && samples > 0 && d.session == session.id) {
+            line = joined_first;
+            return false;
         }
         if (d.verdict != Verdict::welcome) {
             line = std::string("the host ") + mismatch(d.verdict) + ": no game";

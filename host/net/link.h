@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "net/wire.h"
@@ -55,6 +56,9 @@ struct Session {
     std::uint64_t dropped = 0;         // datagrams refused while connecting
     std::uint32_t hellos = 0;          // the joiner's: the last hello's number it sent
     std::optional<sockaddr_in> lobby;  // the lobby of a game by a code
+    // The host's: the greeters it had welcomed when its joiner came, each with its session,
+    // told that another machine joined first.
+    std::vector<std::pair<sockaddr_in, std::uint32_t>> turned_away;
 };
 
 // What the connect does beside the game's own datagrams: say what it refuses, keep up a
@@ -68,10 +72,12 @@ struct ConnectHooks {
 };
 
 // The host: waits on `socket` for a joiner, compares each greeter's digests with `mine`, sends
-// every greeter that matches the time of day and the hall of fame in `session`, and plays with
-// the first whose input comes, which names the input delay. A greeter that differs is refused,
-// counted and told in one line to `told`; a greeter that goes silent holds nothing, and the
-// host goes on waiting until a joiner comes.
+// every greeter that matches a challenge no larger than its hello, then to each that echoes it
+// the time of day and the hall of fame in `session`, and plays with the first whose input
+// comes, which names the input delay; the others it has welcomed are told at once that another
+// machine joined first. A greeter that differs is refused, counted and told in one line to
+// `told`; a greeter that goes silent holds nothing, and the host goes on waiting until a joiner
+// comes.
 void host_game(Socket& socket, const Digests& mine, Session& session,
                const ConnectHooks& hooks = {});
 // The joiner: greets the host at `name`:`port`, measures the round trip and chooses the delay.
@@ -90,6 +96,16 @@ bool join_game(Socket& socket, const std::vector<sockaddr_in>& addresses, const 
 // refused.
 bool connect_echo(const Session& session, const sockaddr_in& from, const std::uint8_t* data,
                   std::size_t size);
+
+// What a datagram that comes during the game is to the connect (connect_echo: an echo). On the
+// host, a hello or an input of another greeter is refused, and answered that the host plays with
+// another machine already (no larger than what came); on the joiner, the host's word that
+// another machine joined first turns this one away.
+enum class Late { game, echo, refused, turned_away };
+Late late_connect(const Socket& socket, const Session& session, const sockaddr_in& from,
+                  const std::uint8_t* data, std::size_t size);
+// What a joiner says when another machine joined the host first.
+inline constexpr const char* joined_first = "another machine joined the host first: no game";
 
 // The input delay for a round trip: the frames a datagram needs to arrive, with room for jitter.
 std::uint8_t delay_for_round_trip(int round_trip_ms);

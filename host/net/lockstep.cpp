@@ -67,12 +67,14 @@ constexpr std::int64_t local_delay = 1;
 constexpr std::int64_t rollback_window = 12;
 // The exit code of a game that the link ended: the other machine went or went its own way.
 constexpr int link_ended_code = 3;
+// The exit code of a machine that found no game.
+constexpr int no_game_code = 2;
 
 [[noreturn]] void no_game(const char* program, const std::string& line)
 {
     std::fprintf(stderr, "%s: %s\n", program, line.c_str());
     std::fflush(stderr);
-    std::_Exit(2);
+    std::_Exit(no_game_code);
 }
 
 class NetFrontend;
@@ -398,7 +400,7 @@ private:
     {
         // A game the link ended ends every program of the PC, each at its next wait (the
         // launcher under the game, the music player).
-        if (link_ended_) exit_program(link_ended_code);
+        if (link_ended_) exit_program(end_code_);
         const std::int64_t now = now_ns();
         const std::int64_t k = index_at(t_ns);
         if (rerunning_) {
@@ -505,7 +507,17 @@ private:
         for (int taken = 0;
              taken < max_taken_at_once && socket_.receive(bytes, size, from, timeout_ns); ++taken) {
             timeout_ns = 0;
-            if (net::connect_echo(session_, from, bytes.data(), size)) continue;
+            switch (net::late_connect(socket_, session_, from, bytes.data(), size)) {
+                case net::Late::echo:
+                    continue;
+                case net::Late::refused:
+                    ++dropped_;
+                    continue;
+                case net::Late::turned_away:
+                    end_game(net::joined_first, no_game_code);
+                case net::Late::game:
+                    break;
+            }
             net::Datagram d;
             std::string why;
             if (!net::same_address(from, session_.peer) || !net::read(bytes.data(), size, d, why) ||
@@ -650,14 +662,15 @@ private:
                      " (their pictures of the PC differ): the game stops");
     }
 
-    [[noreturn]] void end_game(const std::string& line)
+    [[noreturn]] void end_game(const std::string& line, int code = link_ended_code)
     {
         // The other machine hears of the end, with this one's hash, through a lost datagram.
         ended_ = true;
         link_ended_ = true;
+        end_code_ = code;
         for (int i = 0; i < 3; ++i) send_inputs(true);
         warn(line);
-        exit_program(link_ended_code);
+        exit_program(code);
     }
 
     std::unique_ptr<Frontend> inner_;
@@ -705,6 +718,7 @@ private:
     bool peer_ended_ = false;
     bool ended_ = false;       // the other machine has been told this one's game ended
     bool link_ended_ = false;  // the other machine went, or went its own way
+    int end_code_ = link_ended_code;
     std::uint64_t late_frames_ = 0;
     std::uint64_t dropped_ = 0;
     std::string script_;

@@ -40,6 +40,7 @@
 #include "meeting.h"
 #include "program_clocks.h"
 #include "script_lines.h"
+#include "waiting_page.h"
 
 namespace host {
 
@@ -119,8 +120,8 @@ public:
         }
         if (v.net_host_port != 0 || v.net_host_code) {
             session_.hosting = true;
+            std::string code;
             if (v.net_host_code) {
-                std::string code;
                 if (!meeting.open(code, line)) no_game(program, line);
                 std::fprintf(stderr,
                              "%s: the code is %s: the other player joins with it; waiting for "
@@ -140,7 +141,17 @@ public:
                 no_game(program, std::string(net::scores_file) +
                                      " is longer than a hall of fame (" +
                                      std::to_string(net::max_table) + " bytes at most)");
-            net::host_game(socket_, mine, session_, hooks);
+            {
+                const net::WaitingPage page(*inner_,
+                                            code.empty() ? std::to_string(v.net_host_port) : code,
+                                            net::waiting_lines(code, v.net_host_port));
+                net::ConnectHooks waiting = hooks;
+                waiting.every = [&] {
+                    if (hooks.every) hooks.every();
+                    page.every();
+                };
+                net::host_game(socket_, mine, session_, waiting);
+            }
             if (v.net_host_code) meeting.close();
             std::fprintf(stderr, "%s: %s joined; input delay %d frames\n", program,
                          net::address_text(session_.peer).c_str(), session_.delay);
@@ -476,6 +487,8 @@ private:
             if (!said && now - started > long_wait_ns) {
                 said = true;
                 warn("waiting for the other machine at frame " + std::to_string(k) + "...");
+                inner_->other_late(true);
+                if (!virtual_inner_) inner_->present();
             }
             if (peer_ended_)
                 end_game("the other machine has left the game: the game ends at frame " +
@@ -493,6 +506,7 @@ private:
             serve_quit_request();
             receive_waiting(resend_every_ns);
         }
+        if (said) inner_->other_late(false);
         // The wait does not count as time the PC fell behind.
         real_origin_ns_ += net::real_now_ns() - started;
     }
@@ -665,6 +679,7 @@ private:
     [[noreturn]] void end_game(const std::string& line, int code = link_ended_code)
     {
         // The other machine hears of the end, with this one's hash, through a lost datagram.
+        inner_->other_late(false);
         ended_ = true;
         link_ended_ = true;
         end_code_ = code;

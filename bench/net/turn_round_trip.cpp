@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "link.h"
+#include "server.h"
 #include "turn.h"
 
 namespace {
@@ -50,8 +51,10 @@ int main(int argc, char** argv)
         return 1;
     }
     const sockaddr_in server = loopback(std::atoi(argv[1]));
-    net::turn::Client relay(
-        game, server, net::turn::from_shared_secret(argv[2], std::time(nullptr) + 600, "bench"));
+    net::turn::Credentials credentials;
+    lobby::relay_credentials(argv[2], std::time(nullptr) + 600, "bench", credentials.username,
+                             credentials.password);
+    net::turn::Client relay(game, server, credentials);
     for (int i = 0; i < 20 && !relay.allocate(line); ++i) {}
     if (relay.relayed().sin_port == 0 || !relay.permit(loopback(peer.port()), line)) {
         std::fprintf(stderr, "turn_round_trip: %s\n", line.c_str());

@@ -2,7 +2,6 @@
 #include "turn.h"
 
 #include <arpa/inet.h>
-#include <nettle/base64.h>
 #include <nettle/hmac.h>
 #include <nettle/md5.h>
 #include <sys/random.h>
@@ -170,23 +169,6 @@ void long_term_key(const Credentials& c, const std::string& realm,
 }
 
 }  // namespace
-
-Credentials from_shared_secret(const std::string& secret, std::int64_t expires_s,
-                               const std::string& name)
-{
-    Credentials c;
-    c.username = std::to_string(expires_s) + ":" + name;
-    hmac_sha1_ctx ctx;
-    hmac_sha1_set_key(&ctx, secret.size(), reinterpret_cast<const std::uint8_t*>(secret.data()));
-    hmac_sha1_update(&ctx, c.username.size(),
-                     reinterpret_cast<const std::uint8_t*>(c.username.data()));
-    std::uint8_t mac[SHA1_DIGEST_SIZE];
-    hmac_sha1_digest(&ctx, sizeof mac, mac);
-    char text[BASE64_ENCODE_RAW_LENGTH(SHA1_DIGEST_SIZE) + 1] = {};
-    base64_encode_raw(text, sizeof mac, mac);
-    c.password = text;
-    return c;
-}
 
 bool is_stun(const std::uint8_t* data, std::size_t size)
 {

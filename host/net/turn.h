@@ -19,12 +19,6 @@ struct Credentials {
     std::string password;
 };
 
-// Short-lived credentials of a relay that shares a secret with whoever hands them out: the
-// username is the time they expire (seconds since 1970) and a name, the password the keyed
-// SHA-1 of the username under the secret, in base64.
-Credentials from_shared_secret(const std::string& secret, std::int64_t expires_s,
-                               const std::string& name);
-
 // Whether a datagram is one of the protocol's (its magic cookie), not the game's.
 bool is_stun(const std::uint8_t* data, std::size_t size);
 

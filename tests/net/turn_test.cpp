@@ -17,6 +17,7 @@
 
 #include "link.h"
 #include "relay.h"
+#include "server.h"
 #include "turn.h"
 
 extern char** environ;
@@ -106,13 +107,15 @@ struct Coturn {
 
 net::turn::Credentials fresh(const std::string& key = secret, std::int64_t in_s = 600)
 {
-    return net::turn::from_shared_secret(key, std::time(nullptr) + in_s, "ruckon");
+    net::turn::Credentials c;
+    lobby::relay_credentials(key, std::time(nullptr) + in_s, "ruckon", c.username, c.password);
+    return c;
 }
 
 TEST(Relay, TheSharedSecretSchemesCredentials)
 {
-    const net::turn::Credentials c =
-        net::turn::from_shared_secret("north wind", 1700000000, "ruckon");
+    net::turn::Credentials c;
+    lobby::relay_credentials("north wind", 1700000000, "ruckon", c.username, c.password);
     EXPECT_EQ(c.username, "1700000000:ruckon");
     // The keyed SHA-1 of the username under the secret, in base64.
     EXPECT_EQ(c.password, "p/uryDiKPy2HE072hKnwPCDAhUQ=");

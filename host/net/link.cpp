@@ -2,6 +2,7 @@
 #include "link.h"
 
 #include "cookie.h"
+#include "turn.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -86,9 +87,17 @@ void sleep_real_ns(std::int64_t ns)
     while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {}
 }
 
+Socket::Socket() = default;
+
 Socket::~Socket()
 {
+    relay_.reset();
     if (fd_ >= 0) close(fd_);
+}
+
+void Socket::use_relay(std::unique_ptr<turn::Client> relay)
+{
+    relay_ = std::move(relay);
 }
 
 bool Socket::open(int port, std::string& why)
@@ -119,6 +128,14 @@ int Socket::port() const
 
 void Socket::send(const sockaddr_in& to, const std::vector<std::uint8_t>& bytes) const
 {
+    if (relay_) {
+        relay_->every();
+        if (std::any_of(relayed_.begin(), relayed_.end(),
+                        [&](const sockaddr_in& r) { return same_address(r, to); })) {
+            relay_->send(to, bytes);
+            return;
+        }
+    }
     // A datagram that cannot go now is as good as lost: the next one carries its inputs again.
     sendto(fd_, bytes.data(), bytes.size(), MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&to),
            sizeof to);
@@ -137,6 +154,21 @@ bool Socket::receive(std::vector<std::uint8_t>& bytes, std::size_t& size, sockad
     if (n < 0 || len != sizeof from || from.sin_family != AF_INET) return false;
     size = static_cast<std::size_t>(n);
     bytes.resize(std::min(size, bytes.size()));
+    if (relay_ && same_address(from, relay_->server())) {
+        // A peer's datagram through the relay is the peer's; the relay's own answers are not
+        // the game's.
+        std::vector<std::uint8_t> inner;
+        if (!relay_->unwrap(bytes.data(), bytes.size(), inner, from)) return false;
+        if (std::none_of(relayed_.begin(), relayed_.end(),
+                         [&](const sockaddr_in& r) { return same_address(r, from); })) {
+            constexpr std::size_t max_relayed = 16;
+            if (relayed_.size() == max_relayed) relayed_.erase(relayed_.begin());
+            relayed_.push_back(from);
+        }
+        size = inner.size();
+        if (size > max_datagram) inner.resize(max_datagram + 1);
+        bytes = std::move(inner);
+    }
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -15,13 +16,17 @@
 
 namespace net {
 
+namespace turn {
+class Client;
+}
+
 // Nanoseconds on the machine's monotonic clock.
 std::int64_t real_now_ns();
 void sleep_real_ns(std::int64_t ns);
 
 class Socket {
 public:
-    Socket() = default;
+    Socket();
     ~Socket();
     Socket(const Socket&) = delete;
     Socket& operator=(const Socket&) = delete;
@@ -34,8 +39,16 @@ public:
                  std::int64_t timeout_ns) const;
     int port() const;
 
+    // From now on the datagrams of a peer heard through `relay` go back to it through the
+    // relay, and the relay's own answers are taken here as nothing.
+    void use_relay(std::unique_ptr<turn::Client> relay);
+    turn::Client* relay() const { return relay_.get(); }
+
 private:
     int fd_ = -1;
+    std::unique_ptr<turn::Client> relay_;
+    // The peers heard through the relay, the latest last.
+    mutable std::vector<sockaddr_in> relayed_;
 };
 
 bool same_address(const sockaddr_in& a, const sockaddr_in& b);

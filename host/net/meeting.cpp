@@ -9,6 +9,8 @@
 #include <cstring>
 #include <utility>
 
+#include "turn.h"
+
 namespace net {
 
 namespace {
@@ -122,11 +124,37 @@ bool Meeting::ask(lobby::Message request, lobby::Message& answer)
     return false;
 }
 
+// A relay the lobby names: an address of it through which a joiner whose router changes the
+// port for every destination still reaches this host. Without one, or when it does not
+// answer, the host goes on without it, saying so in the latter case.
+void Meeting::take_relay()
+{
+    lobby::Message m, grant;
+    m.kind = lobby::Message::Kind::relay;
+    sockaddr_in server{};
+    if (!ask(m, grant) || grant.kind != lobby::Message::Kind::grant ||
+        !to_socket(grant.relay, server))
+        return;
+    auto client = std::make_unique<turn::Client>(socket_, server,
+                                                 turn::Credentials{grant.username, grant.password});
+    if (std::string why; !client->allocate(why)) {
+        note_ = why + ": waiting without the relay";
+        return;
+    }
+    relayed_ = to_lobby(client->relayed());
+    socket_.use_relay(std::move(client));
+}
+
 bool Meeting::open(std::string& code, std::string& line)
 {
+    take_relay();
     lobby::Message m, answer;
     m.kind = lobby::Message::Kind::open;
     m.locals = own_addresses(socket_.port());
+    if (relayed_) {
+        m.locals.insert(m.locals.begin(), *relayed_);
+        if (m.locals.size() > lobby::max_locals) m.locals.resize(lobby::max_locals);
+    }
     if (!ask(m, answer)) {
         line = "no answer from the lobby " + lobby_text_;
         return false;
@@ -177,6 +205,9 @@ bool Meeting::take(const std::uint8_t* data, std::size_t size, const sockaddr_in
             !std::equal(ways.begin(), ways.end(), joiner_.begin(), same_address);
         if (named_anew) {
             joiner_ = ways;
+            // The relay lets the joiner's router through, whatever port it gives.
+            if (turn::Client* relay = socket_.relay())
+                for (const sockaddr_in& a : joiner_) relay->permit_soon(a);
             punch_until_ns_ = real_now_ns() + punch_for_ns;
             next_punch_ns_ = 0;
             every();

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,6 +40,7 @@ public:
 
 private:
     bool ask(lobby::Message request, lobby::Message& answer);
+    void take_relay();
     void send(lobby::Message m);
 
     Socket& socket_;
@@ -51,6 +53,7 @@ private:
     std::uint64_t nonce_ = 0;  // the last keep's
     std::vector<sockaddr_in> joiner_;
     std::int64_t punch_until_ns_ = 0, next_punch_ns_ = 0;
+    std::optional<lobby::Address> relayed_;  // the host's address on the relay
     bool forgotten_ = false;
     std::string note_;
 };

@@ -295,11 +295,7 @@ bool Client::permit(const sockaddr_in& peer, std::string& line)
     xor_address(attrs, attr_peer, peer);
     std::vector<std::uint8_t> answer;
     if (!request(create_permission_request, attrs, answer, line)) return false;
-    if (std::none_of(permitted_.begin(), permitted_.end(), [&](const sockaddr_in& p) {
-            return p.sin_addr.s_addr == peer.sin_addr.s_addr;
-        }))
-        permitted_.push_back(peer);
-    permit_due_ns_ = real_now_ns() + permit_every_ns;
+    note_permitted(peer);
     return true;
 }
 
@@ -329,26 +325,46 @@ bool Client::unwrap(const std::uint8_t* data, std::size_t size, std::vector<std:
     return well_formed && has_peer && has_data;
 }
 
+void Client::send_signed(std::uint16_t type, std::vector<std::uint8_t> attrs) const
+{
+    Message m(type);
+    attribute(attrs, attr_username, credentials_.username);
+    attribute(attrs, attr_realm, realm_);
+    attribute(attrs, attr_nonce, nonce_);
+    m.add(attrs);
+    std::uint8_t key[MD5_DIGEST_SIZE];
+    long_term_key(credentials_, realm_, key);
+    m.sign(key);
+    socket_.send(server_, m.bytes);
+}
+
+void Client::note_permitted(const sockaddr_in& peer)
+{
+    if (std::none_of(permitted_.begin(), permitted_.end(), [&](const sockaddr_in& p) {
+            return p.sin_addr.s_addr == peer.sin_addr.s_addr;
+        }))
+        permitted_.push_back(peer);
+    permit_due_ns_ = real_now_ns() + permit_every_ns;
+}
+
+void Client::permit_soon(const sockaddr_in& peer)
+{
+    if (realm_.empty()) return;
+    std::vector<std::uint8_t> attrs;
+    xor_address(attrs, attr_peer, peer);
+    send_signed(create_permission_request, attrs);
+    note_permitted(peer);
+}
+
 void Client::every()
 {
     // Sent without waiting for the answers, which the game's reading of the socket passes by.
     const std::int64_t now = real_now_ns();
-    auto send_signed = [&](std::uint16_t type, std::vector<std::uint8_t> attrs) {
-        Message m(type);
-        attribute(attrs, attr_username, credentials_.username);
-        attribute(attrs, attr_realm, realm_);
-        attribute(attrs, attr_nonce, nonce_);
-        m.add(attrs);
-        std::uint8_t key[MD5_DIGEST_SIZE];
-        long_term_key(credentials_, realm_, key);
-        m.sign(key);
-        socket_.send(server_, m.bytes);
-    };
     if (realm_.empty()) return;
     if (now >= refresh_due_ns_) {
         refresh_due_ns_ = now + refresh_every_ns;
         std::vector<std::uint8_t> attrs;
-        std::uint8_t lifetime[4] = {0, 0, 0x02, 0x58};  // 600 s
+        const std::uint8_t lifetime[4] = {0, 0, 0x02, 0x58};  // 600 s
         attribute(attrs, attr_lifetime, lifetime, sizeof lifetime);
         send_signed(refresh_request, attrs);
     }

@@ -39,6 +39,9 @@ public:
     const sockaddr_in& server() const { return server_; }
     // Lets the datagrams of `peer`'s address (any port) reach the relayed address.
     bool permit(const sockaddr_in& peer, std::string& line);
+    // The same, not waiting for the answer (which the socket takes as nothing), once the
+    // allocation is made.
+    void permit_soon(const sockaddr_in& peer);
     // `bytes` to `peer` through the relay.
     void send(const sockaddr_in& peer, const std::vector<std::uint8_t>& bytes) const;
     // A datagram from the server: true when it carried a peer's datagram, given in `bytes`
@@ -52,6 +55,8 @@ public:
 private:
     bool request(std::uint16_t type, std::vector<std::uint8_t> attributes,
                  std::vector<std::uint8_t>& answer, std::string& line);
+    void send_signed(std::uint16_t type, std::vector<std::uint8_t> attributes) const;
+    void note_permitted(const sockaddr_in& peer);
 
     const Socket& socket_;
     sockaddr_in server_;

@@ -20,13 +20,9 @@ namespace {
 constexpr int rounds = 2000;
 constexpr std::int64_t ms = 1'000'000;
 
-sockaddr_in loopback(int port)
+sockaddr_in6 loopback(int port)
 {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    return a;
+    return net::ipv4(INADDR_LOOPBACK, port);
 }
 
 void say(const char* what, std::vector<double>& us)
@@ -50,20 +46,20 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "turn_round_trip: %s\n", line.c_str());
         return 1;
     }
-    const sockaddr_in server = loopback(std::atoi(argv[1]));
+    const sockaddr_in6 server = loopback(std::atoi(argv[1]));
     net::turn::Credentials credentials;
     lobby::relay_credentials(argv[2], std::time(nullptr) + 600, "bench", credentials.username,
                              credentials.password);
     net::turn::Client relay(game, server, credentials);
     for (int i = 0; i < 20 && !relay.allocate(line); ++i) {}
-    if (relay.relayed().sin_port == 0 || !relay.permit(loopback(peer.port()), line)) {
+    if (net::port_of(relay.relayed()) == 0 || !relay.permit(loopback(peer.port()), line)) {
         std::fprintf(stderr, "turn_round_trip: %s\n", line.c_str());
         return 1;
     }
     const std::vector<std::uint8_t> datagram(120, 'x');
     std::vector<std::uint8_t> bytes, inner;
     std::size_t size = 0;
-    sockaddr_in from{}, who{};
+    sockaddr_in6 from{}, who{};
     std::vector<double> straight, relayed;
     for (int i = 0; i < rounds; ++i) {
         const std::int64_t t0 = net::real_now_ns();

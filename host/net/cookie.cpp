@@ -75,11 +75,11 @@ Cookies::Cookies()
     }
 }
 
-std::uint64_t Cookies::of(const sockaddr_in& from) const
+std::uint64_t Cookies::of(const sockaddr_in6& from) const
 {
-    std::uint8_t bytes[6];
-    std::memcpy(bytes, &from.sin_addr.s_addr, 4);
-    std::memcpy(bytes + 4, &from.sin_port, 2);
+    std::uint8_t bytes[18];
+    std::memcpy(bytes, &from.sin6_addr, 16);
+    std::memcpy(bytes + 16, &from.sin6_port, 2);
     const std::uint64_t h = keyed_hash(key_, bytes, sizeof bytes);
     return h == 0 ? 1 : h;
 }

@@ -19,7 +19,7 @@ public:
     // A fresh random key, this host's alone.
     Cookies();
     // Never 0, which a first hello carries.
-    std::uint64_t of(const sockaddr_in& from) const;
+    std::uint64_t of(const sockaddr_in6& from) const;
 
 private:
     std::array<std::uint8_t, 16> key_{};

@@ -30,12 +30,12 @@ public:
     ~Socket();
     Socket(const Socket&) = delete;
     Socket& operator=(const Socket&) = delete;
-    // Bound to every address on `port` (0: any free port).
+    // Bound to every address, IPv6 and IPv4 both, on `port` (0: any free port).
     bool open(int port, std::string& why);
-    void send(const sockaddr_in& to, const std::vector<std::uint8_t>& bytes) const;
+    void send(const sockaddr_in6& to, const std::vector<std::uint8_t>& bytes) const;
     // Waits up to `timeout_ns` for one datagram. A longer one than max_datagram comes whole in
     // length (`size`) but only max_datagram + 1 of its bytes.
-    bool receive(std::vector<std::uint8_t>& bytes, std::size_t& size, sockaddr_in& from,
+    bool receive(std::vector<std::uint8_t>& bytes, std::size_t& size, sockaddr_in6& from,
                  std::int64_t timeout_ns) const;
     int port() const;
 
@@ -46,32 +46,40 @@ public:
 
 private:
     int fd_ = -1;
+    bool ipv4_only_ = false;  // the machine has no IPv6
     std::unique_ptr<turn::Client> relay_;
     // The peers heard through the relay, the latest last.
-    mutable std::vector<sockaddr_in> relayed_;
+    mutable std::vector<sockaddr_in6> relayed_;
 };
 
-bool same_address(const sockaddr_in& a, const sockaddr_in& b);
-// The IPv4 address of `name` (a name or an address) with `port`; false with getaddrinfo's
-// reason.
-bool find_address(const std::string& name, int port, sockaddr_in& out, std::string& why);
-std::string address_text(const sockaddr_in& a);
+// Addresses of either family, IPv4 as IPv6's mapped form (::ffff:a.b.c.d), so that one socket
+// speaks both.
+bool same_address(const sockaddr_in6& a, const sockaddr_in6& b);
+// The IPv4 address `address` (host order) with `port`.
+sockaddr_in6 ipv4(std::uint32_t address, int port);
+// Whether `a` is an IPv4 address, and which (host order).
+bool is_ipv4(const sockaddr_in6& a, std::uint32_t* address = nullptr);
+int port_of(const sockaddr_in6& a);
+// The address of `name` (a name or an address of either family) with `port`, an IPv4 one
+// first; false with getaddrinfo's reason.
+bool find_address(const std::string& name, int port, sockaddr_in6& out, std::string& why);
+std::string address_text(const sockaddr_in6& a);
 
 // What the connect agreed on.
 struct Session {
     bool hosting = false;
-    sockaddr_in peer{};
+    sockaddr_in6 peer{};
     std::uint32_t id = 0;
     std::uint8_t delay = 0;
-    std::uint32_t clock_ms = 0;        // the host's time of day at the start
-    std::optional<std::string> table;  // the host's hall of fame, none when it has no file
-    int round_trip_ms = -1;            // measured by the joiner; -1 on the host
-    std::uint64_t dropped = 0;         // datagrams refused while connecting
-    std::uint32_t hellos = 0;          // the joiner's: the last hello's number it sent
-    std::optional<sockaddr_in> lobby;  // the lobby of a game by a code
+    std::uint32_t clock_ms = 0;         // the host's time of day at the start
+    std::optional<std::string> table;   // the host's hall of fame, none when it has no file
+    int round_trip_ms = -1;             // measured by the joiner; -1 on the host
+    std::uint64_t dropped = 0;          // datagrams refused while connecting
+    std::uint32_t hellos = 0;           // the joiner's: the last hello's number it sent
+    std::optional<sockaddr_in6> lobby;  // the lobby of a game by a code
     // The host's: the greeters it had welcomed when its joiner came, each with its session,
     // told that another machine joined first.
-    std::vector<std::pair<sockaddr_in, std::uint32_t>> turned_away;
+    std::vector<std::pair<sockaddr_in6, std::uint32_t>> turned_away;
 };
 
 // What the connect does beside the game's own datagrams: say what it refuses, keep up a
@@ -81,7 +89,7 @@ struct Session {
 struct ConnectHooks {
     std::function<void(const std::string&)> told;
     std::function<void()> every;
-    std::function<bool(const std::uint8_t*, std::size_t, const sockaddr_in&)> other;
+    std::function<bool(const std::uint8_t*, std::size_t, const sockaddr_in6&)> other;
 };
 
 // The host: waits on `socket` for a joiner, compares each greeter's digests with `mine`, sends
@@ -98,7 +106,7 @@ bool join_game(Socket& socket, const std::string& name, int port, const Digests&
                Session& session, std::string& line);
 // The same, greeting the host at each of `addresses` (as a lobby told them) until one answers;
 // `label` names the host in a line.
-bool join_game(Socket& socket, const std::vector<sockaddr_in>& addresses, const std::string& label,
+bool join_game(Socket& socket, const std::vector<sockaddr_in6>& addresses, const std::string& label,
                const Digests& mine, Session& session, std::string& line,
                const ConnectHooks& hooks = {});
 
@@ -107,7 +115,7 @@ bool join_game(Socket& socket, const std::vector<sockaddr_in>& addresses, const 
 // its own hellos; on either, an empty datagram of the other's that opened a router, and
 // whatever the lobby of a game by a code answers late. Such a datagram is neither taken nor
 // refused.
-bool connect_echo(const Session& session, const sockaddr_in& from, const std::uint8_t* data,
+bool connect_echo(const Session& session, const sockaddr_in6& from, const std::uint8_t* data,
                   std::size_t size);
 
 // What a datagram that comes during the game is to the connect (connect_echo: an echo). On the
@@ -115,7 +123,7 @@ bool connect_echo(const Session& session, const sockaddr_in& from, const std::ui
 // another machine already (no larger than what came); on the joiner, the host's word that
 // another machine joined first turns this one away.
 enum class Late { game, echo, refused, turned_away };
-Late late_connect(const Socket& socket, const Session& session, const sockaddr_in& from,
+Late late_connect(const Socket& socket, const Session& session, const sockaddr_in6& from,
                   const std::uint8_t* data, std::size_t size);
 // What a joiner says when another machine joined the host first.
 inline constexpr const char* joined_first = "another machine joined the host first: no game";

@@ -114,9 +114,8 @@ public:
                 if (session_.hosting) meeting.every();
                 if (const std::string note = meeting.note(); !note.empty()) hooks.told(note);
             };
-            hooks.other = [&](const std::uint8_t* data, std::size_t size, const sockaddr_in& from) {
-                return meeting.take(data, size, from);
-            };
+            hooks.other = [&](const std::uint8_t* data, std::size_t size,
+                              const sockaddr_in6& from) { return meeting.take(data, size, from); };
         }
         if (v.net_host_port != 0 || v.net_host_code) {
             session_.hosting = true;
@@ -156,7 +155,7 @@ public:
             std::fprintf(stderr, "%s: %s joined; input delay %d frames\n", program,
                          net::address_text(session_.peer).c_str(), session_.delay);
         } else {
-            std::vector<sockaddr_in> host;
+            std::vector<sockaddr_in6> host;
             const bool joined =
                 v.net_join_code.empty()
                     ? net::join_game(socket_, v.net_join, v.net_join_port, mine, session_, line)
@@ -517,7 +516,7 @@ private:
     {
         std::vector<std::uint8_t> bytes;
         std::size_t size = 0;
-        sockaddr_in from{};
+        sockaddr_in6 from{};
         for (int taken = 0;
              taken < max_taken_at_once && socket_.receive(bytes, size, from, timeout_ns); ++taken) {
             timeout_ns = 0;

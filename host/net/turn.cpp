@@ -84,22 +84,22 @@ void attribute(std::vector<std::uint8_t>& b, std::uint16_t type, const std::stri
     attribute(b, type, text.data(), text.size());
 }
 
-// An address XORed with the cookie, as the protocol carries it (IPv4).
-void xor_address(std::vector<std::uint8_t>& b, std::uint16_t type, const sockaddr_in& a)
+// An address XORed with the cookie, as the protocol carries it (IPv4; the relays in use are
+// reached over IPv4).
+void xor_address(std::vector<std::uint8_t>& b, std::uint16_t type, const sockaddr_in6& a)
 {
+    std::uint32_t address = 0;
+    is_ipv4(a, &address);
     std::vector<std::uint8_t> v = {0, 1};
-    put16(v, static_cast<std::uint16_t>(ntohs(a.sin_port) ^ (magic_cookie >> 16)));
-    put32(v, ntohl(a.sin_addr.s_addr) ^ magic_cookie);
+    put16(v, static_cast<std::uint16_t>(port_of(a) ^ (magic_cookie >> 16)));
+    put32(v, address ^ magic_cookie);
     attribute(b, type, v.data(), v.size());
 }
 
-bool read_xor_address(const std::uint8_t* v, std::size_t size, sockaddr_in& out)
+bool read_xor_address(const std::uint8_t* v, std::size_t size, sockaddr_in6& out)
 {
     if (size != 8 || v[1] != 1) return false;
-    out = {};
-    out.sin_family = AF_INET;
-    out.sin_port = htons(static_cast<std::uint16_t>(get16(v + 2) ^ (magic_cookie >> 16)));
-    out.sin_addr.s_addr = htonl(get32(v + 4) ^ magic_cookie);
+    out = ipv4(get32(v + 4) ^ magic_cookie, get16(v + 2) ^ (magic_cookie >> 16));
     return true;
 }
 
@@ -178,13 +178,13 @@ bool is_stun(const std::uint8_t* data, std::size_t size)
 namespace {
 
 // Sends `m` to `server` until an answer with its transaction comes (a few tries, 3 s in all).
-bool exchange(const Socket& socket, const sockaddr_in& server, const Message& m,
+bool exchange(const Socket& socket, const sockaddr_in6& server, const Message& m,
               std::vector<std::uint8_t>& answer, std::string& line)
 {
     const std::int64_t until = real_now_ns() + 3'000 * ms;
     std::int64_t next_ns = 0;
     std::size_t size = 0;
-    sockaddr_in from{};
+    sockaddr_in6 from{};
     while (real_now_ns() < until) {
         if (real_now_ns() >= next_ns) {
             socket.send(server, m.bytes);
@@ -201,7 +201,7 @@ bool exchange(const Socket& socket, const sockaddr_in& server, const Message& m,
 
 }  // namespace
 
-bool binding(const Socket& socket, const sockaddr_in& server, sockaddr_in& mapped,
+bool binding(const Socket& socket, const sockaddr_in6& server, sockaddr_in6& mapped,
              std::string& line)
 {
     Message m(binding_request);
@@ -289,7 +289,7 @@ bool Client::allocate(std::string& line)
     return true;
 }
 
-bool Client::permit(const sockaddr_in& peer, std::string& line)
+bool Client::permit(const sockaddr_in6& peer, std::string& line)
 {
     std::vector<std::uint8_t> attrs;
     xor_address(attrs, attr_peer, peer);
@@ -299,7 +299,7 @@ bool Client::permit(const sockaddr_in& peer, std::string& line)
     return true;
 }
 
-void Client::send(const sockaddr_in& peer, const std::vector<std::uint8_t>& bytes) const
+void Client::send(const sockaddr_in6& peer, const std::vector<std::uint8_t>& bytes) const
 {
     Message m(send_indication);
     std::vector<std::uint8_t> attrs;
@@ -310,7 +310,7 @@ void Client::send(const sockaddr_in& peer, const std::vector<std::uint8_t>& byte
 }
 
 bool Client::unwrap(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& bytes,
-                    sockaddr_in& peer) const
+                    sockaddr_in6& peer) const
 {
     if (!is_stun(data, size) || get16(data) != data_indication) return false;
     bool has_peer = false, has_data = false;
@@ -338,16 +338,16 @@ void Client::send_signed(std::uint16_t type, std::vector<std::uint8_t> attrs) co
     socket_.send(server_, m.bytes);
 }
 
-void Client::note_permitted(const sockaddr_in& peer)
+void Client::note_permitted(const sockaddr_in6& peer)
 {
-    if (std::none_of(permitted_.begin(), permitted_.end(), [&](const sockaddr_in& p) {
-            return p.sin_addr.s_addr == peer.sin_addr.s_addr;
+    if (std::none_of(permitted_.begin(), permitted_.end(), [&](const sockaddr_in6& p) {
+            return std::memcmp(&p.sin6_addr, &peer.sin6_addr, sizeof p.sin6_addr) == 0;
         }))
         permitted_.push_back(peer);
     permit_due_ns_ = real_now_ns() + permit_every_ns;
 }
 
-void Client::permit_soon(const sockaddr_in& peer)
+void Client::permit_soon(const sockaddr_in6& peer)
 {
     if (realm_.empty()) return;
     std::vector<std::uint8_t> attrs;
@@ -371,7 +371,7 @@ void Client::every()
     if (now >= permit_due_ns_ && !permitted_.empty()) {
         permit_due_ns_ = now + permit_every_ns;
         std::vector<std::uint8_t> attrs;
-        for (const sockaddr_in& p : permitted_) xor_address(attrs, attr_peer, p);
+        for (const sockaddr_in6& p : permitted_) xor_address(attrs, attr_peer, p);
         send_signed(create_permission_request, attrs);
     }
 }

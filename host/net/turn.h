@@ -23,31 +23,31 @@ struct Credentials {
 bool is_stun(const std::uint8_t* data, std::size_t size);
 
 // The address `server` sees the socket's datagrams come from; false with the line to say.
-bool binding(const Socket& socket, const sockaddr_in& server, sockaddr_in& mapped,
+bool binding(const Socket& socket, const sockaddr_in6& server, sockaddr_in6& mapped,
              std::string& line);
 
 class Client {
 public:
-    Client(const Socket& socket, const sockaddr_in& server, Credentials credentials)
+    Client(const Socket& socket, const sockaddr_in6& server, Credentials credentials)
         : socket_(socket), server_(server), credentials_(std::move(credentials))
     {
     }
     // Asks the server for a relayed address; false with the line to say.
     bool allocate(std::string& line);
-    const sockaddr_in& relayed() const { return relayed_; }
-    const sockaddr_in& mapped() const { return mapped_; }
-    const sockaddr_in& server() const { return server_; }
+    const sockaddr_in6& relayed() const { return relayed_; }
+    const sockaddr_in6& mapped() const { return mapped_; }
+    const sockaddr_in6& server() const { return server_; }
     // Lets the datagrams of `peer`'s address (any port) reach the relayed address.
-    bool permit(const sockaddr_in& peer, std::string& line);
+    bool permit(const sockaddr_in6& peer, std::string& line);
     // The same, not waiting for the answer (which the socket takes as nothing), once the
     // allocation is made.
-    void permit_soon(const sockaddr_in& peer);
+    void permit_soon(const sockaddr_in6& peer);
     // `bytes` to `peer` through the relay.
-    void send(const sockaddr_in& peer, const std::vector<std::uint8_t>& bytes) const;
+    void send(const sockaddr_in6& peer, const std::vector<std::uint8_t>& bytes) const;
     // A datagram from the server: true when it carried a peer's datagram, given in `bytes`
     // with the peer in `peer`.
     bool unwrap(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& bytes,
-                sockaddr_in& peer) const;
+                sockaddr_in6& peer) const;
     // From time to time: the allocation and the permissions refreshed before they lapse. The
     // server's answers come to unwrap, which takes them as nothing.
     void every();
@@ -56,14 +56,14 @@ private:
     bool request(std::uint16_t type, std::vector<std::uint8_t> attributes,
                  std::vector<std::uint8_t>& answer, std::string& line);
     void send_signed(std::uint16_t type, std::vector<std::uint8_t> attributes) const;
-    void note_permitted(const sockaddr_in& peer);
+    void note_permitted(const sockaddr_in6& peer);
 
     const Socket& socket_;
-    sockaddr_in server_;
+    sockaddr_in6 server_;
     Credentials credentials_;
     std::string realm_, nonce_;
-    sockaddr_in relayed_{}, mapped_{};
-    std::vector<sockaddr_in> permitted_;
+    sockaddr_in6 relayed_{}, mapped_{};
+    std::vector<sockaddr_in6> permitted_;
     std::int64_t refresh_due_ns_ = 0, permit_due_ns_ = 0;
 };
 

@@ -23,13 +23,9 @@ constexpr std::int64_t ms = 1'000'000;
 
 const net::Digests ours{11, 22, 33};
 
-sockaddr_in loopback(int port)
+sockaddr_in6 loopback(int port)
 {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    return a;
+    return net::ipv4(INADDR_LOOPBACK, port);
 }
 
 struct Open : net::Socket {
@@ -41,7 +37,7 @@ struct Open : net::Socket {
 };
 
 // One datagram of ours within `timeout_ms`, or false.
-bool next(const net::Socket& s, net::Datagram& d, sockaddr_in& from, int timeout_ms = 2000)
+bool next(const net::Socket& s, net::Datagram& d, sockaddr_in6& from, int timeout_ms = 2000)
 {
     std::vector<std::uint8_t> bytes;
     std::size_t size = 0;
@@ -60,12 +56,12 @@ net::Datagram hello(const net::Digests& digests, std::uint32_t seq = 1)
 }
 
 // A greeter's hello, its challenge echoed: the host's welcome, or false.
-bool greet_echoing(const net::Socket& s, const sockaddr_in& to, net::Datagram& welcome,
+bool greet_echoing(const net::Socket& s, const sockaddr_in6& to, net::Datagram& welcome,
                    std::uint32_t seq = 1)
 {
     net::Datagram h = hello(ours, seq), c;
     s.send(to, net::write(h));
-    sockaddr_in from{};
+    sockaddr_in6 from{};
     if (!next(s, c, from) || c.kind != net::Datagram::Kind::challenge) return false;
     h.cookie = c.cookie;
     s.send(to, net::write(h));
@@ -113,7 +109,7 @@ TEST(Link, TheJoinerRefusesAnEchoedTimeOutsideTheWaitItMeasured)
     std::atomic<bool> stop{false};
     std::thread answering([&] {
         net::Datagram d;
-        sockaddr_in from{};
+        sockaddr_in6 from{};
         while (!stop) {
             if (!next(host, d, from, 50) || d.kind != net::Datagram::Kind::hello) continue;
             net::Datagram w;
@@ -150,7 +146,7 @@ TEST(Link, AHostRefusesAWrongOrForeignGreeterCountsItAndGoesOnWaitingForItsJoine
 {
     Host h;
     Open stranger;
-    const sockaddr_in to_host = loopback(h.socket.port());
+    const sockaddr_in6 to_host = loopback(h.socket.port());
     // Another build (twice: said once), other settings, bytes not ours, and an input of a
     // session the host never gave.
     stranger.send(to_host, net::write(hello({99, 22, 33})));
@@ -163,7 +159,7 @@ TEST(Link, AHostRefusesAWrongOrForeignGreeterCountsItAndGoesOnWaitingForItsJoine
     stranger.send(to_host, net::write(foreign));
     std::vector<net::Verdict> verdicts;
     net::Datagram d;
-    sockaddr_in from{};
+    sockaddr_in6 from{};
     while (verdicts.size() < 3 && next(stranger, d, from)) {
         EXPECT_EQ(d.kind, net::Datagram::Kind::welcome);
         // A refusal carries nothing of the game's.
@@ -183,7 +179,7 @@ TEST(Link, AHostRefusesAWrongOrForeignGreeterCountsItAndGoesOnWaitingForItsJoine
     s.delay = 4;
     joiner.send(to_host, net::write(first_input(s)));
     h.thread.join();
-    EXPECT_EQ(ntohs(h.session.peer.sin_port), joiner.port());
+    EXPECT_EQ(net::port_of(h.session.peer), joiner.port());
     EXPECT_EQ(h.session.id, s.id);
     EXPECT_EQ(h.session.delay, 4);
     EXPECT_EQ(h.session.dropped, 5u);
@@ -197,7 +193,7 @@ TEST(Link, AGreeterThatGoesSilentHoldsTheHostForNoOne)
 {
     Host h;
     Open silent;
-    const sockaddr_in to_host = loopback(h.socket.port());
+    const sockaddr_in6 to_host = loopback(h.socket.port());
     net::Datagram w;
     ASSERT_TRUE(greet_echoing(silent, to_host, w));
     ASSERT_EQ(w.verdict, net::Verdict::welcome);
@@ -213,7 +209,7 @@ TEST(Link, AGreeterThatGoesSilentHoldsTheHostForNoOne)
     joiner.send(to_host, net::write(first_input(wrong)));
     joiner.send(to_host, net::write(first_input(s)));
     h.thread.join();
-    EXPECT_EQ(ntohs(h.session.peer.sin_port), joiner.port());
+    EXPECT_EQ(net::port_of(h.session.peer), joiner.port());
     EXPECT_EQ(h.session.id, s.id);
     EXPECT_EQ(h.session.dropped, 1u);
 }
@@ -238,7 +234,7 @@ TEST(Link, AnswersToTheJoinersOwnHellosAfterTheConnectAreNeitherTakenNorRefused)
     // Each way, what comes late.
     std::vector<std::uint8_t> bytes;
     std::size_t size = 0;
-    sockaddr_in from{};
+    sockaddr_in6 from{};
     int late = 0;
     while (joiner.receive(bytes, size, from, 300 * ms)) {
         EXPECT_TRUE(net::connect_echo(s, from, bytes.data(), size));
@@ -255,8 +251,8 @@ TEST(Link, AnswersToTheJoinersOwnHellosAfterTheConnectAreNeitherTakenNorRefused)
     }
 
     // What is one and what is not, on the joiner.
-    const sockaddr_in host_side = loopback(relay.port()), elsewhere = loopback(1);
-    auto echo = [&](const net::Session& session, const sockaddr_in& at,
+    const sockaddr_in6 host_side = loopback(relay.port()), elsewhere = loopback(1);
+    auto echo = [&](const net::Session& session, const sockaddr_in6& at,
                     const std::vector<std::uint8_t>& b) {
         return net::connect_echo(session, at, b.data(), b.size());
     };
@@ -307,7 +303,7 @@ TEST(Link, AHostSendsAGreeterNothingLargerThanItsHelloUntilItEchoesTheChallenge)
     Host h;
     h.session.table = std::string(net::max_table, 'T');
     Open greeter;
-    const sockaddr_in to_host = loopback(h.socket.port());
+    const sockaddr_in6 to_host = loopback(h.socket.port());
     // Hellos as a forger would send them from someone else's address: a first one, and ones
     // with made-up cookies. Each is answered by a challenge alone, never larger.
     const std::vector<std::uint64_t> tries = {0, 1, 0x0123456789abcdefull};
@@ -319,7 +315,7 @@ TEST(Link, AHostSendsAGreeterNothingLargerThanItsHelloUntilItEchoesTheChallenge)
         greeter.send(to_host, sent);
         std::vector<std::uint8_t> bytes;
         std::size_t size = 0;
-        sockaddr_in from{};
+        sockaddr_in6 from{};
         ASSERT_TRUE(greeter.receive(bytes, size, from, 2000 * ms));
         EXPECT_LE(size, sent.size());
         net::Datagram c;
@@ -339,7 +335,7 @@ TEST(Link, AHostSendsAGreeterNothingLargerThanItsHelloUntilItEchoesTheChallenge)
     greeter.send(to_host, other_build);
     std::vector<std::uint8_t> bytes;
     std::size_t size = 0;
-    sockaddr_in from{};
+    sockaddr_in6 from{};
     ASSERT_TRUE(greeter.receive(bytes, size, from, 2000 * ms));
     EXPECT_LE(size, other_build.size());
 
@@ -376,7 +372,7 @@ TEST(Link, AHostSendsAGreeterNothingLargerThanItsHelloUntilItEchoesTheChallenge)
 TEST(Link, OfTwoJoinersTheOneTheHostDidNotTakeIsToldAtOnce)
 {
     Host h;
-    const sockaddr_in to_host = loopback(h.socket.port());
+    const sockaddr_in6 to_host = loopback(h.socket.port());
     // The loser is welcomed first, then the winner joins and starts.
     Open loser;
     net::Datagram w;
@@ -387,7 +383,7 @@ TEST(Link, OfTwoJoinersTheOneTheHostDidNotTakeIsToldAtOnce)
     ASSERT_TRUE(net::join_game(winner, "127.0.0.1", h.socket.port(), ours, s, line)) << line;
     winner.send(to_host, net::write(first_input(s)));
     h.thread.join();
-    ASSERT_EQ(ntohs(h.session.peer.sin_port), winner.port());
+    ASSERT_EQ(net::port_of(h.session.peer), winner.port());
 
     // The loser hears it as the answer to its last hello, in its session: in its game it turns
     // it away; a stranger's word like it, or one of another session, does not.
@@ -397,7 +393,7 @@ TEST(Link, OfTwoJoinersTheOneTheHostDidNotTakeIsToldAtOnce)
     lost.hellos = 3;
     std::vector<std::uint8_t> bytes;
     std::size_t size = 0;
-    sockaddr_in from{};
+    sockaddr_in6 from{};
     ASSERT_TRUE(loser.receive(bytes, size, from, 2000 * ms));
     net::Datagram busy;
     std::string why;
@@ -451,7 +447,7 @@ TEST(Link, AJoinerTheHostWelcomedAndThenTurnedAwaySaysAnotherJoinedFirst)
     Open host;
     std::thread answering([&] {
         net::Datagram d;
-        sockaddr_in from{};
+        sockaddr_in6 from{};
         for (int answered = 0; answered < 2 && next(host, d, from);) {
             if (d.kind != net::Datagram::Kind::hello) continue;
             net::Datagram w;

@@ -28,13 +28,9 @@ constexpr std::int64_t ms = 1'000'000;
 constexpr const char* coturn = "/usr/bin/turnserver";
 const std::string secret = "a secret of the test's";
 
-sockaddr_in loopback(int port, std::uint32_t address = INADDR_LOOPBACK)
+sockaddr_in6 loopback(int port, std::uint32_t address = INADDR_LOOPBACK)
 {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(address);
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    return a;
+    return net::ipv4(address, port);
 }
 
 struct Open : net::Socket {
@@ -92,12 +88,12 @@ struct Coturn {
         }
         std::filesystem::remove_all(folder);
     }
-    sockaddr_in address() const { return loopback(port); }
+    sockaddr_in6 address() const { return loopback(port); }
     // Answering binding requests: up.
     bool up(const net::Socket& s) const
     {
         for (int i = 0; i < 20; ++i) {
-            sockaddr_in mapped{};
+            sockaddr_in6 mapped{};
             std::string line;
             if (net::turn::binding(s, address(), mapped, line)) return true;
         }
@@ -127,15 +123,15 @@ TEST(Relay, APeerAndTheGameTalkThroughTheRelayBothWaysAndAStrangerIsKeptOut)
     Coturn server;
     Open game, peer;
     ASSERT_TRUE(server.up(game));
-    sockaddr_in mapped{};
+    sockaddr_in6 mapped{};
     std::string line;
     ASSERT_TRUE(net::turn::binding(game, server.address(), mapped, line)) << line;
-    EXPECT_EQ(ntohs(mapped.sin_port), game.port());
+    EXPECT_EQ(net::port_of(mapped), game.port());
 
     net::turn::Client relay(game, server.address(), fresh());
     ASSERT_TRUE(relay.allocate(line)) << line;
-    EXPECT_EQ(ntohs(relay.mapped().sin_port), game.port());
-    EXPECT_NE(ntohs(relay.relayed().sin_port), server.port);
+    EXPECT_EQ(net::port_of(relay.mapped()), game.port());
+    EXPECT_NE(net::port_of(relay.relayed()), server.port);
     ASSERT_TRUE(relay.permit(loopback(peer.port()), line)) << line;
 
     // The peer sends to the relayed address; the game has it from the server, unwrapped.
@@ -143,12 +139,12 @@ TEST(Relay, APeerAndTheGameTalkThroughTheRelayBothWaysAndAStrangerIsKeptOut)
     peer.send(relay.relayed(), hello);
     std::vector<std::uint8_t> bytes, inner;
     std::size_t size = 0;
-    sockaddr_in from{}, who{};
+    sockaddr_in6 from{}, who{};
     ASSERT_TRUE(game.receive(bytes, size, from, 2000 * ms));
     EXPECT_TRUE(net::same_address(from, server.address()));
     ASSERT_TRUE(relay.unwrap(bytes.data(), size, inner, who));
     EXPECT_EQ(inner, hello);
-    EXPECT_EQ(ntohs(who.sin_port), peer.port());
+    EXPECT_EQ(net::port_of(who), peer.port());
     // And back: the peer has it from the relayed address.
     const std::vector<std::uint8_t> back(1200, 'b');
     relay.send(who, back);
@@ -162,9 +158,14 @@ TEST(Relay, APeerAndTheGameTalkThroughTheRelayBothWaysAndAStrangerIsKeptOut)
 
     // From an address with no permission nothing comes through.
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    const sockaddr_in stranger = loopback(0, INADDR_LOOPBACK + 1);
+    sockaddr_in stranger{};
+    stranger.sin_family = AF_INET;
+    stranger.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1);
     ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&stranger), sizeof stranger), 0);
-    const sockaddr_in to = relay.relayed();
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(net::port_of(relay.relayed())));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     sendto(fd, hello.data(), hello.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
     close(fd);
     EXPECT_FALSE(game.receive(bytes, size, from, 500 * ms));

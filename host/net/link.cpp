@@ -197,7 +197,10 @@ bool Socket::receive(std::vector<std::uint8_t>& bytes, std::size_t& size, sockad
         // A peer's datagram through the relay is the peer's; the relay's own answers are not
         // the game's.
         std::vector<std::uint8_t> inner;
-        if (!relay_->unwrap(bytes.data(), bytes.size(), inner, from)) return false;
+        if (!relay_->unwrap(bytes.data(), bytes.size(), inner, from)) {
+            relay_->take_answer(bytes.data(), bytes.size());
+            return false;
+        }
         if (std::none_of(relayed_.begin(), relayed_.end(),
                          [&](const sockaddr_in6& r) { return same_address(r, from); })) {
             constexpr std::size_t max_relayed = 16;

@@ -356,6 +356,22 @@ void Client::permit_soon(const sockaddr_in6& peer)
     note_permitted(peer);
 }
 
+void Client::take_answer(const std::uint8_t* data, std::size_t size)
+{
+    if (!is_stun(data, size) || (get16(data) & error_bit) != error_bit || realm_.empty()) return;
+    int code = 0;
+    std::string nonce;
+    attributes(data, size, [&](std::uint16_t t, const std::uint8_t* v, int n) {
+        if (t == attr_error_code && n >= 4) code = (v[2] & 7) * 100 + v[3];
+        if (t == attr_nonce)
+            nonce.assign(reinterpret_cast<const char*>(v), static_cast<std::size_t>(n));
+    });
+    if (code != 438 || nonce.empty() || nonce == nonce_) return;
+    nonce_ = nonce;
+    refresh_due_ns_ = permit_due_ns_ = 0;
+    every();
+}
+
 void Client::every()
 {
     // Sent without waiting for the answers, which the game's reading of the socket passes by.

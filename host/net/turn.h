@@ -48,9 +48,11 @@ public:
     // with the peer in `peer`.
     bool unwrap(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& bytes,
                 sockaddr_in6& peer) const;
-    // From time to time: the allocation and the permissions refreshed before they lapse. The
-    // server's answers come to unwrap, which takes them as nothing.
+    // From time to time: the allocation and the permissions refreshed before they lapse.
     void every();
+    // An answer of the server's to what was sent without waiting: when the server's nonce has
+    // gone stale, the new one is taken and the refresh and the permissions sent again with it.
+    void take_answer(const std::uint8_t* data, std::size_t size);
 
 private:
     bool request(std::uint16_t type, std::vector<std::uint8_t> attributes,

@@ -10,9 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "link.h"
@@ -47,7 +50,7 @@ struct Coturn {
     std::string folder;
     pid_t pid = -1;
 
-    Coturn()
+    explicit Coturn(const std::vector<std::string>& more = {})
     {
         char name[] = "/tmp/coturn-XXXXXX";
         folder = mkdtemp(name);
@@ -69,6 +72,7 @@ struct Coturn {
                                          "--log-file=" + folder + "/log",
                                          "--pidfile=" + folder + "/pid",
                                          "--userdb=" + folder + "/db"};
+        args.insert(args.end(), more.begin(), more.end());
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -189,6 +193,50 @@ TEST(Relay, CredentialsOfAnotherSecretOrExpiredAreRefusedWithALine)
                   std::string::npos)
             << c.name << ": " << line;
     }
+}
+
+TEST(Relay, WhenTheServersNonceGoesStaleTheNextPermissionIsSentAgainWithTheNewOne)
+{
+    if (access(coturn, X_OK) != 0) GTEST_SKIP() << "coturn is not installed";
+    Coturn server({"--stale-nonce=1"});
+    Open game;
+    ASSERT_TRUE(server.up(game));
+    auto client = std::make_unique<net::turn::Client>(game, server.address(), fresh());
+    std::string line;
+    ASSERT_TRUE(client->allocate(line)) << line;
+    net::turn::Client& relay = *client;
+    game.use_relay(std::move(client));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+
+    // A peer on another address, let through only now, with the nonce gone stale.
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in other{};
+    other.sin_family = AF_INET;
+    other.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1);
+    ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&other), sizeof other), 0);
+    socklen_t length = sizeof other;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&other), &length);
+    const sockaddr_in6 peer = net::ipv4(INADDR_LOOPBACK + 1, ntohs(other.sin_port));
+    relay.permit_soon(peer);
+    std::vector<std::uint8_t> bytes;
+    std::size_t size = 0;
+    sockaddr_in6 from{};
+    // The server's refusal and its answer to the request sent again, taken as nothing.
+    for (int i = 0; i < 10; ++i) EXPECT_FALSE(game.receive(bytes, size, from, 100 * ms));
+
+    const std::vector<std::uint8_t> hello = {'R', 'K', '9', '7', 4};
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(net::port_of(relay.relayed())));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sendto(fd, hello.data(), hello.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    close(fd);
+    // The peer's datagram, unwrapped by the socket, as from the peer.
+    bool came = false;
+    for (int i = 0; i < 20 && !came; ++i) came = game.receive(bytes, size, from, 100 * ms);
+    ASSERT_TRUE(came);
+    EXPECT_TRUE(net::same_address(from, peer));
+    EXPECT_EQ(bytes, hello);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "server.h"
@@ -21,10 +22,13 @@ extern "C" void on_stop(int)
 const char* usage =
     "usage: ruckon97-lobby [--port PORT] [--bind ADDRESS] [--redis HOST:PORT]\n"
     "                      [--redis-prefix PREFIX] [--max-codes N]\n"
+    "                      [--relay HOST[:PORT] --relay-secret-file FILE]\n"
     "Pairs the machines of a game of Ruckon '97 by a short code, over UDP (9798 when no port\n"
     "is given), on IPv6 and IPv4. Codes are kept in memory, or with --redis in Redis, where\n"
     "several lobby processes share them. RUCKON_LOBBY_REDIS and RUCKON_LOBBY_REDIS_PREFIX\n"
-    "do as the options; RUCKON_LOBBY_REDIS_PASSWORD is Redis's password.\n";
+    "do as the options; RUCKON_LOBBY_REDIS_PASSWORD is Redis's password. With --relay a host\n"
+    "is granted credentials, good for 4 hours, of the relay (port 3478 when none is given)\n"
+    "that shares the secret in FILE (its first line) with the lobby.\n";
 
 std::string env(const char* name)
 {
@@ -48,6 +52,7 @@ int main(int argc, char** argv)
     std::string bind_address, redis = env("RUCKON_LOBBY_REDIS"),
                               prefix = env("RUCKON_LOBBY_REDIS_PREFIX");
     if (prefix.empty()) prefix = "ruckon97:lobby:";
+    std::string relay, relay_secret_file;
     lobby::Limits limits;
     // Every option takes a value: the loop steps over both.
     for (int i = 1; i < argc; i += 2) {
@@ -66,6 +71,10 @@ int main(int argc, char** argv)
             redis = argv[i + 1];
         } else if (a == "--redis-prefix" && has_value) {
             prefix = argv[i + 1];
+        } else if (a == "--relay" && has_value) {
+            relay = argv[i + 1];
+        } else if (a == "--relay-secret-file" && has_value) {
+            relay_secret_file = argv[i + 1];
         } else if (a == "--max-codes" && has_value && number(argv[i + 1], 1, 10'000'000, n)) {
             limits.max_codes = static_cast<std::size_t>(n);
         } else {
@@ -76,8 +85,27 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    lobby::Socket socket;
     std::string why;
+    lobby::Address relay_address;
+    std::string relay_secret;
+    if (relay.empty() != relay_secret_file.empty()) {
+        std::fprintf(stderr, "ruckon97-lobby: --relay and --relay-secret-file go together\n%s",
+                     usage);
+        return 2;
+    }
+    if (!relay.empty()) {
+        if (!lobby::resolve(relay, 3478, relay_address, why)) {
+            std::fprintf(stderr, "ruckon97-lobby: the relay %s: %s\n", relay.c_str(), why.c_str());
+            return 2;
+        }
+        std::ifstream in(relay_secret_file);
+        if (!in || !std::getline(in, relay_secret) || relay_secret.empty()) {
+            std::fprintf(stderr, "ruckon97-lobby: %s: no secret on its first line\n",
+                         relay_secret_file.c_str());
+            return 2;
+        }
+    }
+    lobby::Socket socket;
     if (!socket.open(bind_address, static_cast<int>(port), why)) {
         std::fprintf(stderr, "ruckon97-lobby: cannot open UDP port %ld: %s\n", port, why.c_str());
         return 2;
@@ -90,10 +118,12 @@ int main(int argc, char** argv)
     sigemptyset(&act.sa_mask);
     sigaction(SIGTERM, &act, nullptr);
     sigaction(SIGINT, &act, nullptr);
-    std::fprintf(stderr, "ruckon97-lobby: pairing on UDP port %d, codes %s\n", socket.port(),
-                 redis.empty() ? "in memory" : ("in Redis at " + redis).c_str());
+    std::fprintf(stderr, "ruckon97-lobby: pairing on UDP port %d, codes %s%s\n", socket.port(),
+                 redis.empty() ? "in memory" : ("in Redis at " + redis).c_str(),
+                 relay.empty() ? "" : (", relay " + lobby::address_text(relay_address)).c_str());
     std::fflush(stderr);
     lobby::Server server(std::move(store), limits);
+    if (!relay.empty()) server.name_relay(relay_address, relay_secret, 4 * 3600);
     server.serve(socket, stop);
     const lobby::Counts& c = server.counts();
     std::fprintf(

@@ -33,6 +33,11 @@ public:
         for (std::uint8_t b : a.bytes) u8(b);
         u16(a.port);
     }
+    void text(const std::string& t)
+    {
+        u8(static_cast<std::uint8_t>(t.size()));
+        for (char c : t) u8(static_cast<std::uint8_t>(c));
+    }
     void addresses(const std::vector<Address>& list)
     {
         u8(static_cast<std::uint8_t>(list.size()));
@@ -74,6 +79,14 @@ public:
             if (!u8(b)) return false;
             l = static_cast<char>(b);
         }
+        return true;
+    }
+    bool text(std::string& t)
+    {
+        std::uint8_t n = 0;
+        if (!u8(n) || n > max_credential || left() < n) return false;
+        t.assign(reinterpret_cast<const char*>(data_ + at_), n);
+        at_ += n;
         return true;
     }
     std::size_t left() const { return size_ - at_; }
@@ -194,6 +207,13 @@ std::vector<std::uint8_t> write(const Message& m)
         case K::refused:
             w.u8(static_cast<std::uint8_t>(m.reason));
             break;
+        case K::relay:
+            break;
+        case K::grant:
+            w.address(m.relay);
+            w.text(m.username);
+            w.text(m.password);
+            break;
     }
     if (m.request()) w.bytes.resize(request_bytes, 0);
     return w.bytes;
@@ -243,6 +263,13 @@ bool read(const std::uint8_t* data, std::size_t size, Message& out, std::string&
             out.reason = static_cast<Reason>(reason);
             break;
         }
+        case K::relay:
+            break;
+        case K::grant:
+            if (!read_address(r, out.relay, why)) return false;
+            if (!r.text(out.username) || !r.text(out.password))
+                return fail(why, "credential out of range");
+            break;
         default:
             return fail(why, "unknown kind");
     }

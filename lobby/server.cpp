@@ -1,8 +1,12 @@
 // The lobby's answers, its limits, and its loop.
 #include "server.h"
 
+#include <nettle/base64.h>
+#include <nettle/hmac.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace lobby {
 
@@ -33,6 +37,46 @@ Code fresh_code()
 }
 
 }  // namespace
+
+void relay_credentials(const std::string& secret, std::int64_t expires_s, const std::string& name,
+                       std::string& username, std::string& password)
+{
+    username = std::to_string(expires_s) + ":" + name;
+    hmac_sha1_ctx ctx;
+    hmac_sha1_set_key(&ctx, secret.size(), reinterpret_cast<const std::uint8_t*>(secret.data()));
+    hmac_sha1_update(&ctx, username.size(), reinterpret_cast<const std::uint8_t*>(username.data()));
+    std::uint8_t mac[SHA1_DIGEST_SIZE];
+    hmac_sha1_digest(&ctx, sizeof mac, mac);
+    char text[BASE64_ENCODE_RAW_LENGTH(SHA1_DIGEST_SIZE) + 1] = {};
+    base64_encode_raw(text, sizeof mac, mac);
+    password = text;
+}
+
+void Server::name_relay(const Address& relay, std::string secret, std::int64_t lifetime_s)
+{
+    relay_ = relay;
+    relay_secret_ = std::move(secret);
+    relay_lifetime_s_ = lifetime_s;
+}
+
+bool Server::relay(Asker& a, std::int64_t now, Message& out)
+{
+    // Credentials are asked for as codes are, once a game.
+    if (!a.opens.take(limits_.opens_per_s, limits_.open_burst, now)) {
+        ++counts_.limited;
+        return false;
+    }
+    if (!relay_) {
+        out.kind = Message::Kind::refused;
+        out.reason = Reason::no_relay;
+        return true;
+    }
+    out.kind = Message::Kind::grant;
+    out.relay = *relay_;
+    relay_credentials(relay_secret_, std::time(nullptr) + relay_lifetime_s_, "ruckon97",
+                      out.username, out.password);
+    return true;
+}
 
 bool Server::Bucket::take(double per_s, double burst, std::int64_t now)
 {
@@ -106,6 +150,9 @@ bool Server::handle(const std::uint8_t* data, std::size_t size, const Address& f
             break;
         case Message::Kind::close:
             answered = close(m, out);
+            break;
+        case Message::Kind::relay:
+            answered = relay(*a, now, out);
             break;
         default:
             break;

@@ -30,6 +30,12 @@ struct Limits {
     std::int64_t joined_ms = 60'000;  // a joiner's entry lives this long
 };
 
+// Short-lived credentials of a relay that shares `secret` with the lobby (the relay's shared-
+// secret scheme): the username is the time they expire, seconds since 1970, and `name`; the
+// password the keyed SHA-1 of the username under the secret, in base64.
+void relay_credentials(const std::string& secret, std::int64_t expires_s, const std::string& name,
+                       std::string& username, std::string& password);
+
 struct Counts {
     std::uint64_t requests = 0, answered = 0, malformed = 0, limited = 0, opened = 0, paired = 0,
                   missed = 0, store_failed = 0;
@@ -41,6 +47,9 @@ public:
     // The answer to one datagram from `from`, or false for none.
     bool handle(const std::uint8_t* data, std::size_t size, const Address& from,
                 std::vector<std::uint8_t>& answer);
+    // The relay a host may use (its address as the machines reach it) and the secret it
+    // shares with the lobby; credentials granted are good for `lifetime_s`.
+    void name_relay(const Address& relay, std::string secret, std::int64_t lifetime_s);
     // Answers what comes to `socket` until `stop`.
     void serve(const Socket& socket, const std::atomic<bool>& stop);
     const Counts& counts() const { return counts_; }
@@ -63,6 +72,7 @@ private:
     bool keep(const Message& m, const Address& from, std::int64_t now, Message& out);
     bool join(const Message& m, const Address& from, Asker& a, std::int64_t now, Message& out);
     bool close(const Message& m, Message& out);
+    bool relay(Asker& a, std::int64_t now, Message& out);
     // Whether a keep or a close is the host's own: its code held and its token; otherwise
     // `out` is the refusal, or there is none to give when the store does not answer.
     enum class Owner { host, refused, unknown };
@@ -78,6 +88,9 @@ private:
     // The codes this process gave, until their host stops keeping them.
     std::unordered_map<std::string, std::int64_t> held_;
     std::int64_t next_sweep_ms_ = 0;
+    std::optional<Address> relay_;
+    std::string relay_secret_;
+    std::int64_t relay_lifetime_s_ = 0;
 };
 
 }  // namespace lobby

@@ -1,6 +1,9 @@
 // The UDP socket of a game on two machines, and its connect.
 #include "link.h"
 
+#include "cookie.h"
+#include "turn.h"
+
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <poll.h>
@@ -84,13 +87,39 @@ void sleep_real_ns(std::int64_t ns)
     while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {}
 }
 
+Socket::Socket() = default;
+
 Socket::~Socket()
 {
+    relay_.reset();
     if (fd_ >= 0) close(fd_);
+}
+
+void Socket::use_relay(std::unique_ptr<turn::Client> relay)
+{
+    relay_ = std::move(relay);
 }
 
 bool Socket::open(int port, std::string& why)
 {
+    // Both families on one socket; IPv4 alone on a machine without IPv6.
+    fd_ = socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd_ >= 0) {
+        const int both = 0;
+        setsockopt(fd_, IPPROTO_IPV6, IPV6_V6ONLY, &both, sizeof both);
+        sockaddr_in6 a{};
+        a.sin6_family = AF_INET6;
+        a.sin6_addr = in6addr_any;
+        a.sin6_port = htons(static_cast<std::uint16_t>(port));
+        if (bind(fd_, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0) return true;
+        why = std::strerror(errno);
+        return false;
+    }
+    if (errno != EAFNOSUPPORT) {
+        why = std::strerror(errno);
+        return false;
+    }
+    ipv4_only_ = true;
     fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0) {
         why = std::strerror(errno);
@@ -109,39 +138,86 @@ bool Socket::open(int port, std::string& why)
 
 int Socket::port() const
 {
-    sockaddr_in a{};
+    sockaddr_storage a{};
     socklen_t len = sizeof a;
     if (getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0) return 0;
-    return ntohs(a.sin_port);
+    return a.ss_family == AF_INET6 ? ntohs(reinterpret_cast<const sockaddr_in6&>(a).sin6_port)
+                                   : ntohs(reinterpret_cast<const sockaddr_in&>(a).sin_port);
 }
 
-void Socket::send(const sockaddr_in& to, const std::vector<std::uint8_t>& bytes) const
+void Socket::send(const sockaddr_in6& to, const std::vector<std::uint8_t>& bytes) const
 {
+    if (relay_) {
+        relay_->every();
+        if (std::any_of(relayed_.begin(), relayed_.end(),
+                        [&](const sockaddr_in6& r) { return same_address(r, to); })) {
+            relay_->send(to, bytes);
+            return;
+        }
+    }
     // A datagram that cannot go now is as good as lost: the next one carries its inputs again.
+    if (ipv4_only_) {
+        std::uint32_t address = 0;
+        if (!is_ipv4(to, &address)) return;
+        sockaddr_in v4{};
+        v4.sin_family = AF_INET;
+        v4.sin_addr.s_addr = htonl(address);
+        v4.sin_port = to.sin6_port;
+        sendto(fd_, bytes.data(), bytes.size(), MSG_DONTWAIT,
+               reinterpret_cast<const sockaddr*>(&v4), sizeof v4);
+        return;
+    }
     sendto(fd_, bytes.data(), bytes.size(), MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&to),
            sizeof to);
 }
 
-bool Socket::receive(std::vector<std::uint8_t>& bytes, std::size_t& size, sockaddr_in& from,
+bool Socket::receive(std::vector<std::uint8_t>& bytes, std::size_t& size, sockaddr_in6& from,
                      std::int64_t timeout_ns) const
 {
     pollfd p{fd_, POLLIN, 0};
     const int wait_ms = static_cast<int>(std::max<std::int64_t>(0, (timeout_ns + ms - 1) / ms));
     if (poll(&p, 1, wait_ms) <= 0) return false;
     bytes.resize(max_datagram + 1);
-    socklen_t len = sizeof from;
+    sockaddr_storage got{};
+    socklen_t len = sizeof got;
     const ssize_t n = recvfrom(fd_, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_TRUNC,
-                               reinterpret_cast<sockaddr*>(&from), &len);
-    if (n < 0 || len != sizeof from || from.sin_family != AF_INET) return false;
+                               reinterpret_cast<sockaddr*>(&got), &len);
+    if (n < 0) return false;
+    if (got.ss_family == AF_INET6 && len == sizeof(sockaddr_in6)) {
+        std::memcpy(&from, &got, sizeof from);
+    } else if (got.ss_family == AF_INET && len == sizeof(sockaddr_in)) {
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(got);
+        from = ipv4(ntohl(v4.sin_addr.s_addr), ntohs(v4.sin_port));
+    } else {
+        return false;
+    }
     size = static_cast<std::size_t>(n);
     bytes.resize(std::min(size, bytes.size()));
+    if (relay_ && same_address(from, relay_->server())) {
+        // A peer's datagram through the relay is the peer's; the relay's own answers are not
+        // the game's.
+        std::vector<std::uint8_t> inner;
+        if (!relay_->unwrap(bytes.data(), bytes.size(), inner, from)) {
+            relay_->take_answer(bytes.data(), bytes.size());
+            return false;
+        }
+        if (std::none_of(relayed_.begin(), relayed_.end(),
+                         [&](const sockaddr_in6& r) { return same_address(r, from); })) {
+            constexpr std::size_t max_relayed = 16;
+            if (relayed_.size() == max_relayed) relayed_.erase(relayed_.begin());
+            relayed_.push_back(from);
+        }
+        size = inner.size();
+        if (size > max_datagram) inner.resize(max_datagram + 1);
+        bytes = std::move(inner);
+    }
     return true;
 }
 
-bool find_address(const std::string& name, int port, sockaddr_in& out, std::string& why)
+bool find_address(const std::string& name, int port, sockaddr_in6& out, std::string& why)
 {
     addrinfo hints{};
-    hints.ai_family = AF_INET;
+    hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_DGRAM;
     addrinfo* found = nullptr;
     if (const int e = getaddrinfo(name.c_str(), std::to_string(port).c_str(), &hints, &found);
@@ -149,24 +225,68 @@ bool find_address(const std::string& name, int port, sockaddr_in& out, std::stri
         why = gai_strerror(e);
         return false;
     }
-    std::memcpy(&out, found->ai_addr, sizeof out);
+    const addrinfo* pick = found;
+    for (const addrinfo* f = found; f; f = f->ai_next)
+        if (f->ai_family == AF_INET) {
+            pick = f;
+            break;
+        }
+    if (pick->ai_family == AF_INET) {
+        sockaddr_in v4{};
+        std::memcpy(&v4, pick->ai_addr, sizeof v4);
+        out = ipv4(ntohl(v4.sin_addr.s_addr), ntohs(v4.sin_port));
+    } else {
+        std::memcpy(&out, pick->ai_addr, sizeof out);
+    }
     freeaddrinfo(found);
     return true;
 }
 
-bool same_address(const sockaddr_in& a, const sockaddr_in& b)
+bool same_address(const sockaddr_in6& a, const sockaddr_in6& b)
 {
-    return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
+    return std::memcmp(&a.sin6_addr, &b.sin6_addr, sizeof a.sin6_addr) == 0 &&
+           a.sin6_port == b.sin6_port;
 }
 
-std::string address_text(const sockaddr_in& a)
+sockaddr_in6 ipv4(std::uint32_t address, int port)
 {
-    char text[INET_ADDRSTRLEN] = "?";
-    inet_ntop(AF_INET, &a.sin_addr, text, sizeof text);
-    return std::string(text) + ":" + std::to_string(ntohs(a.sin_port));
+    sockaddr_in6 a{};
+    a.sin6_family = AF_INET6;
+    a.sin6_port = htons(static_cast<std::uint16_t>(port));
+    a.sin6_addr.s6_addr[10] = a.sin6_addr.s6_addr[11] = 0xff;
+    for (int i = 0; i < 4; ++i)
+        a.sin6_addr.s6_addr[12 + i] = static_cast<std::uint8_t>(address >> (24 - 8 * i));
+    return a;
 }
 
-bool connect_echo(const Session& session, const sockaddr_in& from, const std::uint8_t* data,
+bool is_ipv4(const sockaddr_in6& a, std::uint32_t* address)
+{
+    if (!IN6_IS_ADDR_V4MAPPED(&a.sin6_addr)) return false;
+    if (address) {
+        *address = 0;
+        for (int i = 0; i < 4; ++i) *address = *address << 8 | a.sin6_addr.s6_addr[12 + i];
+    }
+    return true;
+}
+
+int port_of(const sockaddr_in6& a)
+{
+    return ntohs(a.sin6_port);
+}
+
+std::string address_text(const sockaddr_in6& a)
+{
+    char text[INET6_ADDRSTRLEN] = "?";
+    const std::string port = ":" + std::to_string(ntohs(a.sin6_port));
+    if (is_ipv4(a)) {
+        inet_ntop(AF_INET, &a.sin6_addr.s6_addr[12], text, sizeof text);
+        return text + port;
+    }
+    inet_ntop(AF_INET6, &a.sin6_addr, text, sizeof text);
+    return "[" + std::string(text) + "]" + port;
+}
+
+bool connect_echo(const Session& session, const sockaddr_in6& from, const std::uint8_t* data,
                   std::size_t size)
 {
     if (session.lobby && same_address(from, *session.lobby)) return true;
@@ -176,8 +296,39 @@ bool connect_echo(const Session& session, const sockaddr_in& from, const std::ui
     std::string why;
     if (!read(data, size, d, why)) return false;
     if (session.hosting) return d.kind == Datagram::Kind::hello && d.session == 0;
-    return d.kind == Datagram::Kind::welcome && d.session == session.id && d.seq >= 1 &&
-           d.seq <= session.hellos;
+    if (d.seq < 1 || d.seq > session.hellos) return false;
+    return (d.kind == Datagram::Kind::welcome && d.session == session.id) ||
+           (d.kind == Datagram::Kind::challenge && d.session == 0);
+}
+
+Late late_connect(const Socket& socket, const Session& session, const sockaddr_in6& from,
+                  const std::uint8_t* data, std::size_t size)
+{
+    Datagram d;
+    std::string why;
+    const bool ours = size > 0 && read(data, size, d, why);
+    if (!session.hosting && ours && session.id != 0 && same_address(from, session.peer) &&
+        d.kind == Datagram::Kind::welcome && d.verdict == Verdict::busy && d.session == session.id)
+        return Late::turned_away;
+    if (connect_echo(session, from, data, size)) return Late::echo;
+    if (!session.hosting || !ours || same_address(from, session.peer)) return Late::game;
+    const auto welcomed = std::find_if(session.turned_away.begin(), session.turned_away.end(),
+                                       [&](const auto& t) { return same_address(t.first, from); });
+    Datagram busy;
+    busy.kind = Datagram::Kind::welcome;
+    busy.verdict = Verdict::busy;
+    if (d.kind == Datagram::Kind::hello && d.session == 0) {
+        busy.seq = d.seq;
+        busy.sent_us = d.sent_us;
+        if (welcomed != session.turned_away.end()) busy.session = welcomed->second;
+    } else if (d.kind == Datagram::Kind::input && welcomed != session.turned_away.end() &&
+               d.session == welcomed->second) {
+        busy.session = d.session;
+    } else {
+        return Late::game;
+    }
+    socket.send(from, write(busy));
+    return Late::refused;
 }
 
 std::uint8_t delay_for_round_trip(int round_trip_ms)
@@ -195,17 +346,22 @@ void host_game(Socket& socket, const Digests& mine, Session& session, const Conn
     // input comes is the joiner. One that goes silent is forgotten, and when there are more
     // than a few at once the one heard from longest ago makes room for the newest.
     struct Greeter {
-        sockaddr_in from;
+        sockaddr_in6 from;
         std::uint32_t id;
         std::int64_t heard_ns;
+        std::uint32_t seq;  // its last hello's
+        std::uint64_t sent_us;
     };
+    // A greeter is one only once it has echoed the challenge to its address: until then it is
+    // sent nothing larger than its hello, and the host keeps nothing of it.
+    const Cookies cookies;
     std::vector<Greeter> greeters;
     // The greeters refused and said lately, so that one sending again is said once.
-    std::vector<std::pair<sockaddr_in, Verdict>> said;
+    std::vector<std::pair<sockaddr_in6, Verdict>> said;
     std::vector<std::uint8_t> bytes;
     for (;;) {
         std::size_t size = 0;
-        sockaddr_in from{};
+        sockaddr_in6 from{};
         if (hooks.every) hooks.every();
         const bool came = socket.receive(bytes, size, from, 100 * ms);
         const std::int64_t now = real_now_ns();
@@ -244,6 +400,18 @@ void host_game(Socket& socket, const Digests& mine, Session& session, const Conn
                 }
                 continue;
             }
+            if (const std::uint64_t cookie = cookies.of(from); d.cookie != cookie) {
+                // A cookie of another address, or one made up, is a greeter's mistake or a
+                // forger's: it is counted, and the greeter challenged again.
+                if (d.cookie != 0) ++session.dropped;
+                Datagram c;
+                c.kind = Datagram::Kind::challenge;
+                c.seq = d.seq;
+                c.sent_us = d.sent_us;
+                c.cookie = cookie;
+                socket.send(from, write(c));
+                continue;
+            }
             if (greeter == greeters.end()) {
                 if (greeters.size() >= max_greeters)
                     greeters.erase(std::min_element(greeters.begin(), greeters.end(),
@@ -254,10 +422,12 @@ void host_game(Socket& socket, const Digests& mine, Session& session, const Conn
                 do id = fresh_session_id();
                 while (std::any_of(greeters.begin(), greeters.end(),
                                    [&](const Greeter& g) { return g.id == id; }));
-                greeters.push_back({from, id, now});
+                greeters.push_back({from, id, now, 0, 0});
                 greeter = greeters.end() - 1;
             }
             greeter->heard_ns = now;
+            greeter->seq = d.seq;
+            greeter->sent_us = d.sent_us;
             w.session = greeter->id;
             w.clock_ms = session.clock_ms;
             w.has_table = session.table.has_value();
@@ -270,6 +440,20 @@ void host_game(Socket& socket, const Digests& mine, Session& session, const Conn
             session.peer = from;
             session.id = greeter->id;
             session.delay = d.delay;
+            // The others hear at once that another machine joined first, the answer to their
+            // last hello; a lost one is said again to whatever they send next.
+            session.turned_away.clear();
+            for (const Greeter& g : greeters) {
+                if (g.id == session.id) continue;
+                session.turned_away.emplace_back(g.from, g.id);
+                Datagram busy;
+                busy.kind = Datagram::Kind::welcome;
+                busy.session = g.id;
+                busy.seq = g.seq;
+                busy.sent_us = g.sent_us;
+                busy.verdict = Verdict::busy;
+                for (int i = 0; i < 2; ++i) socket.send(g.from, write(busy));
+            }
             return;
         }
         ++session.dropped;
@@ -279,7 +463,7 @@ void host_game(Socket& socket, const Digests& mine, Session& session, const Conn
 bool join_game(Socket& socket, const std::string& name, int port, const Digests& mine,
                Session& session, std::string& line)
 {
-    sockaddr_in peer{};
+    sockaddr_in6 peer{};
     if (std::string why; !find_address(name, port, peer, why)) {
         line = "cannot find the host " + name + ": " + why;
         return false;
@@ -287,7 +471,7 @@ bool join_game(Socket& socket, const std::string& name, int port, const Digests&
     return join_game(socket, {peer}, name + ":" + std::to_string(port), mine, session, line);
 }
 
-bool join_game(Socket& socket, const std::vector<sockaddr_in>& addresses, const std::string& label,
+bool join_game(Socket& socket, const std::vector<sockaddr_in6>& addresses, const std::string& label,
                const Digests& mine, Session& session, std::string& line, const ConnectHooks& hooks)
 {
     session.hosting = false;
@@ -304,6 +488,13 @@ bool join_game(Socket& socket, const std::vector<sockaddr_in>& addresses, const 
     // answer counts only with the very time its hello went.
     std::vector<std::uint64_t> sent_us;
     std::vector<bool> answered;
+    // The host's challenge to each address it answered from, which every hello there echoes.
+    std::vector<std::pair<sockaddr_in6, std::uint64_t>> cookies;
+    auto cookie_for = [&](const sockaddr_in6& a) -> std::uint64_t {
+        for (const auto& [at, cookie] : cookies)
+            if (same_address(at, a)) return cookie;
+        return 0;
+    };
     int samples = 0, longest_ms = 0;
     std::vector<std::uint8_t> bytes;
     while (samples < round_trip_samples) {
@@ -322,15 +513,18 @@ bool join_game(Socket& socket, const std::vector<sockaddr_in>& addresses, const 
             sent_us.push_back(h.sent_us);
             answered.push_back(false);
             session.hellos = h.seq;
-            const std::vector<std::uint8_t> b = write(h);
+            auto greet = [&](const sockaddr_in6& a) {
+                h.cookie = cookie_for(a);
+                socket.send(a, write(h));
+            };
             if (found_peer)
-                socket.send(session.peer, b);
+                greet(session.peer);
             else
-                for (const sockaddr_in& a : addresses) socket.send(a, b);
+                for (const sockaddr_in6& a : addresses) greet(a);
             next_hello_ns = now + hello_every_ns;
         }
         std::size_t size = 0;
-        sockaddr_in from{};
+        sockaddr_in6 from{};
         if (!socket.receive(bytes, size, from, next_hello_ns - real_now_ns()) ||
             (hooks.other && hooks.other(bytes.data(), size, from)))
             continue;
@@ -344,10 +538,27 @@ bool join_game(Socket& socket, const std::vector<sockaddr_in>& addresses, const 
         Datagram d;
         std::string why;
         if (!same_address(from, session.peer) || !read(bytes.data(), size, d, why) ||
-            d.kind != Datagram::Kind::welcome || d.seq == 0 || d.seq > session.hellos ||
-            d.sent_us != sent_us[d.seq - 1]) {
+            (d.kind != Datagram::Kind::welcome && d.kind != Datagram::Kind::challenge) ||
+            d.seq == 0 || d.seq > session.hellos || d.sent_us != sent_us[d.seq - 1]) {
             ++session.dropped;
             continue;
+        }
+        if (d.kind == Datagram::Kind::challenge) {
+            if (d.session != 0 || d.cookie == 0) {
+                ++session.dropped;
+                continue;
+            }
+            // Greeted again at once, now with the cookie.
+            if (cookie_for(from) != d.cookie) {
+                std::erase_if(cookies, [&](const auto& c) { return same_address(c.first, from); });
+                cookies.emplace_back(from, d.cookie);
+                next_hello_ns = real_now_ns();
+            }
+            continue;
+        }
+        if (d.verdict == Verdict::busy && samples > 0 && d.session == session.id) {
+            line = joined_first;
+            return false;
         }
         if (d.verdict != Verdict::welcome) {
             line = std::string("the host ") + mismatch(d.verdict) + ": no game";

@@ -41,6 +41,7 @@
 #include "meeting.h"
 #include "program_clocks.h"
 #include "script_lines.h"
+#include "waiting_page.h"
 
 namespace host {
 
@@ -72,12 +73,14 @@ static_assert(local_delay >= 1, "an input given while frame k runs can act at fr
 constexpr std::int64_t rollback_window = 12;
 // The exit code of a game that the link ended: the other machine went or went its own way.
 constexpr int link_ended_code = 3;
+// The exit code of a machine that found no game.
+constexpr int no_game_code = 2;
 
 [[noreturn]] void no_game(const char* program, const std::string& line)
 {
     write_stream(Stream::error, std::string(program) + ": " + line + "\n");
     std::fflush(stderr);
-    std::_Exit(2);
+    std::_Exit(no_game_code);
 }
 
 class NetFrontend;
@@ -115,14 +118,13 @@ public:
                 if (session_.hosting) meeting.every();
                 if (const std::string note = meeting.note(); !note.empty()) hooks.told(note);
             };
-            hooks.other = [&](const std::uint8_t* data, std::size_t size, const sockaddr_in& from) {
-                return meeting.take(data, size, from);
-            };
+            hooks.other = [&](const std::uint8_t* data, std::size_t size,
+                              const sockaddr_in6& from) { return meeting.take(data, size, from); };
         }
         if (v.net_host_port != 0 || v.net_host_code) {
             session_.hosting = true;
+            std::string code;
             if (v.net_host_code) {
-                std::string code;
                 if (!meeting.open(code, line)) no_game(program, line);
                 write_stream(Stream::error,
                              std::string(program) + ": the code is " + code +
@@ -142,14 +144,24 @@ public:
                 no_game(program, std::string(net::scores_file) +
                                      " is longer than a hall of fame (" +
                                      std::to_string(net::max_table) + " bytes at most)");
-            net::host_game(socket_, mine, session_, hooks);
+            {
+                const net::WaitingPage page(*inner_,
+                                            code.empty() ? std::to_string(v.net_host_port) : code,
+                                            net::waiting_lines(code, v.net_host_port));
+                net::ConnectHooks waiting = hooks;
+                waiting.every = [&] {
+                    if (hooks.every) hooks.every();
+                    page.every();
+                };
+                net::host_game(socket_, mine, session_, waiting);
+            }
             if (v.net_host_code) meeting.close();
             write_stream(Stream::error, std::string(program) + ": " +
                                             net::address_text(session_.peer) +
                                             " joined; input delay " +
                                             std::to_string(session_.delay) + " frames\n");
         } else {
-            std::vector<sockaddr_in> host;
+            std::vector<sockaddr_in6> host;
             const bool joined =
                 v.net_join_code.empty()
                     ? net::join_game(socket_, v.net_join, v.net_join_port, mine, session_, line)
@@ -405,7 +417,7 @@ private:
     {
         // A game the link ended ends every program of the PC, each at its next wait (the
         // launcher under the game, the music player).
-        if (link_ended_) exit_program(link_ended_code);
+        if (link_ended_) exit_program(end_code_);
         const std::int64_t now = now_ns();
         const std::int64_t k = index_at(t_ns);
         if (rerunning_) {
@@ -481,6 +493,8 @@ private:
             if (!said && now - started > long_wait_ns) {
                 said = true;
                 warn("waiting for the other machine at frame " + std::to_string(k) + "...");
+                inner_->other_late(true);
+                if (!virtual_inner_) inner_->present();
             }
             if (peer_ended_)
                 end_game("the other machine has left the game: the game ends at frame " +
@@ -498,6 +512,7 @@ private:
             serve_quit_request();
             receive_waiting(resend_every_ns);
         }
+        if (said) inner_->other_late(false);
         // The wait does not count as time the PC fell behind.
         real_origin_ns_ += net::real_now_ns() - started;
     }
@@ -508,11 +523,21 @@ private:
     {
         std::vector<std::uint8_t> bytes;
         std::size_t size = 0;
-        sockaddr_in from{};
+        sockaddr_in6 from{};
         for (int taken = 0;
              taken < max_taken_at_once && socket_.receive(bytes, size, from, timeout_ns); ++taken) {
             timeout_ns = 0;
-            if (net::connect_echo(session_, from, bytes.data(), size)) continue;
+            switch (net::late_connect(socket_, session_, from, bytes.data(), size)) {
+                case net::Late::echo:
+                    continue;
+                case net::Late::refused:
+                    ++dropped_;
+                    continue;
+                case net::Late::turned_away:
+                    end_game(net::joined_first, no_game_code);
+                case net::Late::game:
+                    break;
+            }
             net::Datagram d;
             std::string why;
             if (!net::same_address(from, session_.peer) || !net::read(bytes.data(), size, d, why) ||
@@ -657,14 +682,16 @@ private:
                      " (their pictures of the PC differ): the game stops");
     }
 
-    [[noreturn]] void end_game(const std::string& line)
+    [[noreturn]] void end_game(const std::string& line, int code = link_ended_code)
     {
         // The other machine hears of the end, with this one's hash, through a lost datagram.
+        inner_->other_late(false);
         ended_ = true;
         link_ended_ = true;
+        end_code_ = code;
         for (int i = 0; i < 3; ++i) send_inputs(true);
         warn(line);
-        exit_program(link_ended_code);
+        exit_program(code);
     }
 
     std::unique_ptr<Frontend> inner_;
@@ -712,6 +739,7 @@ private:
     bool peer_ended_ = false;
     bool ended_ = false;       // the other machine has been told this one's game ended
     bool link_ended_ = false;  // the other machine went, or went its own way
+    int end_code_ = link_ended_code;
     std::uint64_t late_frames_ = 0;
     std::uint64_t dropped_ = 0;
     std::string script_;

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <utility>
 
+#include "turn.h"
+
 namespace net {
 
 namespace {
@@ -28,36 +30,48 @@ std::uint64_t random_nonce()
     return v;
 }
 
-lobby::Address to_lobby(const sockaddr_in& a)
+lobby::Address to_lobby(const sockaddr_in6& a)
 {
     lobby::Address out;
-    out.family = 4;
-    std::memcpy(out.bytes.data(), &a.sin_addr, 4);
-    out.port = ntohs(a.sin_port);
+    out.port = static_cast<std::uint16_t>(port_of(a));
+    if (is_ipv4(a)) {
+        out.family = 4;
+        std::memcpy(out.bytes.data(), &a.sin6_addr.s6_addr[12], 4);
+    } else {
+        out.family = 6;
+        std::memcpy(out.bytes.data(), &a.sin6_addr, 16);
+    }
     return out;
 }
 
-bool to_socket(const lobby::Address& a, sockaddr_in& out)
+bool to_socket(const lobby::Address& a, sockaddr_in6& out)
 {
-    if (a.family != 4) return false;
-    out = sockaddr_in{};
-    out.sin_family = AF_INET;
-    std::memcpy(&out.sin_addr, a.bytes.data(), 4);
-    out.sin_port = htons(a.port);
+    if (a.family == 4) {
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v = v << 8 | a.bytes[static_cast<std::size_t>(i)];
+        out = ipv4(v, a.port);
+        return true;
+    }
+    out = sockaddr_in6{};
+    out.sin6_family = AF_INET6;
+    std::memcpy(&out.sin6_addr, a.bytes.data(), 16);
+    out.sin6_port = htons(a.port);
     return true;
 }
 
-bool loopback(const sockaddr_in& a)
+bool loopback(const sockaddr_in6& a)
 {
-    return (ntohl(a.sin_addr.s_addr) >> 24) == 127;
+    std::uint32_t v = 0;
+    return is_ipv4(a, &v) ? (v >> 24) == 127 : IN6_IS_ADDR_LOOPBACK(&a.sin6_addr);
 }
 
 // Where a machine is: where the lobby saw it, and where it says it is on its own network, which
 // counts only when the lobby did not see it on this machine's loopback.
-std::vector<sockaddr_in> ways_to(const lobby::Address& seen, const std::vector<lobby::Address>& own)
+std::vector<sockaddr_in6> ways_to(const lobby::Address& seen,
+                                  const std::vector<lobby::Address>& own)
 {
-    std::vector<sockaddr_in> ways;
-    sockaddr_in a{};
+    std::vector<sockaddr_in6> ways;
+    sockaddr_in6 a{};
     if (!to_socket(seen, a)) return ways;
     ways.push_back(a);
     if (loopback(a)) return ways;
@@ -75,9 +89,9 @@ std::vector<lobby::Address> own_addresses(int port)
     if (getifaddrs(&list) != 0) return out;
     for (const ifaddrs* i = list; i && out.size() < lobby::max_locals; i = i->ifa_next) {
         if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
-        sockaddr_in a{};
-        std::memcpy(&a, i->ifa_addr, sizeof a);
-        a.sin_port = htons(static_cast<std::uint16_t>(port));
+        sockaddr_in v4{};
+        std::memcpy(&v4, i->ifa_addr, sizeof v4);
+        const sockaddr_in6 a = ipv4(ntohl(v4.sin_addr.s_addr), port);
         if (!loopback(a)) out.push_back(to_lobby(a));
     }
     freeifaddrs(list);
@@ -110,7 +124,7 @@ bool Meeting::ask(lobby::Message request, lobby::Message& answer)
         const std::int64_t again = std::min(end, real_now_ns() + ask_again_ns);
         for (std::int64_t now = real_now_ns(); now < again; now = real_now_ns()) {
             std::size_t size = 0;
-            sockaddr_in from{};
+            sockaddr_in6 from{};
             if (!socket_.receive(bytes, size, from, again - now)) continue;
             std::string why;
             if (same_address(from, lobby_) &&
@@ -122,11 +136,37 @@ bool Meeting::ask(lobby::Message request, lobby::Message& answer)
     return false;
 }
 
+// A relay the lobby names: an address of it through which a joiner whose router changes the
+// port for every destination still reaches this host. Without one, or when it does not
+// answer, the host goes on without it, saying so in the latter case.
+void Meeting::take_relay()
+{
+    lobby::Message m, grant;
+    m.kind = lobby::Message::Kind::relay;
+    sockaddr_in6 server{};
+    if (!ask(m, grant) || grant.kind != lobby::Message::Kind::grant ||
+        !to_socket(grant.relay, server))
+        return;
+    auto client = std::make_unique<turn::Client>(socket_, server,
+                                                 turn::Credentials{grant.username, grant.password});
+    if (std::string why; !client->allocate(why)) {
+        note_ = why + ": waiting without the relay";
+        return;
+    }
+    relayed_ = to_lobby(client->relayed());
+    socket_.use_relay(std::move(client));
+}
+
 bool Meeting::open(std::string& code, std::string& line)
 {
+    take_relay();
     lobby::Message m, answer;
     m.kind = lobby::Message::Kind::open;
     m.locals = own_addresses(socket_.port());
+    if (relayed_) {
+        m.locals.insert(m.locals.begin(), *relayed_);
+        if (m.locals.size() > lobby::max_locals) m.locals.resize(lobby::max_locals);
+    }
     if (!ask(m, answer)) {
         line = "no answer from the lobby " + lobby_text_;
         return false;
@@ -159,24 +199,27 @@ void Meeting::every()
         next_keep_ns_ = now + keep_every_ns_;
     }
     if (now < punch_until_ns_ && now >= next_punch_ns_) {
-        for (const sockaddr_in& a : joiner_) socket_.send(a, {});
+        for (const sockaddr_in6& a : joiner_) socket_.send(a, {});
         next_punch_ns_ = now + punch_every_ns;
     }
 }
 
-bool Meeting::take(const std::uint8_t* data, std::size_t size, const sockaddr_in& from)
+bool Meeting::take(const std::uint8_t* data, std::size_t size, const sockaddr_in6& from)
 {
     if (!same_address(from, lobby_)) return false;
     lobby::Message m;
     std::string why;
     if (!lobby::read(data, size, m, why) || m.nonce != nonce_) return true;
     if (m.kind == lobby::Message::Kind::peer) {
-        const std::vector<sockaddr_in> ways = ways_to(m.seen, m.locals);
+        const std::vector<sockaddr_in6> ways = ways_to(m.seen, m.locals);
         const bool named_anew =
             ways.size() != joiner_.size() ||
             !std::equal(ways.begin(), ways.end(), joiner_.begin(), same_address);
         if (named_anew) {
             joiner_ = ways;
+            // The relay lets the joiner's router through, whatever port it gives.
+            if (turn::Client* relay = socket_.relay())
+                for (const sockaddr_in6& a : joiner_) relay->permit_soon(a);
             punch_until_ns_ = real_now_ns() + punch_for_ns;
             next_punch_ns_ = 0;
             every();
@@ -199,7 +242,7 @@ void Meeting::close()
     send(m);
 }
 
-bool Meeting::join(const std::string& code, std::vector<sockaddr_in>& host, std::string& line)
+bool Meeting::join(const std::string& code, std::vector<sockaddr_in6>& host, std::string& line)
 {
     lobby::Message m, answer;
     m.kind = lobby::Message::Kind::join;

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,7 +21,7 @@ public:
     explicit Meeting(Socket& socket) : socket_(socket) {}
     // Finds the lobby at `name`:`port` (IPv4). False with the line to say.
     bool find_lobby(const std::string& name, int port, std::string& line);
-    const sockaddr_in& lobby() const { return lobby_; }
+    const sockaddr_in6& lobby() const { return lobby_; }
 
     // The host: asks for a code; its text as shown in `code`.
     bool open(std::string& code, std::string& line);
@@ -28,29 +29,31 @@ public:
     // datagrams to the joiner's addresses for a while after the lobby names them.
     void every();
     // A datagram from the lobby: taken (true), whatever it says.
-    bool take(const std::uint8_t* data, std::size_t size, const sockaddr_in& from);
+    bool take(const std::uint8_t* data, std::size_t size, const sockaddr_in6& from);
     // The host has its joiner: the code is given back.
     void close();
     // A line to say, once, when the lobby has forgotten the code.
     std::string note() { return std::exchange(note_, {}); }
 
     // The joiner: gives the code, and has the host's addresses, the one the lobby saw first.
-    bool join(const std::string& code, std::vector<sockaddr_in>& host, std::string& line);
+    bool join(const std::string& code, std::vector<sockaddr_in6>& host, std::string& line);
 
 private:
     bool ask(lobby::Message request, lobby::Message& answer);
+    void take_relay();
     void send(lobby::Message m);
 
     Socket& socket_;
-    sockaddr_in lobby_{};
+    sockaddr_in6 lobby_{};
     std::string lobby_text_;
     lobby::Code code_{};
     std::uint64_t token_ = 0;
     std::int64_t keep_every_ns_ = 1'000'000'000;
     std::int64_t next_keep_ns_ = 0;
     std::uint64_t nonce_ = 0;  // the last keep's
-    std::vector<sockaddr_in> joiner_;
+    std::vector<sockaddr_in6> joiner_;
     std::int64_t punch_until_ns_ = 0, next_punch_ns_ = 0;
+    std::optional<lobby::Address> relayed_;  // the host's address on the relay
     bool forgotten_ = false;
     std::string note_;
 };

@@ -123,6 +123,7 @@ std::vector<std::uint8_t> write(const Datagram& d)
         case Datagram::Kind::hello:
             w.u32(d.seq);
             w.u64(d.sent_us);
+            w.u64(d.cookie);
             w.u64(d.digests.build);
             w.u64(d.digests.settings);
             w.u64(d.digests.music);
@@ -135,6 +136,11 @@ std::vector<std::uint8_t> write(const Datagram& d)
             w.u8(d.has_table ? 1 : 0);
             w.u16(static_cast<std::uint16_t>(d.table.size()));
             for (char c : d.table) w.u8(static_cast<std::uint8_t>(c));
+            break;
+        case Datagram::Kind::challenge:
+            w.u32(d.seq);
+            w.u64(d.sent_us);
+            w.u64(d.cookie);
             break;
         case Datagram::Kind::input:
             w.u8(d.delay);
@@ -171,8 +177,14 @@ bool read(const std::uint8_t* data, std::size_t size, Datagram& out, std::string
     switch (kind) {
         case static_cast<std::uint8_t>(Datagram::Kind::hello):
             out.kind = Datagram::Kind::hello;
-            if (!r.u32(out.seq) || !r.u64(out.sent_us) || !r.u64(out.digests.build) ||
-                !r.u64(out.digests.settings) || !r.u64(out.digests.music))
+            if (!r.u32(out.seq) || !r.u64(out.sent_us) || !r.u64(out.cookie) ||
+                !r.u64(out.digests.build) || !r.u64(out.digests.settings) ||
+                !r.u64(out.digests.music))
+                return fail(why, "cut short");
+            break;
+        case static_cast<std::uint8_t>(Datagram::Kind::challenge):
+            out.kind = Datagram::Kind::challenge;
+            if (!r.u32(out.seq) || !r.u64(out.sent_us) || !r.u64(out.cookie))
                 return fail(why, "cut short");
             break;
         case static_cast<std::uint8_t>(Datagram::Kind::welcome): {

@@ -43,6 +43,7 @@
 #include "host/timing.h"
 #include "host/video.h"
 #include "keymap.h"
+#include "late_sign.h"
 #include "x11_shm.h"
 
 namespace host {
@@ -169,7 +170,7 @@ public:
                           (text == settings::Text::automatic && !terminal::is_tty() && display_);
         presenter_.set_colour_map(map_colour, this);
         presenter_.set_look(settings::values().look);
-        presenter_.set_overlay(&keyboard_);
+        presenter_.set_overlay(&overlays_);
         gamepads_.set_keyboard(&keyboard_);
     }
 
@@ -249,6 +250,7 @@ public:
 
     bool has_pointer_display() override { return display_; }
     bool shows_text() override { return text_in_window_; }
+    void other_late(bool late) override { late_sign_.show(late); }
 
     double time_of_day_s() override
     {
@@ -1023,6 +1025,8 @@ private:
     Gamepads gamepads_;
     // Drawn over the picture while a pad's Y shows it.
     OnScreenKeyboard keyboard_;
+    LateSign late_sign_;
+    Overlays overlays_{keyboard_, late_sign_};
     bool text_expected_ = false;
 };
 

@@ -280,6 +280,19 @@ bool parse_net_host(const std::string& text, Values& v)
 // NAME or NAME:PORT, the name of letters, digits, '.', '-' and '_'; `port` when none is given.
 bool parse_name_and_port(const std::string& text, std::string& name, int& port)
 {
+    // An IPv6 address in brackets, [V6] or [V6]:PORT.
+    if (!text.empty() && text[0] == '[') {
+        const std::size_t close = text.find(']');
+        if (close == std::string::npos || close < 3 || close > 40) return false;
+        const std::string a = text.substr(1, close - 1);
+        for (char c : a)
+            if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.') return false;
+        if (close + 1 < text.size() &&
+            (text[close + 1] != ':' || !parse_port(text.substr(close + 2), port)))
+            return false;
+        name = a;
+        return true;
+    }
     const std::size_t colon = text.find(':');
     const std::string n = text.substr(0, colon);
     if (n.empty() || n.size() > 253) return false;

@@ -44,12 +44,16 @@ Message full(K kind)
     m.seen = v6(40000);
     m.locals = {v4(1, 1), v6(2), v4(3, 65535), v6(4)};
     m.reason = lobby::Reason::taken;
+    m.relay = v6(3478);
+    m.username = std::string(lobby::max_credential, 'u');
+    m.password = std::string(lobby::max_credential, 'p');
     return m;
 }
 
 TEST(LobbyProtocol, EveryKindReadsBackAsWrittenRequestsPaddedAnswersShorter)
 {
-    for (K kind : {K::open, K::keep, K::join, K::close, K::code, K::waiting, K::peer, K::refused}) {
+    for (K kind : {K::open, K::keep, K::join, K::close, K::relay, K::code, K::waiting, K::peer,
+                   K::refused, K::grant}) {
         SCOPED_TRACE(static_cast<int>(kind));
         const Message m = full(kind);
         const std::vector<std::uint8_t> bytes = lobby::write(m);
@@ -64,6 +68,13 @@ TEST(LobbyProtocol, EveryKindReadsBackAsWrittenRequestsPaddedAnswersShorter)
         EXPECT_EQ(back.nonce, m.nonce);
         EXPECT_EQ(lobby::write(back), bytes);
     }
+    // A credential longer than its limit is refused.
+    std::vector<std::uint8_t> grant = lobby::write(full(K::grant));
+    grant[14 + 19] = lobby::max_credential + 1;
+    Message back;
+    std::string why;
+    EXPECT_FALSE(lobby::read(grant.data(), grant.size(), back, why));
+    EXPECT_EQ(why, "credential out of range");
 }
 
 TEST(LobbyProtocol, TheReaderRefusesWhatIsNotWellFormed)

@@ -3,6 +3,7 @@
 // codes held.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -193,6 +194,40 @@ TEST(LobbyServer, TheAskersCountedAreBoundedAndThoseBeyondShareOneLimit)
     EXPECT_EQ(l.server.askers(), 8u);
     // One request of each of the eight, and five of the 32 beyond.
     EXPECT_EQ(answered, 8 + 5);
+}
+
+TEST(LobbyServer, AHostIsGrantedTheRelaysShortLivedCredentialsOrToldThereIsNone)
+{
+    Lobby none;
+    const std::optional<Message> refused = none.ask(request(K::relay), at(1, 4000));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->kind, K::refused);
+    EXPECT_EQ(refused->reason, lobby::Reason::no_relay);
+
+    Lobby with;
+    with.server.name_relay(at(9, 3478), "the relay's secret", 3600);
+    const std::int64_t before = std::time(nullptr);
+    const std::optional<Message> grant = with.ask(request(K::relay), at(1, 4000));
+    ASSERT_TRUE(grant);
+    ASSERT_EQ(grant->kind, K::grant);
+    EXPECT_EQ(grant->relay, at(9, 3478));
+    // The credentials the relay checks with the secret: good for the lifetime from now.
+    const std::size_t colon = grant->username.find(':');
+    ASSERT_NE(colon, std::string::npos) << grant->username;
+    const std::int64_t expires = std::stoll(grant->username.substr(0, colon));
+    EXPECT_GE(expires, before + 3600);
+    EXPECT_LE(expires, std::time(nullptr) + 3600);
+    std::string username, password;
+    lobby::relay_credentials("the relay's secret", expires, grant->username.substr(colon + 1),
+                             username, password);
+    EXPECT_EQ(grant->username, username);
+    EXPECT_EQ(grant->password, password);
+    // Asked for as codes are: an address that asks on and on is cut off.
+    int granted = 1;
+    for (int i = 0; i < 20; ++i)
+        if (with.ask(request(K::relay), at(1, 4000))) ++granted;
+    EXPECT_LT(granted, 10);
+    EXPECT_TRUE(with.ask(request(K::relay), at(2, 4000)));
 }
 
 }  // namespace

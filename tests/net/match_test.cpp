@@ -495,3 +495,43 @@ TEST(TwoMachines, MachinesThatDifferInATravellingSettingPlayNoGame)
     EXPECT_FALSE(g.host.folder.read("trace").has_value());
     EXPECT_FALSE(g.joiner.folder.read("trace").has_value());
 }
+
+// Two machines join one host at once: the one whose game starts first plays, and the other is
+// told at once, while the game goes on, that another machine joined first.
+TEST(TwoMachines, OfTwoRacingJoinersTheOtherIsToldAtOnceAndPlaysNoGame)
+{
+    Machine host, first, second;
+    // The host's Esc in the menu ends the game on both, eight seconds in.
+    host.folder.write("script", "8000 key 1 down\n8040 key 1 up\n");
+    for (Machine* m : {&first, &second}) m->folder.write("script", "");
+    const int port = net_tests::free_udp_port();
+    const std::string ruckon = game_dir() + "/ruckon";
+    std::thread hosting([&] {
+        host.result = host.folder.run({ruckon, "Rk97"},
+                                      machine_env("RUCKON_NET_HOST", std::to_string(port)), "", 60);
+        host.ended = Clock::now();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::vector<std::thread> joining;
+    for (Machine* m : {&first, &second})
+        joining.emplace_back([&, m] {
+            m->result = m->folder.run(
+                {ruckon, "Rk97"},
+                machine_env("RUCKON_NET_JOIN", "127.0.0.1:" + std::to_string(port)), "", 60);
+            m->ended = Clock::now();
+        });
+    for (std::thread& t : joining) t.join();
+    hosting.join();
+    EXPECT_EQ(host.result.code, 0) << host.result.err;
+    Machine& winner = first.result.code == 0 ? first : second;
+    Machine& loser = &winner == &first ? second : first;
+    EXPECT_EQ(winner.result.code, 0) << winner.result.err;
+    EXPECT_EQ(loser.result.code, 2) << loser.result.err;
+    const std::string& said = loser.result.err;
+    EXPECT_TRUE(said.find("another machine joined the host first: no game") != std::string::npos ||
+                said.find("the host is playing with another machine already: no game") !=
+                    std::string::npos)
+        << said;
+    // The loser ended while the game it lost went on.
+    EXPECT_LT(loser.ended, winner.ended);
+}

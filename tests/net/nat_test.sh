@@ -2,14 +2,23 @@
 # Two homes, each a machine behind a router of its own that masquerades (nftables) onto a
 # "public" network where the lobby runs, all in network namespaces this test makes: the host
 # in one home shows a code, the joiner in the other gives it, and the two play one game in step
-# through both routers, each having reached the other's router by its public address. Needs
-# root, ip and nft; skipped (77) without them.
+# through both routers, each having reached the other's router by its public address. With MODE
+# `random` the routers give a new port for every destination (masquerade random,fully-random),
+# where no direct path exists: the lobby names a relay (coturn, on the public side, sharing a
+# secret with the lobby) and the game goes through it. In both, the two traces are one PC's
+# run of the merged input. Needs root, ip and nft (and coturn for `random`); skipped (77)
+# without them. Usage: nat_test.sh GAME_DIR LOBBY [plain|random]
 set -eu
 game=$(cd "$1" && pwd)
 lobby=$2
+mode=${3:-plain}
 [ "$(id -u)" -eq 0 ] || { echo "nat: not root: skipped"; exit 77; }
 command -v ip >/dev/null 2>&1 && command -v nft >/dev/null 2>&1 ||
     { echo "nat: no ip or nft: skipped"; exit 77; }
+[ "$mode" = plain ] || command -v turnserver >/dev/null 2>&1 ||
+    { echo "nat: no coturn: skipped"; exit 77; }
+masquerade=masquerade
+[ "$mode" = plain ] || masquerade="masquerade random,fully-random"
 
 # Names of this run's own, so that runs side by side do not meet.
 s=rk$$
@@ -58,13 +67,26 @@ for r in "$r1 ${s}y1" "$r2 ${s}y2"; do
     set -- $r
     ip netns exec "$1" nft -f - <<EOF
 table ip home {
-    chain out { type nat hook postrouting priority srcnat; oifname "$2" masquerade; }
+    chain out { type nat hook postrouting priority srcnat; oifname "$2" $masquerade; }
     chain in { type filter hook input priority filter; iifname "$2" ct state new drop; }
 }
 EOF
 done
 
-ip netns exec "$pub" "$lobby" --port 9798 2> "$work/lobby.err" &
+relay_options=""
+if [ "$mode" = random ]; then
+    # The relay's secret, shared by coturn and the lobby alone.
+    head -c 24 /dev/urandom | od -An -tx1 | tr -d ' \n' > "$work/secret"
+    mkdir "$work/turn"
+    ip netns exec "$pub" turnserver -n --listening-ip=10.0.1.1 --listening-port=3478 \
+        --relay-ip=10.0.1.1 --min-port=49152 --max-port=49300 --use-auth-secret \
+        --static-auth-secret="$(cat "$work/secret")" --realm=ruckon.test --no-tls --no-dtls \
+        --no-cli --log-file="$work/turn/log" --pidfile="$work/turn/pid" \
+        --userdb="$work/turn/db" > /dev/null 2>&1 &
+    pids="$pids $!"
+    relay_options="--relay 10.0.1.1:3478 --relay-secret-file $work/secret"
+fi
+ip netns exec "$pub" "$lobby" --port 9798 $relay_options 2> "$work/lobby.err" &
 pids="$pids $!"
 
 machine() {  # DIR: a game folder of its own
@@ -74,13 +96,15 @@ machine() {  # DIR: a game folder of its own
 }
 machine h
 machine j
-# Both in the menu a moment, the joiner's Down there; the host's Esc ends the game on both.
-printf '2500 key 1 down\n2540 key 1 up\n' > "$work/h/script"
-printf '2000 key 80 down\n2040 key 80 up\n' > "$work/j/script"
+# A scripted match of two players, the host on the keys and the joiner on the mouse, that ends
+# the game on both.
+match=$(dirname "$0")/../golden/cases/two-players-keys.script
+grep -v ' mouse ' "$match" > "$work/h/script"
+grep ' mouse ' "$match" > "$work/j/script"
 run_in() {  # DIR NS SETTING SETTING: the game in DIR, in the namespace NS
     cd "$work/$1" && exec ip netns exec "$2" env -i PATH="$PATH" XDG_RUNTIME_DIR="$work/$1/rt" \
         XDG_CONFIG_HOME=/nonexistent RUCKON_HOST=headless RUCKON_CLOCK=12:00:00 \
-        RUCKON_SCRIPT=script RUCKON_NET_SCRIPT=merged "$3" "$4" "$game/ruckon" Rk97
+        RUCKON_SCRIPT=script RUCKON_NET_SCRIPT=merged RUCKON_TRACE=trace "$3" "$4" "$game/ruckon" Rk97
 }
 (run_in h "$h1" RUCKON_NET_HOST=code RUCKON_LOBBY=10.0.1.1 > "$work/h/out" 2> "$work/h/err") &
 host=$!
@@ -103,12 +127,26 @@ hosted=0
 wait "$host" || hosted=$?
 [ "$joined" -eq 0 ] || fail "the joiner ended with $joined: $(cat "$work/j/err")"
 [ "$hosted" -eq 0 ] || fail "the host ended with $hosted: $(cat "$work/h/err")"
-# Each reached the other's router, not the machine behind it.
-grep -q "joined 10.0.1.2:" "$work/j/err" || fail "the joiner did not reach the host's router: $(cat "$work/j/err")"
+if [ "$mode" = plain ]; then
+    # Each reached the other's router, not the machine behind it.
+    grep -q "joined 10.0.1.2:" "$work/j/err" || fail "the joiner did not reach the host's router: $(cat "$work/j/err")"
+else
+    # The joiner reached the host's address on the relay.
+    grep -q "joined 10.0.1.1:" "$work/j/err" || fail "the joiner did not come through the relay: $(cat "$work/j/err")"
+fi
 grep -q "10.0.2.2:[0-9]* joined" "$work/h/err" || fail "the host did not hear the joiner's router: $(cat "$work/h/err")"
 cmp -s "$work/h/merged" "$work/j/merged" || fail "the two machines played different input"
+cmp -s "$work/h/trace" "$work/j/trace" || fail "the two machines' traces differ: $(diff "$work/h/trace" "$work/j/trace" | head -5)"
+# One PC playing the merged input alone: the same trace.
+machine one
+cp "$work/h/merged" "$work/one/script"
+(cd "$work/one" && env -i PATH="$PATH" XDG_RUNTIME_DIR="$work/one/rt" XDG_CONFIG_HOME=/nonexistent \
+    RUCKON_HOST=headless RUCKON_CLOCK=12:00:00 RUCKON_SCRIPT=script RUCKON_TRACE=trace \
+    "$game/ruckon" Rk97 > out 2> err) || fail "one PC's run failed: $(cat "$work/one/err")"
+cmp -s "$work/h/trace" "$work/one/trace" || fail "one PC's trace of the merged input differs"
 for side in h j; do
     grep -q " 0 datagrams refused" "$work/$side/err" || fail "datagrams refused: $(cat "$work/$side/err")"
 done
-grep -q "key 80 down" "$work/h/merged" || fail "the joiner's key is not in the game: $(cat "$work/h/merged")"
-echo "nat: two homes behind masquerade played one game by the code $code"
+grep -q " mouse " "$work/h/merged" || fail "the joiner's mouse is not in the game: $(cat "$work/h/merged")"
+grep -q "^end " "$work/h/trace" || fail "the match did not end in the trace"
+echo "nat: two homes behind $masquerade played one game by the code $code"

@@ -46,7 +46,13 @@ TEST(Wire, EachKindReadsBackAsWritten)
     hello.kind = Datagram::Kind::hello;
     hello.seq = 7;
     hello.sent_us = 123456789012ull;
+    hello.cookie = 0xfedcba9876543210ull;
     hello.digests = {1, 2, 0xffffffffffffffffull};
+    Datagram challenge;
+    challenge.kind = Datagram::Kind::challenge;
+    challenge.seq = 3;
+    challenge.sent_us = 44;
+    challenge.cookie = 0x8000000000000001ull;
     Datagram welcome;
     welcome.kind = Datagram::Kind::welcome;
     welcome.session = 99;
@@ -56,7 +62,7 @@ TEST(Wire, EachKindReadsBackAsWritten)
     welcome.clock_ms = 86'399'999;
     welcome.has_table = true;
     welcome.table = std::string("NET      \r\n0017047\r\n", 20) + std::string(1, '\0');
-    for (const Datagram& d : {hello, welcome, full_input()}) {
+    for (const Datagram& d : {hello, challenge, welcome, full_input()}) {
         Datagram back;
         std::string why;
         const Bytes bytes = net::write(d);
@@ -65,6 +71,7 @@ TEST(Wire, EachKindReadsBackAsWritten)
         EXPECT_EQ(back.session, d.session);
         EXPECT_EQ(back.seq, d.seq);
         EXPECT_EQ(back.sent_us, d.sent_us);
+        EXPECT_EQ(back.cookie, d.cookie);
         EXPECT_EQ(back.digests, d.digests);
         EXPECT_EQ(back.verdict, d.verdict);
         EXPECT_EQ(back.clock_ms, d.clock_ms);
@@ -94,7 +101,7 @@ TEST(Wire, RefusesWhatIsNotOursOrNotWellFormed)
     const std::vector<Case> cases = {
         {"empty", [](Bytes& b) { b.clear(); }, "too short"},
         {"magic", [](Bytes& b) { b[0] = 'X'; }, "not ours"},
-        {"version", [](Bytes& b) { b[4] = 2; }, "another version"},
+        {"the version before", [](Bytes& b) { b[4] = 1; }, "another version"},
         {"kind", [](Bytes& b) { b[5] = 9; }, "unknown kind"},
         {"byte left over", [](Bytes& b) { b.push_back(0); }, "bytes left over"},
         {"too long", [](Bytes& b) { b.resize(net::max_datagram + 1); }, "too long"},

@@ -52,6 +52,11 @@ TEST(Settings, ABadValueEndsTheProgramFirstWithOneLineAndCode2)
         {"RUCKON_SCRIPT", dir.path() + "/fifo"},
         {"RUCKON_SCRIPT", dir.path() + "/big.txt"},
         {"RUCKON_SCRIPT", dir.path() + "/missing"},
+        {"RUCKON_NET_JOIN", "[fd97::1"},
+        {"RUCKON_NET_JOIN", "[fd97::1]9797"},
+        {"RUCKON_NET_JOIN", "[fd97::1]:0"},
+        {"RUCKON_NET_JOIN", "[zz::1]"},
+        {"RUCKON_NET_JOIN", "[]"},
         {"RUCKON_HOST", "window"},
         {"RUCKON_MOUSE", "yes"},
         {"RUCKON_POINTER", "tablet"},
@@ -134,6 +139,7 @@ TEST_F(SettingsFromEnvironment, TheEdgesOfEachFormAreTaken)
     setenv("RUCKON_ASPECT", "square", 1);
     setenv("RUCKON_FILTER", "scanlines", 1);
     setenv("RUCKON_GIF_ASPECT", "4:3", 1);
+    setenv("RUCKON_NET_JOIN", "[fd97::1]:9000", 1);
     host::settings::read();
     const host::settings::Values& v = host::settings::values();
     EXPECT_EQ(v.audio_ms, 5);
@@ -150,6 +156,8 @@ TEST_F(SettingsFromEnvironment, TheEdgesOfEachFormAreTaken)
     EXPECT_EQ(v.installed, dir.path());
     EXPECT_EQ(v.render, host::settings::Render::software);
     EXPECT_TRUE(v.mouse) << "an empty variable takes the default";
+    EXPECT_EQ(v.net_join, "fd97::1");
+    EXPECT_EQ(v.net_join_port, 9000);
 }
 
 TEST_F(SettingsFromEnvironment, EveryDefaultTakesItsOwnForm)

@@ -8,11 +8,14 @@
 //   keep   a host waits on: code (10 letters), token (u64)
 //   join   a joiner gives a code: code, its own addresses
 //   close  a host stops waiting: code, token
+//   relay  a host asks for the relay it may use: nothing
 // Answers, from the lobby, each shorter than any request:
 //   code     to open: code, token, keep every (u16, ms)
 //   waiting  to keep: nobody has joined yet
 //   peer     to keep and to join: the other's address as the lobby saw it, its own addresses
 //   refused  to any: reason (u8)
+//   grant    to relay: the relay's address, a username and a password for it (each a length,
+//            u8, at most max_credential, and its bytes), good for a few hours
 // An address: family (u8, 4 or 6), 16 bytes (an IPv4 address in the first 4, zeros after), port
 // (u16, not 0). Every answer is shorter than the request it answers, so that the lobby sends no
 // more to an address than the address sent it, whoever wrote that address on the datagram.
@@ -30,6 +33,7 @@ inline constexpr std::uint8_t version = 1;
 inline constexpr std::size_t request_bytes = 128;
 inline constexpr std::size_t max_locals = 4;
 inline constexpr std::size_t code_letters = 10;
+inline constexpr std::size_t max_credential = 40;
 // The letters of a code: the digits and the capitals but I, L, O and U, so that a code read off
 // a screen is typed back right (O read as 0, I and L as 1); 32 of them, 5 bits a letter, 50 a
 // code.
@@ -50,8 +54,9 @@ enum class Reason : std::uint8_t {
     taken,             // another joiner has it
     full,              // the lobby holds as many codes as it may
     bad_token,         // keep or close of a code with another token
+    no_relay,          // this lobby names no relay
 };
-inline constexpr std::uint8_t last_reason = static_cast<std::uint8_t>(Reason::bad_token);
+inline constexpr std::uint8_t last_reason = static_cast<std::uint8_t>(Reason::no_relay);
 
 struct Message {
     enum class Kind : std::uint8_t {
@@ -59,10 +64,12 @@ struct Message {
         keep,
         join,
         close,
+        relay,
         code = 16,
         waiting,
         peer,
         refused,
+        grant,
     };
     Kind kind = Kind::open;
     std::uint64_t nonce = 0;
@@ -72,6 +79,8 @@ struct Message {
     Address seen;                 // peer: the other as the lobby saw it
     std::vector<Address> locals;  // open, join, peer: at most max_locals
     Reason reason = Reason::unknown_code;
+    Address relay;  // grant: the relay, and its credentials
+    std::string username, password;
 
     bool request() const { return static_cast<std::uint8_t>(kind) < 16; }
 };

@@ -30,6 +30,9 @@ public:
     // After shutdown(): false when a file the front end writes (a GIF) could not be written
     // whole, and the program must end with a failure.
     virtual bool outputs_written() { return true; }
+    // A game on two machines waits for the other, which is late: a small sign shows meanwhile
+    // where the front end has a picture.
+    virtual void other_late(bool late) { (void)late; }
 };
 
 // The PC's front end: the one the PC powered on with (use_frontend). A device that asks for it

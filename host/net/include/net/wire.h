@@ -4,7 +4,9 @@
 //
 // Little-endian throughout:
 //   "RK97", version, kind, session (u32)
-//   hello    (joiner -> host)  seq (u32), sent_us (u64), the three digests (u64 each)
+//   hello    (joiner -> host)  seq (u32), sent_us (u64), cookie (u64: 0, or the challenge's),
+//                              the three digests (u64 each)
+//   challenge (host -> joiner) seq (u32), sent_us (u64) echoed, cookie (u64)
 //   welcome  (host -> joiner)  seq (u32), sent_us (u64) echoed, verdict (u8), clock_ms (u32),
 //                              the hall of fame: present (u8), length (u16), its bytes
 //   input    (both ways)       delay (u8), ended (u8), first frame (u32), frames (u8),
@@ -22,7 +24,7 @@
 
 namespace net {
 
-inline constexpr std::uint8_t wire_version = 1;
+inline constexpr std::uint8_t wire_version = 2;
 inline constexpr std::size_t max_datagram = 1200;
 // Frames of inputs an input datagram carries at most (fewer when they do not fit in
 // max_datagram), and events a machine gives in one frame.
@@ -67,12 +69,15 @@ enum class Verdict : std::uint8_t { welcome = 0, build, settings, music, busy };
 inline constexpr std::uint8_t last_verdict = static_cast<std::uint8_t>(Verdict::busy);
 
 struct Datagram {
-    enum class Kind : std::uint8_t { hello = 1, welcome, input };
+    enum class Kind : std::uint8_t { hello = 1, welcome, input, challenge };
     Kind kind = Kind::input;
     std::uint32_t session = 0;
     // hello, welcome
     std::uint32_t seq = 0;
     std::uint64_t sent_us = 0;
+    // hello, challenge: the host's word for the address a hello came from, which the greeter
+    // echoes to show that it receives there; 0 in a first hello
+    std::uint64_t cookie = 0;
     Digests digests;
     Verdict verdict = Verdict::welcome;
     std::uint32_t clock_ms = 0;  // the host's time of day, milliseconds since midnight

@@ -74,6 +74,7 @@ endfunction()
 # sound server's speakers.
 macro(ruckon_windows_host_sdl)
   add_library(host_sdl OBJECT sdl/sdl_frontend.cpp sdl/keymap.cpp sdl/gamepad.cpp sdl/speakers.cpp
+              sdl/late_sign.cpp
               ${CMAKE_SOURCE_DIR}/windows/host/display_probe_windows.cpp
               ${CMAKE_SOURCE_DIR}/windows/host/x11_shm_windows.cpp
               ${CMAKE_SOURCE_DIR}/windows/host/pulse_speakers_windows.cpp)

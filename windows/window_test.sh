@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # ruckon97.exe under Wine, in an X server of its own: the player's sound settings made with
 # --setup, then the launch opens one window, the game's menu comes up in it (its recording has
-# the menu's mouse reading), and Esc from the menu ends the game with exit code 0.
+# the menu's mouse reading), a match of two players on the keys is played in it, paused and
+# ended keeping the scores, each player who scored types a name into the hall of fame, and Esc
+# leaves the table and the menu, ending the game with exit code 0. The player's hiscores.dat in
+# %APPDATA%\ruckon97 then holds the names with the scores the match's trace ended on.
 #   windows/window_test.sh GAME_DIR EMULATOR...
 set -euo pipefail
 game_dir=$1
@@ -20,13 +23,67 @@ rm -rf "$prefix/drive_c/users/$(id -un)/AppData/Roaming/ruckon97"
 "${wine[@]}" "$game_dir/ruckon97.exe" --setup 00000 </dev/null >"$work/setup.out" 2>&1 ||
     fail "ruckon97.exe --setup 00000: $(cat "$work/setup.out")"
 
-RUCKON_RECORD=$work/game.rec "${wine[@]}" "$game_dir/ruckon97.exe" </dev/null \
-    >"$work/run.out" 2>"$work/run.err" &
+# A table of ten scores of nought, which any score of the match beats.
+hall=$prefix/drive_c/users/$(id -un)/AppData/Roaming/ruckon97/hiscores.dat
+for _ in $(seq 10); do printf 'NOBODY   \r\n0000000\r\n'; done >"$hall"
+
+RUCKON_RECORD=$work/game.rec RUCKON_TRACE=$work/game.trace "${wine[@]}" "$game_dir/ruckon97.exe" \
+    </dev/null >"$work/run.out" 2>"$work/run.err" &
 program_pid=$!
-wait_for 60 "the menu (the game said: $(cat "$work/run.err" 2>/dev/null))" has_mouse_reading "$work/game.rec"
+# The launch starts the intro, which polls the mouse as the menu does, then the game.
+wait_for 60 "the intro (the game said: $(cat "$work/run.err" 2>/dev/null))" has_mouse_reading "$work/game.rec"
 windows=$(xdotool search --onlyvisible --name "^Ruckon '97" 2>/dev/null | sort -u | wc -l)
 [ "$windows" -eq 1 ] || fail "$windows windows for one launch"
 window=$(xdotool search --onlyvisible --name "^Ruckon '97" | head -n 1)
 xdotool windowfocus --sync "$window" 2>/dev/null || true
+
+# Esc skips the intro; the game's menu is up once the recording has a mouse reading after the
+# game's start.
+menu_up() { sed -n '/^[0-9]* [0-9]* exec ruckon$/,$p' "$1" 2>/dev/null | grep -q '^[0-9]* [0-9]* mouse '; }
+# Esc again only when the game has not started within 2 s: one too many would reach the menu.
+game_started() { grep -q '^[0-9]* [0-9]* exec ruckon$' "$work/game.rec"; }
+for _ in $(seq 10); do
+    game_started && break
+    press Escape
+    for _ in $(seq 40); do game_started && break; sleep 0.05; done
+done
+wait_for 20 "the menu" menu_up "$work/game.rec"
+
+# The menu's fade in over (a key pressed during a fade is not seen): TWO PLAYERS, START.
+sleep 1
+press Down Return Up Return
+wait_for_match "$work/game.rec" >/dev/null
+# Some 18 s of play, inside the level's 30, in which the idle paddles each miss a few balls;
+# then P and Esc from the pause, which keeps the scores. The trace ends with the match.
+sleep 18
+press p
+sleep 0.5
+press Escape
+wait_for 20 "the match's end in its trace" grep -q '^end ' "$work/game.trace"
+grep -q '^match cpu=0 ' "$work/game.trace" || fail "not a match of two players: $(grep '^match' "$work/game.trace")"
+scores=$(sed -n 's/^end sc1=\([0-9]*\) sc2=\([0-9]*\) terminat=0$/\1 \2/p' "$work/game.trace")
+[ -n "$scores" ] || fail "the match was abandoned: $(grep '^end ' "$work/game.trace")"
+read -r sc1 sc2 <<<"$scores"
+[ "$sc1" -gt 0 ] || [ "$sc2" -gt 0 ] || fail "nobody scored in the match"
+
+# A name for each player who scored, player 1's first: typed once the entry has faded in, and
+# Enter pressed until the entry is in the file (an Enter during the fade is not seen).
+enter_name() {
+    local name=$1 score=$2 entry
+    entry=$(printf '%-9s\t%07d' "$name" "$score")
+    sleep 2
+    # shellcheck disable=SC2046
+    press $(echo "${name,,}" | sed 's/./& /g')
+    for _ in $(seq 20); do
+        press Return
+        tr -d '\r' <"$hall" | paste - - | grep -a -q -x "$entry" && return 0
+        sleep 0.3
+    done
+    fail "the hall of fame holds no $name with $score: $(tr '\r\n' ' |' <"$hall")"
+}
+[ "$sc1" -eq 0 ] || enter_name ACE "$sc1"
+[ "$sc2" -eq 0 ] || enter_name TWO "$sc2"
 leave_game "$work/run.err"
-echo "ok: one window, the menu in it, and Esc ended the game"
+[ "$(grep -a -c NOBODY "$hall")" -eq $((10 - (sc1 > 0) - (sc2 > 0))) ] ||
+    fail "the hall of fame lost its other entries: $(tr '\r\n' ' |' <"$hall")"
+echo "ok: one window, the menu in it, a match of $sc1 to $sc2 into the hall of fame, and Esc ended the game"

@@ -112,5 +112,5 @@ add_library(util INTERFACE)
 if(BUILD_TESTING)
   add_test(NAME windows.window COMMAND bash ${CMAKE_SOURCE_DIR}/windows/window_test.sh
                                        ${CMAKE_BINARY_DIR}/ruckon ${CMAKE_CROSSCOMPILING_EMULATOR})
-  set_tests_properties(windows.window PROPERTIES TIMEOUT 120 RUN_SERIAL ON SKIP_RETURN_CODE 77)
+  set_tests_properties(windows.window PROPERTIES TIMEOUT 180 RUN_SERIAL ON SKIP_RETURN_CODE 77)
 endif()

@@ -39,4 +39,7 @@ wineboot </dev/null >/dev/null 2>&1
 # printf for the trace's reals, since the C runtime's printf writes a NaN without its sign (the
 # trace writes it with its sign, as on Linux).
 posix_only='^(TerminalTest\.|HostProgramTest\.ARuntimeFolderOthersCouldChangeIsNotUsed$|Trace\.RealsAreWrittenAsPrintfWritesThem$)'
-cd "$out" && ctest --output-on-failure -j "${JOBS:-6}" -E "$posix_only" "$@"
+# A test that fails under Wine is run once more before it counts as failed: a loaded machine has
+# made one of them miss its time under the emulator (a match test once in four runs); the native
+# suite runs each test once.
+cd "$out" && ctest --output-on-failure --repeat until-pass:2 -j "${JOBS:-6}" -E "$posix_only" "$@"

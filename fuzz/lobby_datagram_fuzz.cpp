@@ -14,7 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lobby::Message m;
     std::string why;
     if (lobby::read(data, size, m, why)) {
-        const bool has_code = m.request() && m.kind != lobby::Message::Kind::open;
+        // A host asks for a code or for a relay without one; every other request names its code.
+        const bool has_code = m.request() && m.kind != lobby::Message::Kind::open &&
+                              m.kind != lobby::Message::Kind::relay;
         if (m.locals.size() > lobby::max_locals || (has_code && !lobby::valid_code(m.code)))
             std::abort();
         const std::vector<std::uint8_t> again = lobby::write(m);

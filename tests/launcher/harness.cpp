@@ -1,6 +1,8 @@
 // The launcher tests' game folder and its stand-in programs.
 #include "harness.h"
 
+#include "host/program.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include <stdexcept>
 
 #include "host/mixer.h"
+#include "host/program.h"
 
 namespace launcher_test {
 
@@ -45,24 +48,8 @@ int voice_volume(const GameDir& dir)
 
 std::vector<std::string> words_of(const std::string& command_line)
 {
-    std::vector<std::string> words;
-    std::string word;
-    bool in_word = false, quoted = false;
-    for (char c : command_line) {
-        if (c == '"') {
-            quoted = !quoted;
-            in_word = true;
-        } else if (c == ' ' && !quoted) {
-            if (in_word) words.push_back(word);
-            word.clear();
-            in_word = false;
-        } else {
-            word += c;
-            in_word = true;
-        }
-    }
-    if (in_word) words.push_back(word);
-    return words;
+    // Split as the PC's C run-time splits a command tail.
+    return host::split_command_tail(command_line);
 }
 
 void GameDir::stand_in(const std::string& name, const std::string& then) const

@@ -1,8 +1,6 @@
 // The launcher tests' game folder and its stand-in programs.
 #include "harness.h"
 
-#include "host/program.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 

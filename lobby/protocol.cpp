@@ -1,6 +1,8 @@
 // The lobby's datagrams: written in one place, read strictly in one place.
 #include "lobby/protocol.h"
 
+#include "lobby/bytes.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -11,18 +13,8 @@ namespace {
 constexpr std::uint8_t magic[4] = {'R', 'K', 'L', 'B'};
 constexpr std::size_t header_bytes = 4 + 1 + 1 + 8;
 
-class Writer {
+class Writer : public ByteWriter {
 public:
-    void u8(std::uint8_t v) { bytes.push_back(v); }
-    void u16(std::uint16_t v)
-    {
-        u8(static_cast<std::uint8_t>(v));
-        u8(static_cast<std::uint8_t>(v >> 8));
-    }
-    void u64(std::uint64_t v)
-    {
-        for (int i = 0; i < 8; ++i) u8(static_cast<std::uint8_t>(v >> (8 * i)));
-    }
     void code(const Code& c)
     {
         for (char l : c) u8(static_cast<std::uint8_t>(l));
@@ -43,35 +35,11 @@ public:
         u8(static_cast<std::uint8_t>(list.size()));
         for (const Address& a : list) address(a);
     }
-    std::vector<std::uint8_t> bytes;
 };
 
-class Reader {
+class Reader : public ByteReader {
 public:
-    Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    bool u8(std::uint8_t& v)
-    {
-        if (at_ + 1 > size_) return false;
-        v = data_[at_++];
-        return true;
-    }
-    bool u16(std::uint16_t& v)
-    {
-        std::uint8_t lo = 0, hi = 0;
-        if (!u8(lo) || !u8(hi)) return false;
-        v = static_cast<std::uint16_t>(lo | hi << 8);
-        return true;
-    }
-    bool u64(std::uint64_t& v)
-    {
-        v = 0;
-        for (int i = 0; i < 8; ++i) {
-            std::uint8_t b = 0;
-            if (!u8(b)) return false;
-            v |= static_cast<std::uint64_t>(b) << (8 * i);
-        }
-        return true;
-    }
+    using ByteReader::ByteReader;
     bool code(Code& c)
     {
         for (char& l : c) {
@@ -84,21 +52,12 @@ public:
     bool text(std::string& t)
     {
         std::uint8_t n = 0;
-        if (!u8(n) || n > max_credential || left() < n) return false;
-        t.assign(reinterpret_cast<const char*>(data_ + at_), n);
-        at_ += n;
+        if (!u8(n) || n > max_credential) return false;
+        const std::uint8_t* bytes = take(n);
+        if (bytes == nullptr) return false;
+        t.assign(reinterpret_cast<const char*>(bytes), n);
         return true;
     }
-    std::size_t left() const { return size_ - at_; }
-    bool rest_is_zero() const
-    {
-        return std::all_of(data_ + at_, data_ + size_, [](std::uint8_t b) { return b == 0; });
-    }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t at_ = 0;
 };
 
 bool fail(std::string& why, const char* what)

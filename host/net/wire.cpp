@@ -1,6 +1,8 @@
 // The datagrams of a game on two machines: written in one place, read strictly in one place.
 #include "net/wire.h"
 
+#include "lobby/bytes.h"
+
 #include <cstring>
 
 namespace net {
@@ -11,64 +13,8 @@ constexpr std::uint8_t magic[4] = {'R', 'K', '9', '7'};
 constexpr std::size_t header_bytes = 4 + 1 + 1 + 4;
 constexpr std::size_t event_bytes = 5;
 
-class Writer {
-public:
-    void u8(std::uint8_t v) { bytes.push_back(v); }
-    void u16(std::uint16_t v)
-    {
-        u8(static_cast<std::uint8_t>(v));
-        u8(static_cast<std::uint8_t>(v >> 8));
-    }
-    void u32(std::uint32_t v)
-    {
-        u16(static_cast<std::uint16_t>(v));
-        u16(static_cast<std::uint16_t>(v >> 16));
-    }
-    void u64(std::uint64_t v)
-    {
-        u32(static_cast<std::uint32_t>(v));
-        u32(static_cast<std::uint32_t>(v >> 32));
-    }
-    std::vector<std::uint8_t> bytes;
-};
-
-class Reader {
-public:
-    Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    bool u8(std::uint8_t& v)
-    {
-        if (at_ + 1 > size_) return false;
-        v = data_[at_++];
-        return true;
-    }
-    bool u16(std::uint16_t& v)
-    {
-        std::uint8_t lo = 0, hi = 0;
-        if (!u8(lo) || !u8(hi)) return false;
-        v = static_cast<std::uint16_t>(lo | hi << 8);
-        return true;
-    }
-    bool u32(std::uint32_t& v)
-    {
-        std::uint16_t lo = 0, hi = 0;
-        if (!u16(lo) || !u16(hi)) return false;
-        v = lo | static_cast<std::uint32_t>(hi) << 16;
-        return true;
-    }
-    bool u64(std::uint64_t& v)
-    {
-        std::uint32_t lo = 0, hi = 0;
-        if (!u32(lo) || !u32(hi)) return false;
-        v = lo | static_cast<std::uint64_t>(hi) << 32;
-        return true;
-    }
-    std::size_t left() const { return size_ - at_; }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t at_ = 0;
-};
+using Writer = lobby::ByteWriter;
+using Reader = lobby::ByteReader;
 
 bool fail(std::string& why, const char* what)
 {

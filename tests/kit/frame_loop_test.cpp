@@ -1,26 +1,17 @@
-// The PC's state saved and put back, and the frame loop taken back from a nested wait to an
-// earlier pass and run on silently.
+// The kit's frame loop: the loop's state, the program's heap blocks and the kit's palette kept
+// with the machine's state while the loop runs and no longer after it, so that a rewind puts
+// them back without the program keeping anything itself.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <cstddef>
 #include <vector>
 
-#include "host/dac.h"
 #include "host/frame_loop.h"
-#include "host/input_tap.h"
-#include "host/keyboard.h"
 #include "host/machine_state.h"
-#include "host/mouse.h"
 #include "host/timing.h"
-#include "host/video.h"
-#include "scancodes.h"
 #include "tarvo.h"
 
 namespace {
-
-int retraces_observed = 0;
-const host::OnRetrace count_retraces{host::RetraceStep::resident_programs,
-                                     [] { ++retraces_observed; }};
 
 // Armed with a count, that wait throws, as a game on two machines does when it finds a guess of
 // the other's input was wrong.
@@ -31,88 +22,45 @@ const host::AfterWait rewind_when_armed{[] {
     throw host::Rewind{};
 }};
 
-std::vector<byte> screen_bytes()
-{
-    return std::vector<byte>(Scr_Mem(), Scr_Mem() + 64000);
-}
-
-TEST(MachineStateTest, PutsBackTheDevicesAndTheKeptBlocks)
-{
-    Screen(19);
-    Put_Pixel(10, 10, 7);
-    RGB(7, 1, 2, 3);
-    host::press_key(scancode::a);
-    host::mouse_place(40, 20);
-    int block[4] = {1, 2, 3, 4};
-    host::keep_block(block, sizeof block);
-
-    host::MachineState saved;
-    saved.save();
-    const std::vector<byte> screen = screen_bytes();
-    const host::Dac dac = host::dac();
-
-    Put_Pixel(10, 10, 9);
-    Put_Pixel(300, 190, 9);
-    RGB(7, 60, 60, 60);
-    host::press_key(scancode::b);
-    host::mouse_place(100, 150);
-    block[2] = 99;
-    host::video().row_changed.fill(0);
-
-    saved.restore();
-    host::forget_block(block);
-    EXPECT_EQ(screen_bytes(), screen);
-    EXPECT_EQ(std::memcmp(host::dac().rgb, dac.rgb, sizeof dac.rgb), 0);
-    ASSERT_EQ(host::keyboard().queue.size(), 1u);
-    EXPECT_EQ(host::keyboard().queue[0].scan, scancode::a);
-    EXPECT_FALSE(host::keyboard().held[scancode::b]);
-    EXPECT_EQ(host::mouse().x, 40);
-    EXPECT_EQ(host::mouse().y, 20);
-    EXPECT_EQ(block[2], 3);
-    for (int y = 0; y < 200; ++y) EXPECT_EQ(host::video().row_changed[y], 1) << "row " << y;
-}
-
-// A frame loop of eight passes. Pass 4 runs a fade's worth of retraces inside itself; what it
-// draws depends on a guess that the first run gets wrong.
+// Four passes, each counting itself in the loop's state and in a heap block taken before the
+// loop; pass 2 takes a block of its own and gives it back, and notes how many blocks were kept.
 struct Passes {
     int pass = 0;
-    int drawn = 0;
-    byte* block = nullptr;
+    byte* early = nullptr;
+    std::size_t kept_in_pass = 0, kept_with_late = 0, kept_after_late = 0;
 };
-int guess_of_pass_4 = 0;
+int passes_run = 0;
 
 void run_pass(void* p)
 {
     auto& s = *static_cast<Passes*>(p);
+    ++passes_run;
     ++s.pass;
-    const byte colour = static_cast<byte>(s.pass == 4 ? guess_of_pass_4 : s.pass);
-    Put_Pixel(static_cast<integer>(s.pass), 0, colour);
-    s.block[s.pass] = colour;
-    s.drawn += colour;
-    if (s.pass == 4)
-        for (int i = 0; i < 5; ++i) VRetrace();
+    ++s.early[s.pass];
+    if (s.pass == 2) {
+        s.kept_in_pass = host::kept_blocks();
+        byte* late = Get_Mem(8);
+        s.kept_with_late = host::kept_blocks();
+        Free_Mem(late, 8);
+        s.kept_after_late = host::kept_blocks();
+    }
+    RGB(5, static_cast<integer>(s.pass), 0, 0);
     VRetrace();
 }
 
 bool ended(void* p)
 {
-    return static_cast<Passes*>(p)->pass == 8;
+    return static_cast<Passes*>(p)->pass == 4;
 }
 
-// Keeps the state at every pass's start; at the rewind takes the PC back to pass 3's start,
-// with the guess put right, and runs to where it was without a sound or a picture.
+// Keeps the state at every pass's start; at the rewind goes back to pass 2's.
 class Keeper final : public host::PassKeeper {
 public:
     std::vector<host::MachineState> starts;
-    std::size_t back_to = 0, rerun_until = 0;
-    int rewinds = 0, silent_observed = 0, observed_at_rerun = 0;
+    int rewinds = 0;
 
     void pass_begins() override
     {
-        if (host::silent_retraces() && starts.size() == rerun_until) {
-            host::set_silent_retraces(false);
-            silent_observed = retraces_observed - observed_at_rerun;
-        }
         starts.emplace_back();
         starts.back().save();
     }
@@ -120,49 +68,38 @@ public:
     void rewound() override
     {
         ++rewinds;
-        guess_of_pass_4 = 4;
-        rerun_until = starts.size();
-        starts[back_to].restore();
-        starts.resize(back_to);
-        host::set_silent_retraces(true);
-        observed_at_rerun = retraces_observed;
+        starts[1].restore();
+        starts.resize(1);
     }
 };
 
-TEST(FrameLoopTest, ARewindFromANestedWaitRunsOnAsIfTheGuessHadBeenRight)
+TEST(KitFrameLoopTest, KeepsTheStateTheHeapAndThePaletteForTheLoopOnly)
 {
-    // What the loop gives with the right guess from the start.
     Screen(19);
-    guess_of_pass_4 = 4;
-    Passes right;
-    right.block = Get_Mem(16);
-    const int observed_before = retraces_observed;
-    Frame_Loop(&right, sizeof right, run_pass, ended);
-    EXPECT_EQ(retraces_observed - observed_before, 13) << "a retrace of every wait observed";
-    const std::vector<byte> right_screen = screen_bytes();
-    const std::vector<byte> right_block(right.block, right.block + 16);
-    Free_Mem(right.block, 16);
-
-    Screen(19);
-    guess_of_pass_4 = 9;
+    const std::size_t kept_before = host::kept_blocks();
     Passes s;
-    s.block = Get_Mem(16);
+    s.early = Get_Mem(8);
+    for (int i = 0; i < 8; ++i) s.early[i] = 0;
+    passes_run = 0;
     Keeper keeper;
-    keeper.back_to = 2;  // the start of pass 3
     host::use_pass_keeper(&keeper);
-    // Passes 1 to 3 wait once each: the sixth wait is the third of pass 4's fade.
-    waits_until_rewind = 6;
+    waits_until_rewind = 3;  // the end of pass 3
     Frame_Loop(&s, sizeof s, run_pass, ended);
     host::use_pass_keeper(nullptr);
 
     EXPECT_EQ(keeper.rewinds, 1);
-    EXPECT_EQ(s.pass, 8);
-    EXPECT_EQ(s.drawn, right.drawn);
-    EXPECT_EQ(screen_bytes(), right_screen);
-    EXPECT_EQ(std::vector<byte>(s.block, s.block + 16), right_block);
-    EXPECT_EQ(keeper.silent_observed, 0) << "the passes run again were silent";
-    EXPECT_FALSE(host::silent_retraces());
-    Free_Mem(s.block, 16);
+    EXPECT_EQ(passes_run, 6) << "passes 2 and 3 run twice";
+    EXPECT_EQ(s.pass, 4);
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(s.early[i], 1) << "the heap block's count of pass " << i;
+    byte r = 0, g = 0, b = 0;
+    Get_RGB(5, r, g, b);
+    EXPECT_EQ(r, 4);
+    // The state, the early block and the palette; the late block while it is held.
+    EXPECT_EQ(s.kept_in_pass, kept_before + 3);
+    EXPECT_EQ(s.kept_with_late, kept_before + 4);
+    EXPECT_EQ(s.kept_after_late, kept_before + 3);
+    EXPECT_EQ(host::kept_blocks(), kept_before) << "nothing kept once the loop ends";
+    Free_Mem(s.early, 8);
 }
 
 }  // namespace

@@ -213,15 +213,22 @@ void drive(const char* trace)
         B button;
         int times;
     } plan[] = {
-        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, 2},  {SDL_CONTROLLER_BUTTON_A, 1},  // P
-        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, 1},  {SDL_CONTROLLER_BUTTON_A, 1},  // Ö
-        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 2}, {SDL_CONTROLLER_BUTTON_A, 1},  // A
-        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 2}, {SDL_CONTROLLER_BUTTON_A, 1},  // D
-        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, 2},  {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 1},
-        {SDL_CONTROLLER_BUTTON_A, 1},  // Enter: the name goes in, and the keyboard goes
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, 2},  {SDL_CONTROLLER_BUTTON_A, 1},           // P
+        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, 1},  {SDL_CONTROLLER_BUTTON_A, 1},           // Ö
+        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 2}, {SDL_CONTROLLER_BUTTON_A, 1},           // A
+        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 2}, {SDL_CONTROLLER_BUTTON_A, 1},           // D
+        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, 2},  {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 1},  // to Enter
     };
     const long mice = rec.mouse_readings();
     for (const auto& step : plan) pad.press(step.button, step.times);
+    // For a picture of the keyboard (tests/window/render_looks.sh): with OSK_PROBE_HOLD naming a
+    // file, the pad makes it once the name is typed and Enter chosen, and waits up to a minute
+    // for it to be gone before it types Enter.
+    if (const char* hold = std::getenv("OSK_PROBE_HOLD"); hold && *hold) {
+        std::ofstream{hold};
+        for (int i = 0; i < 600 && std::ifstream(hold); ++i) wait_ms(100);
+    }
+    pad.press(SDL_CONTROLLER_BUTTON_A);  // Enter: the name goes in, and the keyboard goes
     // The table waits for a key or the mouse's button, and the name entry never reads the
     // mouse: a new mouse reading is the table up.
     if (!rec.wait([&] { return rec.mouse_readings() > mice; }, 60000)) {

@@ -1,6 +1,6 @@
 # What every window test starts with, sourced by tests/window/*_test.sh: a temporary folder
 # `work`, removed at exit together with the X server and the program under test (`program_pid`);
-# `fail`; `start_display DEPTH`, an X server of DEPTH bits; a private runtime folder; none of
+# `fail`; `start_display DEPTH [NUMBER]`, an X server of DEPTH bits; a private runtime folder; none of
 # the shell's game or SDL settings; waits on what the program under test does (`wait_for`,
 # and on a game's recording `wait_for_menu REC`, `wait_for_match REC`) in place of fixed sleeps;
 # `press KEY...` and `leave_game`; a game folder (`game_folder`) and a replay that must agree
@@ -23,10 +23,17 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # xdotool's, as the program under test closes its window).
 # Servers started at the same moment by tests beside each other can reach for the same number,
 # and the one that loses gives up; it is started again, a few times.
+# `start_display DEPTH NUMBER` takes display NUMBER and no other, for a run by hand beside others.
 start_display() {
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
     for attempt in 1 2 3 4 5; do
         rm -f "$work/display"
+        if [ -n "${2:-}" ]; then
+            echo "$2" >"$work/display"
+            Xvfb ":$2" -screen 0 "1280x1024x$1" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+            xvfb_pid=$!
+            break
+        fi
         Xvfb -displayfd 3 -screen 0 "1280x1024x$1" -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
         xvfb_pid=$!
         for _ in $(seq 100); do

@@ -5,29 +5,49 @@
 # through both routers, each having reached the other's router by its public address. With MODE
 # `random` the routers give a new port for every destination (masquerade random,fully-random),
 # where no direct path exists: the lobby names a relay (coturn, on the public side, sharing a
-# secret with the lobby) and the game goes through it. In both, the two traces are one PC's
-# run of the merged input. Needs root, ip and nft (and coturn for `random`); skipped (77)
-# without them. Usage: nat_test.sh GAME_DIR LOBBY [plain|random]
+# secret with the lobby) and the game goes through it. With DELAY (as 50+10: milliseconds, and
+# how far each datagram's may differ from it), each router's cable to the public side is a vde
+# cable, two vde switches with a tap in each namespace joined by a wirefilter that holds every
+# frame that long each way, so that the two machines meet and play a round trip of about four
+# times DELAY apart. In all, the two traces are one PC's run of the merged input. Needs root, ip
+# and nft (and coturn for `random`, vde2 and /dev/net/tun for a DELAY); skipped (77) without
+# them. Usage: nat_test.sh GAME_DIR LOBBY [plain|random] [DELAY]
 set -eu
 game=$(cd "$1" && pwd)
 lobby=$2
 mode=${3:-plain}
+delay=${4:-}
 [ "$(id -u)" -eq 0 ] || { echo "nat: not root: skipped"; exit 77; }
 command -v ip >/dev/null 2>&1 && command -v nft >/dev/null 2>&1 ||
     { echo "nat: no ip or nft: skipped"; exit 77; }
 [ "$mode" = plain ] || command -v turnserver >/dev/null 2>&1 ||
     { echo "nat: no coturn: skipped"; exit 77; }
+[ -z "$delay" ] || { command -v vde_switch >/dev/null 2>&1 && command -v wirefilter >/dev/null 2>&1; } ||
+    { echo "nat: no vde2: skipped"; exit 77; }
+[ -z "$delay" ] || [ -c /dev/net/tun ] || { echo "nat: no /dev/net/tun: skipped"; exit 77; }
 masquerade=masquerade
 [ "$mode" = plain ] || masquerade="masquerade random,fully-random"
 
 # Names of this run's own, so that runs side by side do not meet.
 s=rk$$
+[ -z "$delay" ] || s=wf$$
 pub=${s}pub r1=${s}r1 r2=${s}r2 h1=${s}h1 h2=${s}h2
 work=$(mktemp -d)
 pids=""
 cleanup() {
     for p in $pids; do kill "$p" 2>/dev/null || true; done
     for p in $pids; do wait "$p" 2>/dev/null || true; done
+    # The vde switches and wirefilters, by the pids they wrote.
+    daemons=""
+    for f in "$work"/*.pid; do [ -s "$f" ] && daemons="$daemons $(cat "$f")"; done
+    for p in $daemons; do kill "$p" 2>/dev/null || true; done
+    # Not this shell's children: each is gone once it is a zombie or no process at all.
+    for p in $daemons; do
+        for _ in $(seq 20); do
+            [ -r "/proc/$p/stat" ] && ! grep -q '^[0-9]* (.*) Z' "/proc/$p/stat" || break
+            sleep 0.1
+        done
+    done
     for n in $pub $r1 $r2 $h1 $h2; do ip netns del "$n" 2>/dev/null || true; done
     rm -rf "$work"
 }
@@ -51,9 +71,29 @@ cable() {
     ip -n "$1" link set "${s}x$k" up
     ip -n "$3" link set "${s}y$k" up
 }
+# The same cable through vde: a switch in each namespace with its tap there, the two switches
+# joined by a wirefilter that delays each frame by $delay each way.
+vde_cable() {
+    k=$((k + 1))
+    for end in "x $1 $2" "y $3 $4"; do
+        set -- $end
+        ip netns exec "$2" vde_switch --sock "$work/vde$k$1" --tap "${s}$1$k" --daemon \
+            --pidfile "$work/vde$k$1.pid" > /dev/null 2>&1 || fail "vde_switch did not start"
+        for _ in $(seq 50); do
+            [ -s "$work/vde$k$1.pid" ] && ip -n "$2" link show "${s}$1$k" > /dev/null 2>&1 && break
+            sleep 0.1
+        done
+        ip -n "$2" addr add "$3/24" dev "${s}$1$k"
+        ip -n "$2" link set "${s}$1$k" up
+    done
+    wirefilter -v "$work/vde${k}x:$work/vde${k}y" -d "$delay" --daemon \
+        --pidfile "$work/wire$k.pid" > /dev/null 2>&1 || fail "wirefilter did not start"
+}
 # The public network: the lobby's machine, which also carries the routers' datagrams.
-cable "$pub" 10.0.1.1 "$r1" 10.0.1.2
-cable "$pub" 10.0.2.1 "$r2" 10.0.2.2
+public_cable=cable
+[ -z "$delay" ] || public_cable=vde_cable
+$public_cable "$pub" 10.0.1.1 "$r1" 10.0.1.2
+$public_cable "$pub" 10.0.2.1 "$r2" 10.0.2.2
 # Each home: a machine and its router, which masquerades what goes out to the public side and,
 # as home routers do, drops what comes in from there unasked.
 cable "$r1" 192.168.1.1 "$h1" 192.168.1.2
@@ -134,6 +174,14 @@ else
     # The joiner reached the host's address on the relay.
     grep -q "joined 10.0.1.1:" "$work/j/err" || fail "the joiner did not come through the relay: $(cat "$work/j/err")"
 fi
+if [ -n "$delay" ]; then
+    # The round trip the joiner measured went through the four delays.
+    base=${delay%%+*} spread=0
+    case $delay in *+*) spread=${delay#*+} spread=${spread%[UN]} ;; esac
+    trip=$(sed -n 's/.*; round trip \([0-9]*\) ms.*/\1/p' "$work/j/err")
+    [ -n "$trip" ] && [ "$trip" -ge $((4 * (base - spread))) ] ||
+        fail "the round trip is not the cables' delay: $(cat "$work/j/err")"
+fi
 grep -q "10.0.2.2:[0-9]* joined" "$work/h/err" || fail "the host did not hear the joiner's router: $(cat "$work/h/err")"
 cmp -s "$work/h/merged" "$work/j/merged" || fail "the two machines played different input"
 cmp -s "$work/h/trace" "$work/j/trace" || fail "the two machines' traces differ: $(diff "$work/h/trace" "$work/j/trace" | head -5)"
@@ -149,4 +197,4 @@ for side in h j; do
 done
 grep -q " mouse " "$work/h/merged" || fail "the joiner's mouse is not in the game: $(cat "$work/h/merged")"
 grep -q "^end " "$work/h/trace" || fail "the match did not end in the trace"
-echo "nat: two homes behind $masquerade played one game by the code $code"
+echo "nat: two homes behind $masquerade${delay:+, $delay ms each way to the public side,} played one game by the code $code"

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# What a joiner sees in its window: while it connects, a page saying so with the host's port in
+# large letters; when the connect finds no game (no host answers; the host plays with another
+# machine already), a page with the line standard error has, which stays until a key, then exit
+# code 2 with that line alone on standard error.
+set -euo pipefail
+game_dir=$1
+xdot=$2
+. "$(dirname "$0")/../window/xvfb.sh"
+host_pid="" first_pid=""
+trap 'for p in $host_pid $first_pid; do kill "$p" 2>/dev/null || true; done; cleanup' EXIT
+start_display 24
+game_folder
+folder=$work/game
+for side in host first; do
+    mkdir "$work/$side"
+    cp "$game_dir"/*.qbm "$work/$side"/
+done
+
+dot() { "$xdot" "$window" "$1" "$2" 2>/dev/null; }
+take_picture() {
+    import -window "$window" "$work/window.png" || fail "no screenshot of the window"
+    convert "$work/window.png" -filter point -resize '720x400!' -depth 8 rgb:"$work/window.rgb"
+}
+picture_dot() { od -An -tx1 -j $(( ($2 * 720 + $1) * 3 )) -N 3 "$work/window.rgb" | tr -d ' \n'; }
+free_port() { python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+blue_page() { [ "$(dot 4 4)" = 0000aa ]; }
+not_blue() { [ "$(dot 4 4)" != 0000aa ]; }
+# The joiner in the window, joining 127.0.0.1:PORT.
+join_in_window() {
+    (cd "$folder" && RUCKON_TEXT=window RUCKON_NET_JOIN=127.0.0.1:$1 RUCKON_CLOCK=12:00:00 \
+        exec "$game_dir/ruckon" Rk97) >"$work/joiner.out" 2>"$work/joiner.err" </dev/null &
+    program_pid=$!
+    window=$(timeout 20 xdotool search --sync --classname '^ruckon$' | head -n 1) ||
+        fail "the joiner opened no window: $(cat "$work/joiner.err")"
+}
+# The page of no game: LINE, light red from the first row, stays until a key; then exit code 2
+# and standard error that line alone.
+no_game_page() {
+    local line=$1
+    said() { [ -s "$work/joiner.err" ]; }
+    wait_for 15 "the joiner's line" said
+    wait_for 5 "the page of no game" not_blue
+    sleep 1
+    kill -0 "$program_pid" 2>/dev/null || fail "the joiner ended without leaving its page: $(cat "$work/joiner.err")"
+    take_picture
+    local red=0
+    for x in $(seq 0 2 200); do
+        for y in 4 8 12; do [ "$(picture_dot "$x" "$y")" = ff5555 ] && red=$((red + 1)); done
+    done
+    [ "$red" -gt 0 ] || fail "the page does not say why there is no game"
+    [ "$(picture_dot 4 $((3 * 16 + 8)))" = 000000 ] || fail "the page holds more than the line"
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    xdotool key space
+    for _ in $(seq 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.05; done
+    kill -0 "$program_pid" 2>/dev/null && fail "the page did not go on a key"
+    local code=0
+    wait "$program_pid" || code=$?
+    program_pid=""
+    [ "$code" -eq 2 ] || fail "the joiner ended with $code, not 2: $(cat "$work/joiner.err")"
+    printf 'ruckon: %s\n' "$line" | cmp -s - "$work/joiner.err" ||
+        fail "standard error is not the line alone: $(cat "$work/joiner.err")"
+}
+
+# No host on the port: the page while the joiner greets, its port in large yellow letters, until
+# the connect gives up.
+port=$(free_port)
+join_in_window "$port"
+wait_for 10 "the connecting page" blue_page
+take_picture
+digits=${#port}
+left=$(( (80 - (digits * 6 - 1)) / 2 ))
+yellow=0
+for column in $(seq "$left" $((left + digits * 6))); do
+    [ "$(picture_dot $((column * 9 + 4)) $((6 * 16 + 3)))" = ffff55 ] && yellow=$((yellow + 1))
+done
+[ "$yellow" -ge "$digits" ] || fail "no large digits on the connecting page ($yellow yellow cells)"
+sleep 2
+blue_page || fail "the connecting page went before the connect gave up"
+no_game_page "no answer from the host 127.0.0.1:$port"
+
+# A host playing with another machine (headless, both) when this one comes: the page of no game.
+port=$(free_port)
+(cd "$work/host" && RUCKON_HOST=headless RUCKON_NET_HOST=$port RUCKON_CLOCK=12:00:00 \
+    RUCKON_TIMEOUT=60 exec "$game_dir/ruckon" Rk97) >"$work/host.out" 2>"$work/host.err" </dev/null &
+host_pid=$!
+(cd "$work/first" && RUCKON_HOST=headless RUCKON_NET_JOIN=127.0.0.1:$port RUCKON_CLOCK=12:00:00 \
+    RUCKON_TIMEOUT=60 exec "$game_dir/ruckon" Rk97) >"$work/first.out" 2>"$work/first.err" </dev/null &
+first_pid=$!
+host_playing() { grep -q " joined; input delay" "$work/host.err"; }
+wait_for 20 "the host's game with the first joiner" host_playing
+join_in_window "$port"
+no_game_page "the host is playing with another machine already: no game"
+kill "$first_pid" "$host_pid" 2>/dev/null || true
+wait "$first_pid" "$host_pid" 2>/dev/null || true
+host_pid="" first_pid=""
+echo "ok: the joiner's page while it connects, and its page of no game until a key"

@@ -138,7 +138,7 @@ std::vector<std::string> waiting_lines(const std::string& code, int port)
 
 std::vector<std::string> connecting_lines(const std::string& to, bool by_code)
 {
-    return {"Connecting to the host", "", by_code ? "of the code " + to : "at " + to, "",
+    return {"Connecting to the host " + std::string(by_code ? "of the code " : "at ") + to, "",
             "Ctrl+C or closing the window stops."};
 }
 

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # What a joiner sees in its window: while it connects, a page saying so with the host's port in
-# large letters; when the connect finds no game (no host answers; the host plays with another
-# machine already), a page with the line standard error has, which stays until a key, then exit
-# code 2 with that line alone on standard error.
+# large letters; when the connect finds no game (no host answers; another joiner that the host
+# welcomed after this one joined first), a page with the line standard error has, which stays
+# until a key, then exit code 2 with that line alone on standard error.
 set -euo pipefail
 game_dir=$1
 xdot=$2
 . "$(dirname "$0")/../window/xvfb.sh"
-host_pid="" first_pid=""
-trap 'for p in $host_pid $first_pid; do kill "$p" 2>/dev/null || true; done; cleanup' EXIT
+host_pid="" first_pid="" relay_pid=""
+trap 'for p in $host_pid $first_pid $relay_pid; do kill "$p" 2>/dev/null || true; done; cleanup' EXIT
 start_display 24
 game_folder
 folder=$work/game
@@ -79,19 +79,51 @@ sleep 2
 blue_page || fail "the connecting page went before the connect gave up"
 no_game_page "no answer from the host 127.0.0.1:$port"
 
-# A host playing with another machine (headless, both) when this one comes: the page of no game.
+# Two joiners racing for one host (headless, as is the winner): this one greets it first, through
+# a relay of the test's that lets the host's first welcome through and then nothing until the
+# other has joined, so that the host has welcomed this one when the other's game starts.
 port=$(free_port)
 (cd "$work/host" && RUCKON_HOST=headless RUCKON_NET_HOST=$port RUCKON_CLOCK=12:00:00 \
     RUCKON_TIMEOUT=60 exec "$game_dir/ruckon" Rk97) >"$work/host.out" 2>"$work/host.err" </dev/null &
 host_pid=$!
+python3 -c '
+import os, select, socket, sys, time
+host = ("127.0.0.1", int(sys.argv[1]))
+front = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+front.bind(("127.0.0.1", 0))
+back = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+back.bind(("127.0.0.1", 0))
+with open(sys.argv[2] + ".port", "w") as f:
+    f.write(str(front.getsockname()[1]))
+joiner, welcomed, end = None, False, time.time() + 60
+while time.time() < end:
+    ready = select.select([front, back], [], [], 0.05)[0]
+    if front in ready:
+        data, joiner = front.recvfrom(2048)
+        back.sendto(data, host)
+    if back in ready:
+        data = back.recv(2048)
+        if joiner and (not welcomed or os.path.exists(sys.argv[2] + ".joined")):
+            front.sendto(data, joiner)
+        # "RK97", the version, the kind: 2 for a welcome.
+        if len(data) > 5 and data[5] == 2 and not welcomed:
+            welcomed = True
+            open(sys.argv[2] + ".welcomed", "w").close()
+' "$port" "$work/relay" &
+relay_pid=$!
+relayed() { [ -s "$work/relay.port" ]; }
+wait_for 10 "the test's relay" relayed
+join_in_window "$(cat "$work/relay.port")"
+welcomed() { [ -e "$work/relay.welcomed" ]; }
+wait_for 10 "the host's welcome to the joiner in the window" welcomed
 (cd "$work/first" && RUCKON_HOST=headless RUCKON_NET_JOIN=127.0.0.1:$port RUCKON_CLOCK=12:00:00 \
     RUCKON_TIMEOUT=60 exec "$game_dir/ruckon" Rk97) >"$work/first.out" 2>"$work/first.err" </dev/null &
 first_pid=$!
 host_playing() { grep -q " joined; input delay" "$work/host.err"; }
-wait_for 20 "the host's game with the first joiner" host_playing
-join_in_window "$port"
-no_game_page "the host is playing with another machine already: no game"
-kill "$first_pid" "$host_pid" 2>/dev/null || true
-wait "$first_pid" "$host_pid" 2>/dev/null || true
-host_pid="" first_pid=""
+wait_for 20 "the host's game with the other joiner" host_playing
+touch "$work/relay.joined"
+no_game_page "another machine joined the host first: no game"
+kill "$first_pid" "$host_pid" "$relay_pid" 2>/dev/null || true
+wait "$first_pid" "$host_pid" "$relay_pid" 2>/dev/null || true
+host_pid="" first_pid="" relay_pid=""
 echo "ok: the joiner's page while it connects, and its page of no game until a key"

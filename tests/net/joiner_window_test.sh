@@ -17,14 +17,7 @@ for side in host first; do
     cp "$game_dir"/*.qbm "$work/$side"/
 done
 
-dot() { "$xdot" "$window" "$1" "$2" 2>/dev/null; }
-take_picture() {
-    import -window "$window" "$work/window.png" || fail "no screenshot of the window"
-    convert "$work/window.png" -filter point -resize '720x400!' -depth 8 rgb:"$work/window.rgb"
-}
-picture_dot() { od -An -tx1 -j $(( ($2 * 720 + $1) * 3 )) -N 3 "$work/window.rgb" | tr -d ' \n'; }
-free_port() { python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
-blue_page() { [ "$(dot 4 4)" = 0000aa ]; }
+. "$(dirname "$0")/pages.sh"
 not_blue() { [ "$(dot 4 4)" != 0000aa ]; }
 # The joiner in the window, joining 127.0.0.1:PORT.
 join_in_window() {
@@ -67,14 +60,7 @@ no_game_page() {
 port=$(free_port)
 join_in_window "$port"
 wait_for 10 "the connecting page" blue_page
-take_picture
-digits=${#port}
-left=$(( (80 - (digits * 6 - 1)) / 2 ))
-yellow=0
-for column in $(seq "$left" $((left + digits * 6))); do
-    [ "$(picture_dot $((column * 9 + 4)) $((6 * 16 + 3)))" = ffff55 ] && yellow=$((yellow + 1))
-done
-[ "$yellow" -ge "$digits" ] || fail "no large digits on the connecting page ($yellow yellow cells)"
+large_digits "$port" "connecting page"
 sleep 2
 blue_page || fail "the connecting page went before the connect gave up"
 no_game_page "no answer from the host 127.0.0.1:$port"

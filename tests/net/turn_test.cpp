@@ -122,6 +122,21 @@ struct Coturn {
     }
 };
 
+// The game's next datagram: from the relay's server, a peer's `sent`, unwrapped, with the peer
+// in `who`.
+bool came_through(net::Socket& game, const net::turn::Client& relay,
+                  const std::vector<std::uint8_t>& sent, sockaddr_in6& who)
+{
+    std::vector<std::uint8_t> bytes, inner;
+    std::size_t size = 0;
+    sockaddr_in6 from{};
+    if (!game.receive(bytes, size, from, 2000 * ms)) return false;
+    EXPECT_TRUE(net::same_address(from, relay.server()));
+    if (!relay.unwrap(bytes.data(), size, inner, who)) return false;
+    EXPECT_EQ(inner, sent);
+    return true;
+}
+
 net::turn::Credentials fresh(const std::string& key = secret, std::int64_t in_s = 600)
 {
     net::turn::Credentials c;
@@ -158,17 +173,15 @@ TEST(Relay, APeerAndTheGameTalkThroughTheRelayBothWaysAndAStrangerIsKeptOut)
     // The peer sends to the relayed address; the game has it from the server, unwrapped.
     const std::vector<std::uint8_t> hello = {'R', 'K', '9', '7', 1, 2, 3};
     peer.send(relay.relayed(), hello);
-    std::vector<std::uint8_t> bytes, inner;
-    std::size_t size = 0;
-    sockaddr_in6 from{}, who{};
-    ASSERT_TRUE(game.receive(bytes, size, from, 2000 * ms));
-    EXPECT_TRUE(net::same_address(from, server.address()));
-    ASSERT_TRUE(relay.unwrap(bytes.data(), size, inner, who));
-    EXPECT_EQ(inner, hello);
+    sockaddr_in6 who{};
+    ASSERT_TRUE(came_through(game, relay, hello, who));
     EXPECT_EQ(net::port_of(who), peer.port());
     // And back: the peer has it from the relayed address.
     const std::vector<std::uint8_t> back(1200, 'b');
     relay.send(who, back);
+    std::vector<std::uint8_t> bytes, inner;
+    std::size_t size = 0;
+    sockaddr_in6 from{};
     ASSERT_TRUE(peer.receive(bytes, size, from, 2000 * ms));
     EXPECT_TRUE(net::same_address(from, relay.relayed()));
     EXPECT_EQ(bytes, back);
@@ -316,13 +329,8 @@ TEST(Relay, OverIPv6ThePeerAndTheGameTalkThroughTheRelayAndAStrangerIsKeptOut)
     // address.
     const std::vector<std::uint8_t> hello = {'R', 'K', '9', '7', 6};
     peer.send(relay.relayed(), hello);
-    std::vector<std::uint8_t> bytes, inner;
-    std::size_t size = 0;
-    sockaddr_in6 from{}, who{};
-    ASSERT_TRUE(game.receive(bytes, size, from, 2000 * ms));
-    EXPECT_TRUE(net::same_address(from, server.address()));
-    ASSERT_TRUE(relay.unwrap(bytes.data(), size, inner, who));
-    EXPECT_EQ(inner, hello);
+    sockaddr_in6 who{};
+    ASSERT_TRUE(came_through(game, relay, hello, who));
     EXPECT_TRUE(net::same_address(who, peer.address)) << net::address_text(who);
     const std::vector<std::uint8_t> back(1200, 'b');
     relay.send(who, back);
@@ -339,6 +347,9 @@ TEST(Relay, OverIPv6ThePeerAndTheGameTalkThroughTheRelayAndAStrangerIsKeptOut)
     // An address of the same network with no permission: nothing comes through.
     const Bound stranger(ips[2]);
     stranger.send(relay.relayed(), hello);
+    std::vector<std::uint8_t> bytes;
+    std::size_t size = 0;
+    sockaddr_in6 from{};
     EXPECT_FALSE(game.receive(bytes, size, from, 500 * ms));
 }
 

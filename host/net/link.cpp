@@ -461,14 +461,14 @@ void host_game(Socket& socket, const Digests& mine, Session& session, const Conn
 }
 
 bool join_game(Socket& socket, const std::string& name, int port, const Digests& mine,
-               Session& session, std::string& line)
+               Session& session, std::string& line, const ConnectHooks& hooks)
 {
     sockaddr_in6 peer{};
     if (std::string why; !find_address(name, port, peer, why)) {
         line = "cannot find the host " + name + ": " + why;
         return false;
     }
-    return join_game(socket, {peer}, name + ":" + std::to_string(port), mine, session, line);
+    return join_game(socket, {peer}, name + ":" + std::to_string(port), mine, session, line, hooks);
 }
 
 bool join_game(Socket& socket, const std::vector<sockaddr_in6>& addresses, const std::string& label,

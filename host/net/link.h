@@ -103,7 +103,7 @@ void host_game(Socket& socket, const Digests& mine, Session& session,
                const ConnectHooks& hooks = {});
 // The joiner: greets the host at `name`:`port`, measures the round trip and chooses the delay.
 bool join_game(Socket& socket, const std::string& name, int port, const Digests& mine,
-               Session& session, std::string& line);
+               Session& session, std::string& line, const ConnectHooks& hooks = {});
 // The same, greeting the host at each of `addresses` (as a lobby told them) until one answers;
 // `label` names the host in a line.
 bool join_game(Socket& socket, const std::vector<sockaddr_in6>& addresses, const std::string& label,

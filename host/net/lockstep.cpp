@@ -76,10 +76,15 @@ constexpr int link_ended_code = 3;
 // The exit code of a machine that found no game.
 constexpr int no_game_code = 2;
 
-[[noreturn]] void no_game(const char* program, const std::string& line)
+// The line on standard error; where the connect had its page in the window, that line stays
+// there too until a key.
+[[noreturn]] void no_game(const char* program, const std::string& line,
+                          net::WaitingPage* page = nullptr)
 {
-    write_stream(Stream::error, std::string(program) + ": " + line + "\n");
+    const std::string said = std::string(program) + ": " + line;
+    write_stream(Stream::error, said + "\n");
     std::fflush(stderr);
+    if (page) page->end_with(said);
     std::_Exit(no_game_code);
 }
 
@@ -161,14 +166,27 @@ public:
                                             " joined; input delay " +
                                             std::to_string(session_.delay) + " frames\n");
         } else {
+            const bool by_address = v.net_join_code.empty();
+            const std::string port = std::to_string(v.net_join_port);
+            const std::string to = !by_address ? v.net_join_code
+                                   : v.net_join.find(':') != std::string::npos
+                                       ? "[" + v.net_join + "]:" + port
+                                       : v.net_join + ":" + port;
+            net::WaitingPage page(*inner_, by_address ? port : v.net_join_code,
+                                  net::connecting_lines(to, !by_address));
+            net::ConnectHooks connecting = hooks;
+            connecting.every = [&] {
+                if (hooks.every) hooks.every();
+                page.every();
+            };
             std::vector<sockaddr_in6> host;
             const bool joined =
-                v.net_join_code.empty()
-                    ? net::join_game(socket_, v.net_join, v.net_join_port, mine, session_, line)
-                    : meeting.join(v.net_join_code, host, line) &&
-                          net::join_game(socket_, host, "of the code " + v.net_join_code, mine,
-                                         session_, line, hooks);
-            if (!joined) no_game(program, line);
+                by_address ? net::join_game(socket_, v.net_join, v.net_join_port, mine, session_,
+                                            line, connecting)
+                           : meeting.join(v.net_join_code, host, line) &&
+                                 net::join_game(socket_, host, "of the code " + v.net_join_code,
+                                                mine, session_, line, connecting);
+            if (!joined) no_game(program, line, &page);
             write_stream(Stream::error,
                          std::string(program) + ": joined " + net::address_text(session_.peer) +
                              "; round trip " + std::to_string(session_.round_trip_ms) +

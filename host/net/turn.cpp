@@ -39,6 +39,7 @@ enum : std::uint16_t {
     attr_realm = 0x0014,
     attr_nonce = 0x0015,
     attr_relayed = 0x0016,
+    attr_family = 0x0017,
     attr_transport = 0x0019,
     attr_mapped = 0x0020,
 };
@@ -84,28 +85,55 @@ void attribute(std::vector<std::uint8_t>& b, std::uint16_t type, const std::stri
     attribute(b, type, text.data(), text.size());
 }
 
-// An address XORed with the cookie, as the protocol carries it (IPv4; the relays in use are
-// reached over IPv4).
-void xor_address(std::vector<std::uint8_t>& b, std::uint16_t type, const sockaddr_in6& a)
+constexpr std::size_t id_bytes = 12;
+
+// An address XORed as the protocol carries it: the port with the cookie's high half, an IPv4
+// address with the cookie, an IPv6 address with the cookie and then the message's transaction
+// `id`.
+void xor_address(std::vector<std::uint8_t>& b, std::uint16_t type, const sockaddr_in6& a,
+                 const std::uint8_t* id)
 {
     std::uint32_t address = 0;
-    is_ipv4(a, &address);
-    std::vector<std::uint8_t> v = {0, 1};
+    const bool v4 = is_ipv4(a, &address);
+    std::vector<std::uint8_t> v = {0, static_cast<std::uint8_t>(v4 ? 1 : 2)};
     put16(v, static_cast<std::uint16_t>(port_of(a) ^ (magic_cookie >> 16)));
-    put32(v, address ^ magic_cookie);
+    if (v4) {
+        put32(v, address ^ magic_cookie);
+    } else {
+        put32(v, get32(a.sin6_addr.s6_addr) ^ magic_cookie);
+        for (std::size_t i = 0; i < id_bytes; ++i) v.push_back(a.sin6_addr.s6_addr[4 + i] ^ id[i]);
+    }
     attribute(b, type, v.data(), v.size());
 }
 
-bool read_xor_address(const std::uint8_t* v, std::size_t size, sockaddr_in6& out)
+bool read_xor_address(const std::uint8_t* v, std::size_t size, const std::uint8_t* id,
+                      sockaddr_in6& out)
 {
-    if (size != 8 || v[1] != 1) return false;
-    out = ipv4(get32(v + 4) ^ magic_cookie, get16(v + 2) ^ (magic_cookie >> 16));
+    if (!(size == 8 && v[1] == 1) && !(size == 20 && v[1] == 2)) return false;
+    const int port = get16(v + 2) ^ (magic_cookie >> 16);
+    if (v[1] == 1) {
+        out = ipv4(get32(v + 4) ^ magic_cookie, port);
+        return true;
+    }
+    out = sockaddr_in6{};
+    out.sin6_family = AF_INET6;
+    out.sin6_port = htons(static_cast<std::uint16_t>(port));
+    const std::uint32_t high = get32(v + 4) ^ magic_cookie;
+    for (int i = 0; i < 4; ++i)
+        out.sin6_addr.s6_addr[i] = static_cast<std::uint8_t>(high >> (24 - 8 * i));
+    for (std::size_t i = 0; i < id_bytes; ++i) out.sin6_addr.s6_addr[4 + i] = v[8 + i] ^ id[i];
     return true;
+}
+
+// The transaction id of a well-formed message.
+const std::uint8_t* id_of(const std::uint8_t* data)
+{
+    return data + 8;
 }
 
 struct Message {
     std::uint16_t type = 0;
-    std::uint8_t id[12]{};
+    std::uint8_t id[id_bytes]{};
     std::vector<std::uint8_t> bytes;
 
     Message(std::uint16_t t) : type(t)
@@ -210,7 +238,9 @@ bool binding(const Socket& socket, const sockaddr_in6& server, sockaddr_in6& map
     bool found = false;
     const bool well_formed = attributes(
         answer.data(), answer.size(), [&](std::uint16_t t, const std::uint8_t* v, int n) {
-            if (t == attr_mapped) found = read_xor_address(v, static_cast<std::size_t>(n), mapped);
+            if (t == attr_mapped)
+                found =
+                    read_xor_address(v, static_cast<std::size_t>(n), id_of(answer.data()), mapped);
         });
     if (!well_formed || get16(answer.data()) != binding_success || !found) {
         line = "the relay " + address_text(server) + " gave no address";
@@ -220,13 +250,15 @@ bool binding(const Socket& socket, const sockaddr_in6& server, sockaddr_in6& map
 }
 
 bool Client::request(std::uint16_t type, std::vector<std::uint8_t> attrs,
-                     std::vector<std::uint8_t>& answer, std::string& line)
+                     const std::vector<sockaddr_in6>& peers, std::vector<std::uint8_t>& answer,
+                     std::string& line)
 {
     // Unsigned at first when no realm is known yet; then with the realm and nonce the server
     // gave, again with a fresh nonce when it said the one given had gone stale.
     for (int attempt = 0; attempt < 3; ++attempt) {
         Message m(type);
         std::vector<std::uint8_t> all = attrs;
+        for (const sockaddr_in6& p : peers) xor_address(all, attr_peer, p, m.id);
         if (!realm_.empty()) {
             attribute(all, attr_username, credentials_.username);
             attribute(all, attr_realm, realm_);
@@ -274,12 +306,20 @@ bool Client::allocate(std::string& line)
     std::vector<std::uint8_t> attrs;
     const std::uint8_t udp[4] = {17, 0, 0, 0};
     attribute(attrs, attr_transport, udp, sizeof udp);
+    // A relay reached over IPv6 relays on IPv6, where its peers are; one reached over IPv4 on
+    // IPv4, the protocol's default.
+    if (!is_ipv4(server_)) {
+        const std::uint8_t ipv6[4] = {2, 0, 0, 0};
+        attribute(attrs, attr_family, ipv6, sizeof ipv6);
+    }
     std::vector<std::uint8_t> answer;
-    if (!request(allocate_request, attrs, answer, line)) return false;
+    if (!request(allocate_request, attrs, {}, answer, line)) return false;
     bool relayed = false, mapped = false;
+    const std::uint8_t* id = id_of(answer.data());
     attributes(answer.data(), answer.size(), [&](std::uint16_t t, const std::uint8_t* v, int n) {
-        if (t == attr_relayed) relayed = read_xor_address(v, static_cast<std::size_t>(n), relayed_);
-        if (t == attr_mapped) mapped = read_xor_address(v, static_cast<std::size_t>(n), mapped_);
+        const auto size = static_cast<std::size_t>(n);
+        if (t == attr_relayed) relayed = read_xor_address(v, size, id, relayed_);
+        if (t == attr_mapped) mapped = read_xor_address(v, size, id, mapped_);
     });
     if (!relayed || !mapped) {
         line = "the relay " + address_text(server_) + " gave no relayed address";
@@ -291,10 +331,8 @@ bool Client::allocate(std::string& line)
 
 bool Client::permit(const sockaddr_in6& peer, std::string& line)
 {
-    std::vector<std::uint8_t> attrs;
-    xor_address(attrs, attr_peer, peer);
     std::vector<std::uint8_t> answer;
-    if (!request(create_permission_request, attrs, answer, line)) return false;
+    if (!request(create_permission_request, {}, {peer}, answer, line)) return false;
     note_permitted(peer);
     return true;
 }
@@ -303,7 +341,7 @@ void Client::send(const sockaddr_in6& peer, const std::vector<std::uint8_t>& byt
 {
     Message m(send_indication);
     std::vector<std::uint8_t> attrs;
-    xor_address(attrs, attr_peer, peer);
+    xor_address(attrs, attr_peer, peer, m.id);
     attribute(attrs, attr_data, bytes.data(), bytes.size());
     m.add(attrs);
     socket_.send(server_, m.bytes);
@@ -316,7 +354,8 @@ bool Client::unwrap(const std::uint8_t* data, std::size_t size, std::vector<std:
     bool has_peer = false, has_data = false;
     const bool well_formed =
         attributes(data, size, [&](std::uint16_t t, const std::uint8_t* v, int n) {
-            if (t == attr_peer) has_peer = read_xor_address(v, static_cast<std::size_t>(n), peer);
+            if (t == attr_peer)
+                has_peer = read_xor_address(v, static_cast<std::size_t>(n), id_of(data), peer);
             if (t == attr_data) {
                 bytes.assign(v, v + n);
                 has_data = true;
@@ -325,9 +364,11 @@ bool Client::unwrap(const std::uint8_t* data, std::size_t size, std::vector<std:
     return well_formed && has_peer && has_data;
 }
 
-void Client::send_signed(std::uint16_t type, std::vector<std::uint8_t> attrs) const
+void Client::send_signed(std::uint16_t type, std::vector<std::uint8_t> attrs,
+                         const std::vector<sockaddr_in6>& peers) const
 {
     Message m(type);
+    for (const sockaddr_in6& p : peers) xor_address(attrs, attr_peer, p, m.id);
     attribute(attrs, attr_username, credentials_.username);
     attribute(attrs, attr_realm, realm_);
     attribute(attrs, attr_nonce, nonce_);
@@ -350,9 +391,7 @@ void Client::note_permitted(const sockaddr_in6& peer)
 void Client::permit_soon(const sockaddr_in6& peer)
 {
     if (realm_.empty()) return;
-    std::vector<std::uint8_t> attrs;
-    xor_address(attrs, attr_peer, peer);
-    send_signed(create_permission_request, attrs);
+    send_signed(create_permission_request, {}, {peer});
     note_permitted(peer);
 }
 
@@ -386,9 +425,7 @@ void Client::every()
     }
     if (now >= permit_due_ns_ && !permitted_.empty()) {
         permit_due_ns_ = now + permit_every_ns;
-        std::vector<std::uint8_t> attrs;
-        for (const sockaddr_in6& p : permitted_) xor_address(attrs, attr_peer, p);
-        send_signed(create_permission_request, attrs);
+        send_signed(create_permission_request, {}, permitted_);
     }
 }
 

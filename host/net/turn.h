@@ -55,9 +55,12 @@ public:
     void take_answer(const std::uint8_t* data, std::size_t size);
 
 private:
+    // `peers` go in as the protocol's peer addresses, XORed with each message's transaction.
     bool request(std::uint16_t type, std::vector<std::uint8_t> attributes,
-                 std::vector<std::uint8_t>& answer, std::string& line);
-    void send_signed(std::uint16_t type, std::vector<std::uint8_t> attributes) const;
+                 const std::vector<sockaddr_in6>& peers, std::vector<std::uint8_t>& answer,
+                 std::string& line);
+    void send_signed(std::uint16_t type, std::vector<std::uint8_t> attributes,
+                     const std::vector<sockaddr_in6>& peers = {}) const;
     void note_permitted(const sockaddr_in6& peer);
 
     const Socket& socket_;

@@ -1,4 +1,4 @@
-// The host's waiting page in the window.
+// The pages of the window while the machines connect.
 #include "waiting_page.h"
 
 #include <algorithm>
@@ -15,6 +15,7 @@ constexpr int glyph_width = 5, glyph_height = 7, glyph_gap = 1;
 constexpr std::uint8_t full_block = 0xdb, upper_half = 0xdf, lower_half = 0xdc;
 constexpr std::uint8_t page_attr = 0x1f;  // white on blue
 constexpr std::uint8_t big_attr = 0x1e;   // yellow on blue
+constexpr std::uint8_t said_attr = 0x0c;  // light red on black, as the console's failures
 
 struct Glyph {
     char c;
@@ -135,6 +136,22 @@ std::vector<std::string> waiting_lines(const std::string& code, int port)
     return lines;
 }
 
+std::vector<std::string> connecting_lines(const std::string& to, bool by_code)
+{
+    return {"Connecting to the host " + std::string(by_code ? "of the code " : "at ") + to, "",
+            "Ctrl+C or closing the window stops."};
+}
+
+TextPage no_game_page(const std::string& said)
+{
+    TextPage page;
+    page.fill({' ', 0x07});
+    const std::size_t cells = std::min(said.size(), page.size());
+    for (std::size_t i = 0; i < cells; ++i)
+        page[i] = {static_cast<std::uint8_t>(said[i]), said_attr};
+    return page;
+}
+
 WaitingPage::WaitingPage(host::Frontend& window, const std::string& big,
                          const std::vector<std::string>& lines)
     : window_(window), saved_(host::video())
@@ -163,6 +180,16 @@ void WaitingPage::every() const
     if (!shown_) return;
     window_.pump(false);
     window_.present();
+}
+
+void WaitingPage::end_with(const std::string& said)
+{
+    if (!shown_) return;
+    host::Video& v = host::video();
+    v.text = no_game_page(said);
+    v.text_written = true;
+    window_.present();
+    window_.shutdown();
 }
 
 }  // namespace net

@@ -1,7 +1,8 @@
-// What the window shows while the host waits for the other machine: a page of the text screen
-// with the code (or the port) in large letters and a line on what to do, when the window shows
-// the text screen. The PC has not powered on yet: its screen is given back as it was. Private
-// to this folder.
+// What the window shows while the machines connect: the host's page of the text screen with the
+// code (or the port) in large letters and a line on what to do while it waits for the other
+// machine, the joiner's while it connects to the host, when the window shows the text screen.
+// The PC has not powered on yet: its screen is given back as it was. A connect that ends in no
+// game leaves its line in the window until a key. Private to this folder.
 #pragma once
 
 #include <array>
@@ -21,6 +22,12 @@ TextPage waiting_page(const std::string& big, const std::vector<std::string>& li
 
 // What the page says under the code, or under the port when `code` is empty.
 std::vector<std::string> waiting_lines(const std::string& code, int port);
+// What the joiner's page says while it connects to the host `to` (a code or a host and port).
+std::vector<std::string> connecting_lines(const std::string& to, bool by_code);
+
+// The page of a connect that found no game: `said` (a line as standard error had it, without its
+// newline) in light red from the first row, as the PC's console leaves a failed program's lines.
+TextPage no_game_page(const std::string& said);
 
 class WaitingPage {
 public:
@@ -34,6 +41,9 @@ public:
     // At least ten times a second: the window's events taken, what is typed there going
     // nowhere, and the page shown.
     void every() const;
+    // When the page shows: `said` on the page of a connect that found no game, left in the
+    // window until a key, a pad's button or the window's close; the window is closed then.
+    void end_with(const std::string& said);
 
 private:
     host::Frontend& window_;

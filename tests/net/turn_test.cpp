@@ -1,6 +1,7 @@
 // The relay client against a private coturn on 127.0.0.1 (skipped where coturn is not
 // installed): the address a binding request tells, an allocation with short-lived credentials of
-// the shared-secret scheme, and a peer's datagrams through the relayed address both ways.
+// the shared-secret scheme, and a peer's datagrams through the relayed address both ways; the
+// same over IPv6 alone, in a network namespace relay6_test.sh makes.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -44,22 +46,37 @@ struct Open : net::Socket {
     }
 };
 
-// coturn on a free loopback port, relaying from loopback ports, its files in a folder of its own.
+// An address of `text` (IPv4 or IPv6) with `port`.
+sockaddr_in6 at(const std::string& text, int port)
+{
+    sockaddr_in6 a{};
+    if (in_addr v4{}; inet_pton(AF_INET, text.c_str(), &v4) == 1)
+        return net::ipv4(ntohl(v4.s_addr), port);
+    a.sin6_family = AF_INET6;
+    a.sin6_port = htons(static_cast<std::uint16_t>(port));
+    if (inet_pton(AF_INET6, text.c_str(), &a.sin6_addr) != 1) ADD_FAILURE() << text;
+    return a;
+}
+
+// coturn on a free port of `ip` (the loopback's by default), relaying from ports of that
+// address, its files in a folder of its own.
 struct Coturn {
     const int port = net_tests::free_udp_port();
+    const std::string ip;
     std::string folder;
     pid_t pid = -1;
 
-    explicit Coturn(const std::vector<std::string>& more = {})
+    explicit Coturn(const std::vector<std::string>& more = {}, std::string listen = "127.0.0.1")
+        : ip(std::move(listen))
     {
         char name[] = "/tmp/coturn-XXXXXX";
         folder = mkdtemp(name);
         const int low = 20000 + (port * 7) % 30000;
         std::vector<std::string> args = {coturn,
                                          "-n",
-                                         "--listening-ip=127.0.0.1",
+                                         "--listening-ip=" + ip,
                                          "--listening-port=" + std::to_string(port),
-                                         "--relay-ip=127.0.0.1",
+                                         "--relay-ip=" + ip,
                                          "--min-port=" + std::to_string(low),
                                          "--max-port=" + std::to_string(low + 200),
                                          "--use-auth-secret",
@@ -92,7 +109,7 @@ struct Coturn {
         }
         std::filesystem::remove_all(folder);
     }
-    sockaddr_in6 address() const { return loopback(port); }
+    sockaddr_in6 address() const { return at(ip, port); }
     // Answering binding requests: up.
     bool up(const net::Socket& s) const
     {
@@ -104,6 +121,21 @@ struct Coturn {
         return false;
     }
 };
+
+// The game's next datagram: from the relay's server, a peer's `sent`, unwrapped, with the peer
+// in `who`.
+bool came_through(net::Socket& game, const net::turn::Client& relay,
+                  const std::vector<std::uint8_t>& sent, sockaddr_in6& who)
+{
+    std::vector<std::uint8_t> bytes, inner;
+    std::size_t size = 0;
+    sockaddr_in6 from{};
+    if (!game.receive(bytes, size, from, 2000 * ms)) return false;
+    EXPECT_TRUE(net::same_address(from, relay.server()));
+    if (!relay.unwrap(bytes.data(), size, inner, who)) return false;
+    EXPECT_EQ(inner, sent);
+    return true;
+}
 
 net::turn::Credentials fresh(const std::string& key = secret, std::int64_t in_s = 600)
 {
@@ -141,17 +173,15 @@ TEST(Relay, APeerAndTheGameTalkThroughTheRelayBothWaysAndAStrangerIsKeptOut)
     // The peer sends to the relayed address; the game has it from the server, unwrapped.
     const std::vector<std::uint8_t> hello = {'R', 'K', '9', '7', 1, 2, 3};
     peer.send(relay.relayed(), hello);
-    std::vector<std::uint8_t> bytes, inner;
-    std::size_t size = 0;
-    sockaddr_in6 from{}, who{};
-    ASSERT_TRUE(game.receive(bytes, size, from, 2000 * ms));
-    EXPECT_TRUE(net::same_address(from, server.address()));
-    ASSERT_TRUE(relay.unwrap(bytes.data(), size, inner, who));
-    EXPECT_EQ(inner, hello);
+    sockaddr_in6 who{};
+    ASSERT_TRUE(came_through(game, relay, hello, who));
     EXPECT_EQ(net::port_of(who), peer.port());
     // And back: the peer has it from the relayed address.
     const std::vector<std::uint8_t> back(1200, 'b');
     relay.send(who, back);
+    std::vector<std::uint8_t> bytes, inner;
+    std::size_t size = 0;
+    sockaddr_in6 from{};
     ASSERT_TRUE(peer.receive(bytes, size, from, 2000 * ms));
     EXPECT_TRUE(net::same_address(from, relay.relayed()));
     EXPECT_EQ(bytes, back);
@@ -237,6 +267,90 @@ TEST(Relay, WhenTheServersNonceGoesStaleTheNextPermissionIsSentAgainWithTheNewOn
     ASSERT_TRUE(came);
     EXPECT_TRUE(net::same_address(from, peer));
     EXPECT_EQ(bytes, hello);
+}
+
+// A socket of its own on `address`, any port.
+struct Bound {
+    int fd = -1;
+    sockaddr_in6 address{};
+    explicit Bound(const std::string& text)
+    {
+        address = at(text, 0);
+        fd = socket(AF_INET6, SOCK_DGRAM, 0);
+        socklen_t length = sizeof address;
+        if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            ADD_FAILURE() << "cannot bind " << text;
+        timeval wait{2, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    }
+    ~Bound() { close(fd); }
+    void send(const sockaddr_in6& to, const std::vector<std::uint8_t>& bytes) const
+    {
+        sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+               sizeof to);
+    }
+};
+
+// A relay on an IPv6 address, in a namespace with no IPv4 but the loopback's: the relayed
+// address is IPv6 too, and a peer and the game talk through it as over IPv4. The addresses
+// are the namespace's, named by relay6_test.sh (TEST_IPV6_ADDRESSES: the relay's, a peer's and a
+// stranger's, each a /64 of one network).
+TEST(Relay, OverIPv6ThePeerAndTheGameTalkThroughTheRelayAndAStrangerIsKeptOut)
+{
+    const char* named = std::getenv("TEST_IPV6_ADDRESSES");
+    if (!named) GTEST_SKIP() << "runs in the network namespace of relay6_test.sh";
+    if (access(coturn, X_OK) != 0) GTEST_SKIP() << "coturn is not installed";
+    std::vector<std::string> ips;
+    for (std::string rest = named; !rest.empty();) {
+        const std::size_t comma = rest.find(',');
+        ips.push_back(rest.substr(0, comma));
+        rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+    }
+    ASSERT_EQ(ips.size(), 3u) << named;
+    Coturn server({}, ips[0]);
+    Open game;
+    ASSERT_TRUE(server.up(game));
+    sockaddr_in6 mapped{};
+    std::string line;
+    ASSERT_TRUE(net::turn::binding(game, server.address(), mapped, line)) << line;
+    EXPECT_FALSE(net::is_ipv4(mapped));
+    EXPECT_EQ(net::port_of(mapped), game.port());
+
+    net::turn::Client relay(game, server.address(), fresh());
+    ASSERT_TRUE(relay.allocate(line)) << line;
+    EXPECT_TRUE(net::same_address(relay.relayed(), at(ips[0], net::port_of(relay.relayed()))))
+        << net::address_text(relay.relayed());
+    EXPECT_NE(net::port_of(relay.relayed()), server.port);
+    const Bound peer(ips[1]);
+    ASSERT_TRUE(relay.permit(peer.address, line)) << line;
+
+    // The peer to the relayed address, unwrapped as from the peer; and back, from the relayed
+    // address.
+    const std::vector<std::uint8_t> hello = {'R', 'K', '9', '7', 6};
+    peer.send(relay.relayed(), hello);
+    sockaddr_in6 who{};
+    ASSERT_TRUE(came_through(game, relay, hello, who));
+    EXPECT_TRUE(net::same_address(who, peer.address)) << net::address_text(who);
+    const std::vector<std::uint8_t> back(1200, 'b');
+    relay.send(who, back);
+    std::vector<std::uint8_t> got(1500);
+    sockaddr_in6 sender{};
+    socklen_t length = sizeof sender;
+    const ssize_t n =
+        recvfrom(peer.fd, got.data(), got.size(), 0, reinterpret_cast<sockaddr*>(&sender), &length);
+    ASSERT_EQ(n, static_cast<ssize_t>(back.size()));
+    got.resize(static_cast<std::size_t>(n));
+    EXPECT_EQ(got, back);
+    EXPECT_TRUE(net::same_address(sender, relay.relayed()));
+
+    // An address of the same network with no permission: nothing comes through.
+    const Bound stranger(ips[2]);
+    stranger.send(relay.relayed(), hello);
+    std::vector<std::uint8_t> bytes;
+    std::size_t size = 0;
+    sockaddr_in6 from{};
+    EXPECT_FALSE(game.receive(bytes, size, from, 500 * ms));
 }
 
 }  // namespace

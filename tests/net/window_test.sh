@@ -13,15 +13,7 @@ folder=$work/game
 mkdir "$work/joiner"
 cp "$game_dir"/*.qbm "$work/joiner"/
 
-dot() { "$xdot" "$window" "$1" "$2" 2>/dev/null; }
-# The window's picture sampled back to the 720x400 text screen; `picture_dot X Y` reads it, and
-# `cell_dots C R` prints the colours of the dots of the text cell at column C, row R.
-take_picture() {
-    import -window "$window" "$work/window.png" || fail "no screenshot of the window"
-    convert "$work/window.png" -filter point -resize '720x400!' -depth 8 rgb:"$work/window.rgb"
-}
-picture_dot() { od -An -tx1 -j $(( ($2 * 720 + $1) * 3 )) -N 3 "$work/window.rgb" | tr -d ' \n'; }
-free_port() { python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+. "$(dirname "$0")/pages.sh"
 
 port=$(free_port)
 (cd "$folder" && RUCKON_TEXT=window RUCKON_NET_HOST=$port RUCKON_CLOCK=12:00:00 exec "$game_dir/ruckon" Rk97) \
@@ -29,20 +21,8 @@ port=$(free_port)
 program_pid=$!
 window=$(timeout 20 xdotool search --sync --classname '^ruckon$' | head -n 1) ||
     fail "the waiting host opened no window: $(cat "$work/host.err")"
-blue_page() { [ "$(dot 4 4)" = 0000aa ]; }
 wait_for 10 "the waiting page" blue_page
-# The port, 9797 for one, in letters five cells wide from column (80 - 23) / 2: the top of the
-# first letter's first column (its dots begin a column in) is blue, its second yellow, as is the
-# top of the first dot row under the digit's top.
-take_picture
-digits=${#port}
-left=$(( (80 - (digits * 6 - 1)) / 2 ))
-yellow=0
-for column in $(seq "$left" $((left + digits * 6))); do
-    [ "$(picture_dot $((column * 9 + 4)) $((6 * 16 + 3)))" = ffff55 ] && yellow=$((yellow + 1))
-done
-[ "$yellow" -ge "$digits" ] || fail "no large digits on the waiting page ($yellow yellow cells)"
-[ "$(picture_dot $(( (left - 1) * 9 + 4 )) $((6 * 16 + 3)))" = 0000aa ] || fail "the page is not blue beside the digits"
+large_digits "$port" "waiting page"
 kill -0 "$program_pid" || fail "the host ended while waiting: $(cat "$work/host.err")"
 
 # The joiner, headless, in the menu a while; then killed.

@@ -46,6 +46,8 @@ std::uint64_t now_us()
     return static_cast<std::uint64_t>(real_now_ns() / 1000);
 }
 
+}  // namespace
+
 const char* mismatch(Verdict v)
 {
     switch (v) {
@@ -70,8 +72,6 @@ Verdict compare(const Digests& mine, const Digests& theirs)
     if (mine.music != theirs.music) return Verdict::music;
     return Verdict::welcome;
 }
-
-}  // namespace
 
 std::int64_t real_now_ns()
 {

@@ -374,6 +374,17 @@ void host_game(Socket& socket, const Digests& mine, Session& session, const Conn
             ++session.dropped;
             continue;
         }
+        if (d.kind == Datagram::Kind::watch) {
+            // A watcher before the game has begun hears that the host is there, no more, and
+            // greets again until it has.
+            Datagram c;
+            c.kind = Datagram::Kind::challenge;
+            c.seq = d.seq;
+            c.sent_us = d.sent_us;
+            c.cookie = cookies.of(from);
+            socket.send(from, write(c));
+            continue;
+        }
         auto greeter = std::find_if(greeters.begin(), greeters.end(),
                                     [&](const Greeter& g) { return same_address(g.from, from); });
         if (d.kind == Datagram::Kind::hello && d.session == 0) {

@@ -119,7 +119,8 @@ public:
             v.net_host_code || !v.net_join_code.empty() || !v.net_watch_code.empty();
         if (by_code && v.lobby.empty())
             no_game(program, "a game by a code needs a lobby, and RUCKON_LOBBY names none");
-        net::Meeting meeting(socket_);
+        meeting_ = std::make_unique<net::Meeting>(socket_);
+        net::Meeting& meeting = *meeting_;
         net::ConnectHooks hooks;
         hooks.told = [program](const std::string& said) {
             write_stream(Stream::error, std::string(program) + ": " + said + "\n");
@@ -170,7 +171,8 @@ public:
                 };
                 net::host_game(socket_, mine, session_, waiting);
             }
-            if (v.net_host_code) meeting.close();
+            // The code is kept while the game runs, for watchers to find it.
+            keeping_code_ = v.net_host_code;
             write_stream(Stream::error, std::string(program) + ": " +
                                             net::address_text(session_.peer) +
                                             " joined; input delay " +
@@ -290,6 +292,10 @@ public:
             ended_ = true;
             for (int i = 0; i < 3; ++i) send_inputs(true);
         }
+        if (keeping_code_) {
+            keeping_code_ = false;
+            meeting_->close();
+        }
         if (watchers_) {
             // Watchers still catching up are given the rest for a while.
             watchers_->ended(net::real_now_ns());
@@ -337,16 +343,17 @@ private:
     {
         const settings::Values& v = settings::values();
         std::string line, why, label;
-        sockaddr_in6 host{};
+        std::vector<sockaddr_in6> hosts(1);
         if (v.net_watch_code.empty()) {
             label = v.net_watch + ":" + std::to_string(v.net_watch_port);
-            if (!net::find_address(v.net_watch, v.net_watch_port, host, why))
+            if (!net::find_address(v.net_watch, v.net_watch_port, hosts[0], why))
                 no_game(program, "cannot find the host " + v.net_watch + ": " + why);
         } else {
-            (void)meeting;
-            no_game(program, "a game is watched by its host's address, HOST or HOST:PORT");
+            label = "of the code " + v.net_watch_code;
+            if (!meeting.watch(v.net_watch_code, hosts, line)) no_game(program, line);
         }
-        if (!net::watch_game(socket_, host, label, mine, watched_, line, hooks))
+        sockaddr_in6 host{};
+        if (!net::watch_game(socket_, hosts, label, mine, watched_, host, line, hooks))
             no_game(program, line);
         session_.hosting = false;
         session_.peer = host;
@@ -606,11 +613,14 @@ private:
         for (int taken = 0;
              taken < max_taken_at_once && socket_.receive(bytes, size, from, timeout_ns); ++taken) {
             timeout_ns = 0;
+            if (keeping_code_ && meeting_->take(bytes.data(), size, from)) continue;
             if (watching_ || watchers_) {
                 net::Datagram d;
                 std::string why;
                 const bool ours = net::read(bytes.data(), size, d, why);
                 if (watching_) {
+                    // The host opens its router with empty datagrams; the lobby answers late.
+                    if (net::connect_echo(session_, from, bytes.data(), size)) continue;
                     if (!ours || !net::same_address(from, session_.peer) ||
                         !watched_.take(d, net::real_now_ns()))
                         ++dropped_;
@@ -636,6 +646,7 @@ private:
                 d.delay != delay_ || !accept(d))
                 ++dropped_;
         }
+        if (keeping_code_) meeting_->every();
         if (watchers_) watchers_->send_due(net::real_now_ns());
         if (watching_) say_how_far();
     }
@@ -877,6 +888,9 @@ private:
     net::Digests mine_digests_;
     // The host's watchers; the watcher's frames from the host.
     std::unique_ptr<net::Watchers> watchers_;
+    // The meeting through the lobby; a host by a code keeps its code while its game runs.
+    std::unique_ptr<net::Meeting> meeting_;
+    bool keeping_code_ = false;
     net::Watched watched_;
     std::uint32_t said_holds_ = 0;
     std::int64_t said_ns_ = 0, presented_ns_ = 0;

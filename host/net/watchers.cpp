@@ -215,9 +215,16 @@ std::vector<std::uint8_t> watch_datagram(const Digests& mine, const Watched& wat
     return write(w);
 }
 
-bool watch_game(Socket& socket, const sockaddr_in6& host, const std::string& label,
-                const Digests& mine, Watched& watched, std::string& line, const ConnectHooks& hooks)
+bool watch_game(Socket& socket, const std::vector<sockaddr_in6>& addresses,
+                const std::string& label, const Digests& mine, Watched& watched, sockaddr_in6& host,
+                std::string& line, const ConnectHooks& hooks)
 {
+    if (addresses.empty()) {
+        line = "no address of the host " + label;
+        return false;
+    }
+    bool found = addresses.size() == 1;
+    host = addresses.front();
     const std::int64_t start_ns = real_now_ns();
     std::int64_t next_ns = start_ns, answered_ns = -1;
     bool said = false;
@@ -234,7 +241,11 @@ bool watch_game(Socket& socket, const sockaddr_in6& host, const std::string& lab
         }
         if (hooks.every) hooks.every();
         if (now >= next_ns) {
-            socket.send(host, watch_datagram(mine, watched));
+            if (found)
+                socket.send(host, watch_datagram(mine, watched));
+            else
+                for (const sockaddr_in6& a : addresses)
+                    socket.send(a, watch_datagram(mine, watched));
             next_ns = now + greet_every_ns;
         }
         std::size_t size = 0;
@@ -245,6 +256,11 @@ bool watch_game(Socket& socket, const sockaddr_in6& host, const std::string& lab
             continue;
         Datagram d;
         std::string why;
+        if (!found && std::any_of(addresses.begin(), addresses.end(),
+                                  [&](const sockaddr_in6& a) { return same_address(a, from); })) {
+            found = true;
+            host = from;
+        }
         if (!same_address(from, host) || !read(bytes.data(), size, d, why)) continue;
         if (d.kind == Datagram::Kind::challenge && d.cookie != 0) {
             if (answered_ns < 0) answered_ns = real_now_ns();

@@ -103,13 +103,13 @@ struct Watched {
     bool take(const Datagram& d, std::int64_t now_ns);
 };
 
-// The watcher greets the host at `host` until it has the start data (then true), saying its
-// digests; false with the line to say when the host refuses, or does not answer for 10 s.
-// Once the host has answered, it waits for the game to begin as long as it takes, telling
-// `told` once.
-bool watch_game(Socket& socket, const sockaddr_in6& host, const std::string& label,
-                const Digests& mine, Watched& watched, std::string& line,
-                const ConnectHooks& hooks = {});
+// The watcher greets the host at each of `addresses` until one answers, then that one alone
+// (`host`), until it has the start data (then true), saying its digests; false with the line to
+// say when the host refuses, or does not answer for 10 s. Once the host has answered, it waits
+// for the game to begin as long as it takes, telling `told` once.
+bool watch_game(Socket& socket, const std::vector<sockaddr_in6>& addresses,
+                const std::string& label, const Digests& mine, Watched& watched, sockaddr_in6& host,
+                std::string& line, const ConnectHooks& hooks = {});
 // The watch datagram that says how far the watcher has come.
 std::vector<std::uint8_t> watch_datagram(const Digests& mine, const Watched& watched);
 

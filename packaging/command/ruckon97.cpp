@@ -51,7 +51,7 @@ const char* const usage_text =
     "                   the host's code, through the lobby\n"
     "  --watch HOST[:PORT]\n"
     "                   watch the game the machine HOST hosts, from its start, without\n"
-    "                   playing\n"
+    "                   playing; or --watch CODE, the host's code, through the lobby\n"
     "  --help           show this help and end\n"
     "  --version        show the version and end\n"
     "\n"

@@ -314,31 +314,28 @@ bool looks_like_code(const std::string& text)
 }
 
 // HOST or HOST:PORT, or the host's code.
-bool parse_net_join(const std::string& text, Values& v)
+bool parse_host_or_code(const std::string& text, std::string& name, int& port, std::string& code)
 {
-    v.net_join.clear();
-    v.net_join_code.clear();
-    v.net_join_port = default_net_port;
+    name.clear();
+    code.clear();
+    port = default_net_port;
     if (text.empty()) return true;
     if (looks_like_code(text)) {
-        v.net_join_code = text;
+        code = text;
         return true;
     }
-    return parse_name_and_port(text, v.net_join, v.net_join_port);
+    return parse_name_and_port(text, name, port);
+}
+
+bool parse_net_join(const std::string& text, Values& v)
+{
+    return parse_host_or_code(text, v.net_join, v.net_join_port, v.net_join_code);
 }
 
 // The same for the host of a game to watch.
 bool parse_net_watch(const std::string& text, Values& v)
 {
-    v.net_watch.clear();
-    v.net_watch_code.clear();
-    v.net_watch_port = default_net_port;
-    if (text.empty()) return true;
-    if (looks_like_code(text)) {
-        v.net_watch_code = text;
-        return true;
-    }
-    return parse_name_and_port(text, v.net_watch, v.net_watch_port);
+    return parse_host_or_code(text, v.net_watch, v.net_watch_port, v.net_watch_code);
 }
 
 bool parse_lobby(const std::string& text, Values& v)

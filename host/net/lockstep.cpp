@@ -660,9 +660,7 @@ private:
         const auto holds = static_cast<std::uint32_t>(std::min<std::int64_t>(
             watched_.holds, applied_ + static_cast<std::int64_t>(net::watch_window)));
         if (holds == said_holds_ && now - said_ns_ < watch_say_every_ns) return;
-        net::Watched said = watched_;
-        said.holds = holds;
-        socket_.send(session_.peer, net::watch_datagram(mine_digests_, said));
+        socket_.send(session_.peer, net::watch_datagram(mine_digests_, watched_.cookie, holds));
         said_holds_ = holds;
         said_ns_ = now;
     }

@@ -203,15 +203,16 @@ bool Watched::take(const Datagram& d, std::int64_t now_ns)
     return true;
 }
 
-std::vector<std::uint8_t> watch_datagram(const Digests& mine, const Watched& watched)
+std::vector<std::uint8_t> watch_datagram(const Digests& mine, std::uint64_t cookie,
+                                         std::uint32_t holds)
 {
     Datagram w;
     w.kind = Datagram::Kind::watch;
     w.seq = 1;
     w.sent_us = now_us();
-    w.cookie = watched.cookie;
+    w.cookie = cookie;
     w.digests = mine;
-    w.through = watched.holds;
+    w.through = holds;
     return write(w);
 }
 
@@ -242,10 +243,10 @@ bool watch_game(Socket& socket, const std::vector<sockaddr_in6>& addresses,
         if (hooks.every) hooks.every();
         if (now >= next_ns) {
             if (found)
-                socket.send(host, watch_datagram(mine, watched));
+                socket.send(host, watch_datagram(mine, watched.cookie, watched.holds));
             else
                 for (const sockaddr_in6& a : addresses)
-                    socket.send(a, watch_datagram(mine, watched));
+                    socket.send(a, watch_datagram(mine, watched.cookie, watched.holds));
             next_ns = now + greet_every_ns;
         }
         std::size_t size = 0;

@@ -110,7 +110,8 @@ struct Watched {
 bool watch_game(Socket& socket, const std::vector<sockaddr_in6>& addresses,
                 const std::string& label, const Digests& mine, Watched& watched, sockaddr_in6& host,
                 std::string& line, const ConnectHooks& hooks = {});
-// The watch datagram that says how far the watcher has come.
-std::vector<std::uint8_t> watch_datagram(const Digests& mine, const Watched& watched);
+// The watch datagram that says how far the watcher has come: it holds the frames up to `holds`.
+std::vector<std::uint8_t> watch_datagram(const Digests& mine, std::uint64_t cookie,
+                                         std::uint32_t holds);
 
 }  // namespace net

@@ -299,8 +299,19 @@ public:
         if (watchers_) {
             // Watchers still catching up are given the rest for a while.
             watchers_->ended(net::real_now_ns());
+            // Only the watchers are heard now: the game is over.
             const std::int64_t until = net::real_now_ns() + watchers_linger_ns;
-            while (watchers_->behind() && net::real_now_ns() < until) receive_waiting(ms_ns);
+            std::vector<std::uint8_t> bytes;
+            std::size_t size = 0;
+            sockaddr_in6 from{};
+            while (watchers_->behind() && net::real_now_ns() < until) {
+                net::Datagram d;
+                std::string why;
+                if (socket_.receive(bytes, size, from, ms_ns) &&
+                    net::read(bytes.data(), size, d, why))
+                    watchers_->take(d, size, from, net::real_now_ns());
+                watchers_->send_due(net::real_now_ns());
+            }
         }
         std::string rolled;
         if (rollback_)

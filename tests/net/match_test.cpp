@@ -533,6 +533,49 @@ TEST_P(Watching, EveryWatcherPlaysOnePcsGameOfTheMergedInputAndItsKeysChangeNoth
 
 INSTANTIATE_TEST_SUITE_P(Modes, Watching, testing::Values("lockstep", "rollback"));
 
+// A host whose game the link ended (its joiner killed) ends its watcher too, at the same frame,
+// with the same exit code.
+TEST(Watching, AGameTheLinkEndedEndsTheWatcherAtItsLastFrame)
+{
+    Game g;
+    Machine watcher;
+    watcher.folder.write("script", "");
+    g.host.folder.write("script", host_script(30000));
+    g.joiner.folder.write("script", joiner_script(30000));
+    const int host_port = net_tests::free_udp_port();
+    net_tests::Relay relay(host_port, RelayOptions{});
+    const std::string ruckon = game_dir() + "/ruckon";
+    std::thread host([&] {
+        g.host.result = g.host.folder.run(
+            {ruckon, "Rk97"}, machine_env("RUCKON_NET_HOST", std::to_string(host_port)), "", 60);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::thread joiner([&] {
+        g.joiner.result = g.joiner.folder.run(
+            {ruckon, "Rk97"},
+            machine_env("RUCKON_NET_JOIN", "127.0.0.1:" + std::to_string(relay.port())), "", 5.0);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    watcher.result = watcher.folder.run(
+        {ruckon, "Rk97"}, machine_env("RUCKON_NET_WATCH", "127.0.0.1:" + std::to_string(host_port)),
+        "", 60);
+    joiner.join();
+    host.join();
+    EXPECT_TRUE(g.joiner.result.timed_out);
+    EXPECT_EQ(g.host.result.code, 3) << g.host.result.err;
+    EXPECT_EQ(watcher.result.code, 3) << watcher.result.err;
+    std::smatch ended;
+    ASSERT_TRUE(
+        std::regex_search(g.host.result.err, ended, std::regex(R"(the game ends at frame (\d+))")))
+        << g.host.result.err;
+    // The watcher has every frame the host made sure of, which is the one before the host's
+    // last, whose input never came.
+    const std::string last = std::to_string(std::stoll(ended[1]) - 1);
+    EXPECT_NE(watcher.result.err.find("the host's game has ended at frame " + last),
+              std::string::npos)
+        << watcher.result.err << g.host.result.err;
+}
+
 TEST(TwoMachines, WhenOneIsKilledTheOtherEndsWithinSixSecondsAndKeepsItsRecording)
 {
     Game g;

@@ -13,6 +13,8 @@ constexpr std::int64_t ms = 1'000'000;
 // say it holds what was sent before sending it again.
 constexpr int burst = 4;
 constexpr std::int64_t send_again_ns = 200 * ms;
+// A watcher that holds every frame of a game that ended is told so this often at most.
+constexpr std::int64_t tell_end_every_ns = 50 * ms;
 // The watcher greets this often, says how far it has come this often while it watches, and
 // gives up on a host that has not answered at all for this long.
 constexpr std::int64_t greet_every_ns = 100 * ms;
@@ -150,8 +152,11 @@ void Watchers::send_to(Watcher& w, std::int64_t now_ns)
     if (total == 0) return;
     for (int n = 0; n < burst; ++n) {
         const std::uint32_t last = std::min(total, w.holds + watch_window);
-        // A watcher that holds every frame of a game that ended hears of the end each time.
-        if (w.sent >= last && !(ended_ && w.holds == total && n == 0)) return;
+        // A watcher that holds every frame of a game that ended hears of the end.
+        const bool tell_end = ended_ && w.holds == total && n == 0 &&
+                              (w.told_end_ns < 0 || now_ns - w.told_end_ns >= tell_end_every_ns);
+        if (w.sent >= last && !tell_end) return;
+        if (tell_end) w.told_end_ns = now_ns;
         Datagram s;
         s.kind = Datagram::Kind::stream;
         s.ended = ended_;

@@ -73,9 +73,10 @@ private:
     struct Watcher {
         sockaddr_in6 from;
         std::int64_t heard_ns = 0;
-        std::uint32_t holds = 0;    // frames it says it holds
-        std::uint32_t sent = 0;     // frames sent to it, from the first on
-        std::int64_t moved_ns = 0;  // when `holds` last moved or the frames were sent again
+        std::uint32_t holds = 0;        // frames it says it holds
+        std::uint32_t sent = 0;         // frames sent to it, from the first on
+        std::int64_t moved_ns = 0;      // when `holds` last moved or the frames were sent again
+        std::int64_t told_end_ns = -1;  // when it was last told of the game's end
     };
     void send_to(Watcher& w, std::int64_t now_ns);
 

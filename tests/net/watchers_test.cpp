@@ -194,6 +194,12 @@ TEST(Watchers, AWatcherThatEchoesGetsEverySureFrameFromTheFirstAndWhatItLostAgai
     ASSERT_EQ(got.size(), 1u);
     EXPECT_TRUE(got[0].ended);
     EXPECT_TRUE(got[0].frames.empty());
+    // And again a while after, not at every call.
+    before = h.sent.size();
+    h.watchers.send_due(306 * ms);
+    EXPECT_EQ(h.sent.size(), before);
+    h.watchers.send_due(356 * ms);
+    EXPECT_EQ(h.sent.size(), before + 1);
 }
 
 TEST(Watchers, AreBoundedAndTheSilentAreForgotten)

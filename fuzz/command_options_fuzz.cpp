@@ -13,16 +13,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int argc = args.argc();
     if (argc == 1 && (o.action != command::Action::play || !o.error.empty())) std::abort();
     if (o.error.empty()) {
-        const bool with_value = o.action == command::Action::setup ||
-                                o.action == command::Action::host ||
-                                o.action == command::Action::join;
+        const bool with_value =
+            o.action == command::Action::setup || o.action == command::Action::host ||
+            o.action == command::Action::join || o.action == command::Action::watch;
         if (argc > (with_value ? 3 : 2)) std::abort();
-        // A game on two machines has the host to join, and its port when one is given; the
+        // A game on two machines has the host to join or watch, and its port when one is given; the
         // host with none lets the command choose.
-        const bool net =
-            o.action == command::Action::join || (o.action == command::Action::host && argc == 3);
+        const bool net = o.action == command::Action::join || o.action == command::Action::watch ||
+                         (o.action == command::Action::host && argc == 3);
         if (net == o.net.empty()) std::abort();
-        if (o.action == command::Action::join && argc != 3) std::abort();
+        if ((o.action == command::Action::join || o.action == command::Action::watch) && argc != 3)
+            std::abort();
         if (o.action == command::Action::setup && o.setup_chars.has_value() != (argc == 3))
             std::abort();
         if (o.action != command::Action::setup && o.setup_chars) std::abort();

@@ -24,6 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (!net::event_in_range(e)) std::abort();
         }
     }
+    if (d.kind == net::Datagram::Kind::stream) {
+        if (d.frames.size() % 2 != 0 || d.frames.size() > 2 * net::max_stream_frames) std::abort();
+        if (d.first_frame < 1 || d.first_frame - 1 + d.frames.size() / 2 > d.through) std::abort();
+        for (const net::FrameInput& f : d.frames) {
+            if (f.size() > net::max_events) std::abort();
+            for (const net::Event& e : f)
+                if (!net::event_in_range(e)) std::abort();
+        }
+    }
     // A datagram taken whole: written again, it is the same bytes.
     const std::vector<std::uint8_t> again = net::write(d);
     if (again.size() != size) std::abort();

@@ -149,6 +149,7 @@ std::vector<std::uint8_t> write(const Message& m)
             w.u64(m.token);
             break;
         case K::join:
+        case K::watch:
             w.code(m.code);
             w.addresses(m.locals);
             break;
@@ -202,6 +203,7 @@ bool read(const std::uint8_t* data, std::size_t size, Message& out, std::string&
             if (!r.u64(out.token)) return fail(why, "cut short");
             break;
         case K::join:
+        case K::watch:
             if (!read_code(r, out.code, why) || !read_addresses(r, out.locals, why)) return false;
             break;
         case K::code:

@@ -151,6 +151,9 @@ bool Server::handle(const std::uint8_t* data, std::size_t size, const Address& f
         case Message::Kind::close:
             answered = close(m, out);
             break;
+        case Message::Kind::watch:
+            answered = watch(m, from, *a, now, out);
+            break;
         case Message::Kind::relay:
             answered = relay(*a, now, out);
             break;
@@ -210,14 +213,14 @@ Server::Owner Server::owner(const Message& m, std::optional<Entry>& host, Messag
 
 bool Server::keep(const Message& m, const Address& from, std::int64_t now, Message& out)
 {
-    std::optional<Entry> host, joiner;
+    std::optional<Entry> host, joiner, watcher;
     if (const Owner o = owner(m, host, out); o != Owner::host) return o == Owner::refused;
     // The host may have come through another port of its router since it asked.
     Entry kept = *host;
     kept.seen = from;
     bool held = false;
     if (!store_->keep_host(m.code, kept, limits_.code_ms, held) ||
-        !store_->joiner(m.code, joiner)) {
+        !store_->joiner(m.code, joiner) || !store_->watcher(m.code, watcher)) {
         ++counts_.store_failed;
         return false;
     }
@@ -226,13 +229,45 @@ bool Server::keep(const Message& m, const Address& from, std::int64_t now, Messa
         return true;
     }
     held_[code_key(m.code)] = now + limits_.code_ms;
-    if (!joiner) {
+    // A host whose game has begun keeps its code for its watchers: it opens its router to the
+    // newest of them.
+    const std::optional<Entry>& named = watcher ? watcher : joiner;
+    if (!named) {
         out.kind = Message::Kind::waiting;
         return true;
     }
     out.kind = Message::Kind::peer;
-    out.seen = joiner->seen;
-    out.locals = joiner->locals;
+    out.seen = named->seen;
+    out.locals = named->locals;
+    return true;
+}
+
+bool Server::watch(const Message& m, const Address& from, Asker& a, std::int64_t now, Message& out)
+{
+    // Counted as a join is: a guesser learns no more by watching.
+    Bucket probe = a.misses;
+    if (!probe.take(limits_.misses_per_s, limits_.miss_burst, now)) {
+        ++counts_.limited;
+        return false;
+    }
+    std::optional<Entry> host;
+    if (!store_->host(m.code, host)) {
+        ++counts_.store_failed;
+        return false;
+    }
+    out.kind = Message::Kind::refused;
+    if (!host) {
+        if (!miss(a, now)) return false;
+        out.reason = Reason::unknown_code;
+        return true;
+    }
+    if (!store_->set_watcher(m.code, Entry{from, m.locals, 0}, limits_.joined_ms)) {
+        ++counts_.store_failed;
+        return false;
+    }
+    out.kind = Message::Kind::peer;
+    out.seen = host->seen;
+    out.locals = host->locals;
     return true;
 }
 

@@ -71,6 +71,7 @@ private:
     bool open(const Message& m, const Address& from, Asker& a, std::int64_t now, Message& out);
     bool keep(const Message& m, const Address& from, std::int64_t now, Message& out);
     bool join(const Message& m, const Address& from, Asker& a, std::int64_t now, Message& out);
+    bool watch(const Message& m, const Address& from, Asker& a, std::int64_t now, Message& out);
     bool close(const Message& m, Message& out);
     bool relay(Asker& a, std::int64_t now, Message& out);
     // Whether a keep or a close is the host's own: its code held and its token; otherwise

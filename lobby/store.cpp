@@ -24,7 +24,7 @@ public:
         sweep();
         Held& h = codes_[key_of(code)];
         added = !h.host || h.host_until <= monotonic_ms();
-        if (added) h = Held{host, monotonic_ms() + ttl_ms, std::nullopt, 0};
+        if (added) h = Held{host, monotonic_ms() + ttl_ms, std::nullopt, 0, std::nullopt, 0};
         return true;
     }
     bool keep_host(const Code& code, const Entry& host, std::int64_t ttl_ms, bool& held) override
@@ -60,6 +60,20 @@ public:
         out = h && h->joiner && h->joiner_until > monotonic_ms() ? h->joiner : std::nullopt;
         return true;
     }
+    bool set_watcher(const Code& code, const Entry& watcher, std::int64_t ttl_ms) override
+    {
+        if (Held* h = live(code)) {
+            h->watcher = watcher;
+            h->watcher_until = monotonic_ms() + ttl_ms;
+        }
+        return true;
+    }
+    bool watcher(const Code& code, std::optional<Entry>& out) override
+    {
+        const Held* h = live(code);
+        out = h && h->watcher && h->watcher_until > monotonic_ms() ? h->watcher : std::nullopt;
+        return true;
+    }
     bool remove(const Code& code) override
     {
         codes_.erase(key_of(code));
@@ -72,6 +86,8 @@ private:
         std::int64_t host_until = 0;
         std::optional<Entry> joiner;
         std::int64_t joiner_until = 0;
+        std::optional<Entry> watcher;
+        std::int64_t watcher_until = 0;
     };
 
     Held* live(const Code& code)
@@ -125,10 +141,24 @@ public:
     {
         return get(jkey(code), out);
     }
+    bool set_watcher(const Code& code, const Entry& watcher, std::int64_t ttl_ms) override
+    {
+        const std::string key = wkey(code), value = encode(watcher), ttl = std::to_string(ttl_ms);
+        redisReply* r = command("SET %b %b PX %s", key.data(), key.size(), value.data(),
+                                value.size(), ttl.c_str());
+        if (!r) return false;
+        freeReplyObject(r);
+        return true;
+    }
+    bool watcher(const Code& code, std::optional<Entry>& out) override
+    {
+        return get(wkey(code), out);
+    }
     bool remove(const Code& code) override
     {
-        const std::string h = hkey(code), j = jkey(code);
-        redisReply* r = command("DEL %b %b", h.data(), h.size(), j.data(), j.size());
+        const std::string h = hkey(code), j = jkey(code), w = wkey(code);
+        redisReply* r =
+            command("DEL %b %b %b", h.data(), h.size(), j.data(), j.size(), w.data(), w.size());
         if (!r) return false;
         freeReplyObject(r);
         return true;
@@ -138,6 +168,7 @@ public:
 private:
     std::string hkey(const Code& c) const { return prefix_ + "host:" + key_of(c); }
     std::string jkey(const Code& c) const { return prefix_ + "joiner:" + key_of(c); }
+    std::string wkey(const Code& c) const { return prefix_ + "watcher:" + key_of(c); }
 
     bool connect()
     {

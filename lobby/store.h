@@ -39,6 +39,9 @@ public:
     virtual bool add_joiner(const Code& code, const Entry& joiner, std::int64_t ttl_ms,
                             bool& added) = 0;
     virtual bool joiner(const Code& code, std::optional<Entry>& out) = 0;
+    // The newest watcher of a held code, for `ttl_ms`, in place of any before.
+    virtual bool set_watcher(const Code& code, const Entry& watcher, std::int64_t ttl_ms) = 0;
+    virtual bool watcher(const Code& code, std::optional<Entry>& out) = 0;
     virtual bool remove(const Code& code) = 0;
     virtual std::string error() const { return {}; }
 };

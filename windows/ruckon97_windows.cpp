@@ -154,7 +154,8 @@ int enter_user_folder(const std::string& installed)
 int main(int argc, char** argv)
 {
     const command::Options o = command::parse(argc, argv);
-    if (o.error.empty() && (o.action == Action::host || o.action == Action::join)) {
+    if (o.error.empty() &&
+        (o.action == Action::host || o.action == Action::join || o.action == Action::watch)) {
         std::fprintf(stderr,
                      "ruckon97: a game on two machines is not available in the Windows "
                      "build\n");

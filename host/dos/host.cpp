@@ -148,9 +148,13 @@ void boot_pc(const char* program)
     // A game on two machines runs the PC in step with the other machine's.
     const bool hosting = v.net_host_port != 0 || v.net_host_code;
     const bool joining = !v.net_join.empty() || !v.net_join_code.empty();
-    if (hosting || joining) {
+    const bool watching = !v.net_watch.empty() || !v.net_watch_code.empty();
+    if (hosting || joining || watching) {
         const char* refused = hosting && joining
                                   ? "RUCKON_NET_HOST and RUCKON_NET_JOIN cannot both be given"
+                              : watching && (hosting || joining)
+                                  ? "RUCKON_NET_WATCH cannot be given with RUCKON_NET_HOST or "
+                                    "RUCKON_NET_JOIN"
                               : replay ? "a replay runs on one machine: RUCKON_NET_HOST and "
                                          "RUCKON_NET_JOIN cannot be given with it"
                                        : nullptr;

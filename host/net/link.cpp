@@ -46,6 +46,8 @@ std::uint64_t now_us()
     return static_cast<std::uint64_t>(real_now_ns() / 1000);
 }
 
+}  // namespace
+
 const char* mismatch(Verdict v)
 {
     switch (v) {
@@ -70,8 +72,6 @@ Verdict compare(const Digests& mine, const Digests& theirs)
     if (mine.music != theirs.music) return Verdict::music;
     return Verdict::welcome;
 }
-
-}  // namespace
 
 std::int64_t real_now_ns()
 {
@@ -372,6 +372,17 @@ void host_game(Socket& socket, const Digests& mine, Session& session, const Conn
         std::string why;
         if (!read(bytes.data(), size, d, why)) {
             ++session.dropped;
+            continue;
+        }
+        if (d.kind == Datagram::Kind::watch) {
+            // A watcher before the game has begun hears that the host is there, no more, and
+            // greets again until it has.
+            Datagram c;
+            c.kind = Datagram::Kind::challenge;
+            c.seq = d.seq;
+            c.sent_us = d.sent_us;
+            c.cookie = cookies.of(from);
+            socket.send(from, write(c));
             continue;
         }
         auto greeter = std::find_if(greeters.begin(), greeters.end(),

@@ -128,6 +128,11 @@ Late late_connect(const Socket& socket, const Session& session, const sockaddr_i
 // What a joiner says when another machine joined the host first.
 inline constexpr const char* joined_first = "another machine joined the host first: no game";
 
+// What a refusal says of the host or the greeter: "runs another build of the game", ...
+const char* mismatch(Verdict v);
+// What a host says to a greeter with the digests `theirs`.
+Verdict compare(const Digests& mine, const Digests& theirs);
+
 // The input delay for a round trip: the frames a datagram needs to arrive, with room for jitter.
 std::uint8_t delay_for_round_trip(int round_trip_ms);
 

@@ -42,6 +42,7 @@
 #include "program_clocks.h"
 #include "script_lines.h"
 #include "waiting_page.h"
+#include "watchers.h"
 
 namespace host {
 
@@ -73,6 +74,14 @@ static_assert(local_delay >= 1, "an input given while frame k runs can act at fr
 constexpr std::int64_t rollback_window = 12;
 // The exit code of a game that the link ended: the other machine went or went its own way.
 constexpr int link_ended_code = 3;
+// A watcher more than this many frames (about a tenth of a second) behind the host's last sure
+// frame runs on at full speed, and shows a picture only this often meanwhile.
+constexpr std::int64_t catch_up_frames = 8;
+constexpr std::int64_t catch_up_present_ns = 100 * ms_ns;
+// How often a watcher says how far it has come while nothing comes; and how long a host that
+// has watchers goes on streaming to them after its game ended, for those still catching up.
+constexpr std::int64_t watch_say_every_ns = 50 * ms_ns;
+constexpr std::int64_t watchers_linger_ns = 3'000 * ms_ns;
 // The exit code of a machine that found no game.
 constexpr int no_game_code = 2;
 
@@ -96,11 +105,14 @@ public:
     NetFrontend(std::unique_ptr<Frontend> inner, const char* program)
         : inner_(std::move(inner)),
           virtual_inner_(settings::values().headless),
-          rollback_(settings::values().net_mode == settings::NetMode::rollback),
+          watching_(!settings::values().net_watch.empty() ||
+                    !settings::values().net_watch_code.empty()),
+          rollback_(!watching_ && settings::values().net_mode == settings::NetMode::rollback),
           own_clock_(!virtual_inner_ || rollback_)
     {
         const settings::Values& v = settings::values();
         const net::Digests mine = net::machine_digests(program, inner_->has_pointer_display());
+        mine_digests_ = mine;
         // Nothing has run yet: a Ctrl+C or a stop signal while the machines connect ends the
         // program as it would before the PC started.
         const net::DefaultSignals during_connect;
@@ -108,10 +120,12 @@ public:
         if (!socket_.open(v.net_host_port, why))
             no_game(program,
                     "cannot open UDP port " + std::to_string(v.net_host_port) + ": " + why);
-        const bool by_code = v.net_host_code || !v.net_join_code.empty();
+        const bool by_code =
+            v.net_host_code || !v.net_join_code.empty() || !v.net_watch_code.empty();
         if (by_code && v.lobby.empty())
             no_game(program, "a game by a code needs a lobby, and RUCKON_LOBBY names none");
-        net::Meeting meeting(socket_);
+        meeting_ = std::make_unique<net::Meeting>(socket_);
+        net::Meeting& meeting = *meeting_;
         net::ConnectHooks hooks;
         hooks.told = [program](const std::string& said) {
             write_stream(Stream::error, std::string(program) + ": " + said + "\n");
@@ -126,7 +140,9 @@ public:
             hooks.other = [&](const std::uint8_t* data, std::size_t size,
                               const sockaddr_in6& from) { return meeting.take(data, size, from); };
         }
-        if (v.net_host_port != 0 || v.net_host_code) {
+        if (watching_) {
+            watch(program, mine, meeting, hooks);
+        } else if (v.net_host_port != 0 || v.net_host_code) {
             session_.hosting = true;
             std::string code;
             if (v.net_host_code) {
@@ -160,7 +176,8 @@ public:
                 };
                 net::host_game(socket_, mine, session_, waiting);
             }
-            if (v.net_host_code) meeting.close();
+            // The code is kept while the game runs, for watchers to find it.
+            keeping_code_ = v.net_host_code;
             write_stream(Stream::error, std::string(program) + ": " +
                                             net::address_text(session_.peer) +
                                             " joined; input delay " +
@@ -202,7 +219,13 @@ public:
         closed_ = delay_ - 1;
         their_through_ = delay_ - 1;
         last_heard_ns_ = net::real_now_ns();
-        if (!session_.hosting) {
+        if (session_.hosting)
+            watchers_ = std::make_unique<net::Watchers>(
+                mine, session_.clock_ms, session_.table,
+                [this](const sockaddr_in6& to, const std::vector<std::uint8_t>& bytes) {
+                    socket_.send(to, bytes);
+                });
+        if (!session_.hosting && !watching_) {
             // The first input tells the host the delay and starts its clock; the joiner starts
             // its own half a round trip later, so that both start together.
             send_inputs(false);
@@ -239,7 +262,14 @@ public:
 
     void present() override
     {
-        if (!rerunning_) inner_->present();
+        if (rerunning_) return;
+        if (watching_ && catching_up()) {
+            // Running on at full speed: a picture now and then.
+            const std::int64_t now = net::real_now_ns();
+            if (now - presented_ns_ < catch_up_present_ns) return;
+            presented_ns_ = now;
+        }
+        inner_->present();
     }
     void mode_changed(std::uint8_t mode) override { inner_->mode_changed(mode); }
     bool shows_text() override { return inner_->shows_text(); }
@@ -276,16 +306,41 @@ public:
 
     void shutdown() override
     {
-        if (!ended_) {
+        if (!ended_ && !watching_) {
             ended_ = true;
             for (int i = 0; i < 3; ++i) send_inputs(true);
+        }
+        if (keeping_code_) {
+            keeping_code_ = false;
+            meeting_->close();
+        }
+        if (watchers_) {
+            // Watchers still catching up are given the rest for a while.
+            watchers_->ended(net::real_now_ns());
+            // Only the watchers are heard now: the game is over.
+            const std::int64_t until = net::real_now_ns() + watchers_linger_ns;
+            std::vector<std::uint8_t> bytes;
+            std::size_t size = 0;
+            sockaddr_in6 from{};
+            while (watchers_->behind() && net::real_now_ns() < until) {
+                net::Datagram d;
+                std::string why;
+                if (socket_.receive(bytes, size, from, ms_ns) &&
+                    net::read(bytes.data(), size, d, why))
+                    watchers_->take(d, size, from, net::real_now_ns());
+                watchers_->send_due(net::real_now_ns());
+            }
         }
         std::string rolled;
         if (rollback_)
             rolled = ", " + std::to_string(rollbacks_) + " rollbacks, " +
                      std::to_string(rerun_frames_) + " frames run again";
-        warn(std::to_string(late_frames_) + " late frames of " + std::to_string(applied_) + ", " +
-             std::to_string(dropped_) + " datagrams refused" + rolled);
+        if (watching_)
+            warn(std::to_string(applied_) + " frames watched, " + std::to_string(dropped_) +
+                 " datagrams refused");
+        else
+            warn(std::to_string(late_frames_) + " late frames of " + std::to_string(applied_) +
+                 ", " + std::to_string(dropped_) + " datagrams refused" + rolled);
         // A game that ended inside a match keeps the input of every frame it ran.
         for (const auto& [f, lines] : held_lines_) script_ += lines;
         held_lines_.clear();
@@ -302,12 +357,44 @@ public:
 
     void take(const input_tap::Input& in)
     {
+        // A watcher's player changes nothing of the game.
+        if (watching_) return;
         Event e;
         FrameInput& frame = mine_[open_];
         if (net::to_event(in, e)) net::add_to_frame(frame, e);
     }
 
 private:
+    // The watcher: the host found, by its address or its code, and the game's start data and
+    // first frames from it.
+    void watch(const char* program, const net::Digests& mine, net::Meeting& meeting,
+               const net::ConnectHooks& hooks)
+    {
+        const settings::Values& v = settings::values();
+        std::string line, why, label;
+        std::vector<sockaddr_in6> hosts(1);
+        if (v.net_watch_code.empty()) {
+            label = v.net_watch + ":" + std::to_string(v.net_watch_port);
+            if (!net::find_address(v.net_watch, v.net_watch_port, hosts[0], why))
+                no_game(program, "cannot find the host " + v.net_watch + ": " + why);
+        } else {
+            label = "of the code " + v.net_watch_code;
+            if (!meeting.watch(v.net_watch_code, hosts, line)) no_game(program, line);
+        }
+        sockaddr_in6 host{};
+        if (!net::watch_game(socket_, hosts, label, mine, watched_, host, line, hooks))
+            no_game(program, line);
+        session_.hosting = false;
+        session_.peer = host;
+        session_.id = 0;
+        session_.delay = 2;
+        session_.clock_ms = watched_.clock_ms;
+        session_.table = watched_.table;
+        write_stream(Stream::error, std::string(program) + ": watching the game of " +
+                                        net::address_text(host) + " from its start, " +
+                                        std::to_string(watched_.through) + " frames played\n");
+    }
+
     std::int64_t index_at(std::int64_t t_ns) const { return base_ + frames_by(t_ns); }
 
     // When the inner front end's clock is the PC's, the clocks here follow it.
@@ -388,6 +475,7 @@ private:
     void confirm()
     {
         const std::int64_t sure = std::min(their_through_, applied_);
+        sure_through(sure);
         while (!held_lines_.empty() && held_lines_.begin()->first <= sure) {
             script_ += held_lines_.begin()->second;
             held_lines_.erase(held_lines_.begin());
@@ -445,7 +533,16 @@ private:
             }
             end_rerun();
         }
-        if (k > index_at(now) && rolling()) {
+        if (watching_) {
+            if (k > index_at(now)) {
+                watch_for(k);
+                // Real time follows the PC from where it has caught up.
+                if (catching_up())
+                    real_origin_ns_ = net::real_now_ns() - pc_at(t_ns);
+                else
+                    pace(pc_at(t_ns));
+            }
+        } else if (k > index_at(now) && rolling()) {
             receive_waiting(0);
             if (wrong_from_ >= 0) {
                 rerun_to_ = k;
@@ -545,6 +642,21 @@ private:
         for (int taken = 0;
              taken < max_taken_at_once && socket_.receive(bytes, size, from, timeout_ns); ++taken) {
             timeout_ns = 0;
+            if (keeping_code_ && meeting_->take(bytes.data(), size, from)) continue;
+            if (watching_ || watchers_) {
+                net::Datagram d;
+                std::string why;
+                const bool ours = net::read(bytes.data(), size, d, why);
+                if (watching_) {
+                    // The host opens its router with empty datagrams; the lobby answers late.
+                    if (net::connect_echo(session_, from, bytes.data(), size)) continue;
+                    if (!ours || !net::same_address(from, session_.peer) ||
+                        !watched_.take(d, net::real_now_ns()))
+                        ++dropped_;
+                    continue;
+                }
+                if (ours && watchers_->take(d, size, from, net::real_now_ns())) continue;
+            }
             switch (net::late_connect(socket_, session_, from, bytes.data(), size)) {
                 case net::Late::echo:
                     continue;
@@ -562,6 +674,45 @@ private:
                 d.session != session_.id || d.kind != net::Datagram::Kind::input ||
                 d.delay != delay_ || !accept(d))
                 ++dropped_;
+        }
+        if (keeping_code_) meeting_->every();
+        if (watchers_) watchers_->send_due(net::real_now_ns());
+        if (watching_) say_how_far();
+    }
+
+    // The watcher: the host hears how far it has come, when that moved and now and then.
+    void say_how_far()
+    {
+        const std::int64_t now = net::real_now_ns();
+        // What the PC has not yet run is held up to a window ahead, so that the host sends no
+        // more than that.
+        const auto holds = static_cast<std::uint32_t>(std::min<std::int64_t>(
+            watched_.holds, applied_ + static_cast<std::int64_t>(net::watch_window)));
+        if (holds == said_holds_ && now - said_ns_ < watch_say_every_ns) return;
+        socket_.send(session_.peer, net::watch_datagram(mine_digests_, watched_.cookie, holds));
+        said_holds_ = holds;
+        said_ns_ = now;
+    }
+
+    bool catching_up() const
+    {
+        return static_cast<std::int64_t>(watched_.through) - applied_ > catch_up_frames;
+    }
+
+    // The watcher waits for frame k's input from the host.
+    void watch_for(std::int64_t k)
+    {
+        receive_waiting(0);
+        while (watched_.holds < k) {
+            const std::int64_t now = net::real_now_ns();
+            if (watched_.ended && watched_.through < k)
+                end_game("the host's game has ended at frame " + std::to_string(watched_.through));
+            if (now - watched_.heard_ns > silence_limit_ns)
+                end_game("the host has not answered for 5 s: the game ends at frame " +
+                         std::to_string(k));
+            if (!virtual_inner_) inner_->pump(true);
+            serve_quit_request();
+            receive_waiting(resend_every_ns);
         }
     }
 
@@ -632,8 +783,10 @@ private:
             const bool keep = rolling();
             if (keep && f > their_through_ && !theirs_.count(f)) guessed_.insert(f);
             if (rerunning_) ++rerun_frames_;
-            const FrameInput* host_side = find(session_.hosting ? mine_ : theirs_, f);
-            const FrameInput* join_side = find(session_.hosting ? theirs_ : mine_, f);
+            const FrameInput* host_side =
+                watching_ ? find(watched_.host, f) : find(session_.hosting ? mine_ : theirs_, f);
+            const FrameInput* join_side =
+                watching_ ? find(watched_.joiner, f) : find(session_.hosting ? theirs_ : mine_, f);
             std::string lines;
             for (const FrameInput* side : {host_side, join_side}) {
                 if (!side) continue;
@@ -649,6 +802,12 @@ private:
                 continue;
             }
             script_ += lines;
+            if (watching_) {
+                watched_.host.erase(f);
+                watched_.joiner.erase(f);
+                continue;
+            }
+            sure_through(f);
             theirs_.erase(f);
             mine_.erase(f - static_cast<std::int64_t>(net::max_frames) - 1);
         }
@@ -664,6 +823,18 @@ private:
             my_hash_frame_ = k / net::hash_interval * net::hash_interval;
             my_hash_ = state_hash();
             check_hashes();
+        }
+    }
+
+    // The host's watchers have every frame up to f, as both machines gave it.
+    void sure_through(std::int64_t f)
+    {
+        if (!watchers_) return;
+        const FrameInput none;
+        for (std::int64_t g = watchers_->log().frames() + 1; g <= f; ++g) {
+            const FrameInput* host_side = find(mine_, g);
+            const FrameInput* join_side = find(theirs_, g);
+            watchers_->sure(host_side ? *host_side : none, join_side ? *join_side : none);
         }
     }
 
@@ -707,13 +878,15 @@ private:
         ended_ = true;
         link_ended_ = true;
         end_code_ = code;
-        for (int i = 0; i < 3; ++i) send_inputs(true);
+        if (!watching_)
+            for (int i = 0; i < 3; ++i) send_inputs(true);
         warn(line);
         exit_program(code);
     }
 
     std::unique_ptr<Frontend> inner_;
     const bool virtual_inner_;  // the inner front end is headless
+    const bool watching_;       // RUCKON_NET_WATCH: this machine watches, and gives no input
     const bool rollback_;       // RUCKON_NET_MODE=rollback
     // The program's clock is the one kept here (a window's, or any under rollback, whose passes
     // run again on it), not the inner front end's.
@@ -739,6 +912,15 @@ private:
     std::uint64_t rollbacks_ = 0, rerun_frames_ = 0;
     net::Socket socket_;
     net::Session session_;
+    net::Digests mine_digests_;
+    // The host's watchers; the watcher's frames from the host.
+    std::unique_ptr<net::Watchers> watchers_;
+    // The meeting through the lobby; a host by a code keeps its code while its game runs.
+    std::unique_ptr<net::Meeting> meeting_;
+    bool keeping_code_ = false;
+    net::Watched watched_;
+    std::uint32_t said_holds_ = 0;
+    std::int64_t said_ns_ = 0, presented_ns_ = 0;
     std::int64_t delay_ = 2;
     // The frames of the running program's clock start after frame base_ of the game.
     std::int64_t base_ = 0;

@@ -244,8 +244,19 @@ void Meeting::close()
 
 bool Meeting::join(const std::string& code, std::vector<sockaddr_in6>& host, std::string& line)
 {
+    return find(lobby::Message::Kind::join, code, host, line);
+}
+
+bool Meeting::watch(const std::string& code, std::vector<sockaddr_in6>& host, std::string& line)
+{
+    return find(lobby::Message::Kind::watch, code, host, line);
+}
+
+bool Meeting::find(lobby::Message::Kind kind, const std::string& code,
+                   std::vector<sockaddr_in6>& host, std::string& line)
+{
     lobby::Message m, answer;
-    m.kind = lobby::Message::Kind::join;
+    m.kind = kind;
     if (!lobby::parse_code(code, m.code)) {
         line =
             "'" + code + "' is not a code of the lobby's (ten letters and digits, as 7KQF2-M9XA0)";
@@ -260,7 +271,8 @@ bool Meeting::join(const std::string& code, std::vector<sockaddr_in6>& host, std
     if (answer.kind == lobby::Message::Kind::refused) {
         line = answer.reason == lobby::Reason::taken
                    ? "another machine has joined the host of the code " + shown
-                   : "no host waits with the code " + shown;
+               : kind == lobby::Message::Kind::watch ? "no host plays with the code " + shown
+                                                     : "no host waits with the code " + shown;
         return false;
     }
     if (answer.kind != lobby::Message::Kind::peer) {

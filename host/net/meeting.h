@@ -30,16 +30,21 @@ public:
     void every();
     // A datagram from the lobby: taken (true), whatever it says.
     bool take(const std::uint8_t* data, std::size_t size, const sockaddr_in6& from);
-    // The host has its joiner: the code is given back.
+    // The host's game has ended: the code is given back. While the game runs the host keeps it,
+    // and opens its router to each watcher the lobby names.
     void close();
     // A line to say, once, when the lobby has forgotten the code.
     std::string note() { return std::exchange(note_, {}); }
 
     // The joiner: gives the code, and has the host's addresses, the one the lobby saw first.
     bool join(const std::string& code, std::vector<sockaddr_in6>& host, std::string& line);
+    // The watcher: the same, for a host whose game may have begun.
+    bool watch(const std::string& code, std::vector<sockaddr_in6>& host, std::string& line);
 
 private:
     bool ask(lobby::Message request, lobby::Message& answer);
+    bool find(lobby::Message::Kind kind, const std::string& code, std::vector<sockaddr_in6>& host,
+              std::string& line);
     void take_relay();
     void send(lobby::Message m);
 

@@ -27,6 +27,26 @@ bool within(int v, int lo, int hi)
     return v >= lo && v <= hi;
 }
 
+void write_frame(Writer& w, const FrameInput& f)
+{
+    w.u8(static_cast<std::uint8_t>(f.size()));
+    for (const Event& e : f) {
+        w.u8(static_cast<std::uint8_t>(e.kind));
+        w.u16(static_cast<std::uint16_t>(e.a));
+        w.u16(static_cast<std::uint16_t>(e.b));
+    }
+}
+
+void write_table(Writer& w, const Datagram& d)
+{
+    w.u8(d.has_table ? 1 : 0);
+    w.u16(static_cast<std::uint16_t>(d.table.size()));
+    for (char c : d.table) w.u8(static_cast<std::uint8_t>(c));
+}
+
+bool read_frame(Reader& r, FrameInput& f, std::string& why);
+bool read_table(Reader& r, Datagram& out, std::string& why);
+
 }  // namespace
 
 bool event_in_range(const Event& e)
@@ -58,6 +78,15 @@ std::size_t input_bytes(const std::vector<FrameInput>& frames)
     return n;
 }
 
+std::size_t stream_bytes(const std::vector<FrameInput>& frames, bool has_start,
+                         std::size_t table_bytes)
+{
+    std::size_t n = header_bytes + 1 + 4 + 1 + 4 + 2;
+    if (has_start) n += 4 + 1 + 2 + table_bytes;
+    for (const FrameInput& f : frames) n += 1 + f.size() * event_bytes;
+    return n;
+}
+
 std::vector<std::uint8_t> write(const Datagram& d)
 {
     Writer w;
@@ -79,9 +108,7 @@ std::vector<std::uint8_t> write(const Datagram& d)
             w.u64(d.sent_us);
             w.u8(static_cast<std::uint8_t>(d.verdict));
             w.u32(d.clock_ms);
-            w.u8(d.has_table ? 1 : 0);
-            w.u16(static_cast<std::uint16_t>(d.table.size()));
-            for (char c : d.table) w.u8(static_cast<std::uint8_t>(c));
+            write_table(w, d);
             break;
         case Datagram::Kind::challenge:
             w.u32(d.seq);
@@ -93,16 +120,30 @@ std::vector<std::uint8_t> write(const Datagram& d)
             w.u8(d.ended ? 1 : 0);
             w.u32(d.first_frame);
             w.u8(static_cast<std::uint8_t>(d.frames.size()));
-            for (const FrameInput& f : d.frames) {
-                w.u8(static_cast<std::uint8_t>(f.size()));
-                for (const Event& e : f) {
-                    w.u8(static_cast<std::uint8_t>(e.kind));
-                    w.u16(static_cast<std::uint16_t>(e.a));
-                    w.u16(static_cast<std::uint16_t>(e.b));
-                }
-            }
+            for (const FrameInput& f : d.frames) write_frame(w, f);
             w.u32(d.hash_frame);
             w.u64(d.hash);
+            break;
+        case Datagram::Kind::watch:
+            w.u32(d.seq);
+            w.u64(d.sent_us);
+            w.u64(d.cookie);
+            w.u64(d.digests.build);
+            w.u64(d.digests.settings);
+            w.u64(d.digests.music);
+            w.u32(d.through);
+            break;
+        case Datagram::Kind::stream:
+            w.u8(d.ended ? 1 : 0);
+            w.u32(d.through);
+            w.u8(d.has_start ? 1 : 0);
+            if (d.has_start) {
+                w.u32(d.clock_ms);
+                write_table(w, d);
+            }
+            w.u32(d.first_frame);
+            w.u16(static_cast<std::uint16_t>(d.frames.size() / 2));
+            for (const FrameInput& f : d.frames) write_frame(w, f);
             break;
     }
     return w.bytes;
@@ -141,20 +182,7 @@ bool read(const std::uint8_t* data, std::size_t size, Datagram& out, std::string
             if (verdict > last_verdict) return fail(why, "verdict out of range");
             if (out.clock_ms >= 86'400'000u) return fail(why, "time of day out of range");
             out.verdict = static_cast<Verdict>(verdict);
-            std::uint8_t has_table = 0;
-            std::uint16_t length = 0;
-            if (!r.u8(has_table) || !r.u16(length)) return fail(why, "cut short");
-            if (has_table > 1) return fail(why, "table flag out of range");
-            if (length > max_table || (!has_table && length != 0))
-                return fail(why, "table length out of range");
-            if (r.left() < length) return fail(why, "cut short");
-            out.has_table = has_table == 1;
-            out.table.resize(length);
-            for (char& c : out.table) {
-                std::uint8_t b = 0;
-                r.u8(b);
-                c = static_cast<char>(b);
-            }
+            if (!read_table(r, out, why)) return false;
             break;
         }
         case static_cast<std::uint8_t>(Datagram::Kind::input): {
@@ -168,30 +196,43 @@ bool read(const std::uint8_t* data, std::size_t size, Datagram& out, std::string
             if (frames < 1 || frames > max_frames) return fail(why, "frame count out of range");
             if (out.first_frame > none_frame - max_frames) return fail(why, "frame out of range");
             out.frames.resize(frames);
-            for (FrameInput& f : out.frames) {
-                std::uint8_t events = 0;
-                if (!r.u8(events)) return fail(why, "cut short");
-                if (events > max_events) return fail(why, "event count out of range");
-                if (r.left() < events * event_bytes) return fail(why, "cut short");
-                f.resize(events);
-                for (Event& e : f) {
-                    std::uint8_t k = 0;
-                    std::uint16_t a = 0, b = 0;
-                    r.u8(k);
-                    r.u16(a);
-                    r.u16(b);
-                    if (k < static_cast<std::uint8_t>(Event::Kind::press) ||
-                        k > static_cast<std::uint8_t>(Event::Kind::release_all))
-                        return fail(why, "event kind out of range");
-                    e.kind = static_cast<Event::Kind>(k);
-                    e.a = static_cast<std::int16_t>(a);
-                    e.b = static_cast<std::int16_t>(b);
-                    if (!event_in_range(e)) return fail(why, "reading out of range");
-                }
-            }
+            for (FrameInput& f : out.frames)
+                if (!read_frame(r, f, why)) return false;
             if (!r.u32(out.hash_frame) || !r.u64(out.hash)) return fail(why, "cut short");
             if (out.hash_frame == none_frame && out.hash != 0)
                 return fail(why, "hash without its frame");
+            break;
+        }
+        case static_cast<std::uint8_t>(Datagram::Kind::watch):
+            out.kind = Datagram::Kind::watch;
+            if (!r.u32(out.seq) || !r.u64(out.sent_us) || !r.u64(out.cookie) ||
+                !r.u64(out.digests.build) || !r.u64(out.digests.settings) ||
+                !r.u64(out.digests.music) || !r.u32(out.through))
+                return fail(why, "cut short");
+            break;
+        case static_cast<std::uint8_t>(Datagram::Kind::stream): {
+            out.kind = Datagram::Kind::stream;
+            std::uint8_t ended = 0, start = 0;
+            std::uint16_t frames = 0;
+            if (!r.u8(ended) || !r.u32(out.through) || !r.u8(start)) return fail(why, "cut short");
+            if (ended > 1) return fail(why, "end flag out of range");
+            if (start > 1) return fail(why, "start flag out of range");
+            out.ended = ended == 1;
+            out.has_start = start == 1;
+            if (out.has_start) {
+                if (!r.u32(out.clock_ms)) return fail(why, "cut short");
+                if (out.clock_ms >= 86'400'000u) return fail(why, "time of day out of range");
+                if (!read_table(r, out, why)) return false;
+            }
+            if (!r.u32(out.first_frame) || !r.u16(frames)) return fail(why, "cut short");
+            if (out.first_frame < 1 || frames > max_stream_frames ||
+                out.first_frame > none_frame - max_stream_frames)
+                return fail(why, "frame out of range");
+            if (out.first_frame - 1 + frames > out.through)
+                return fail(why, "frames past the host's last");
+            out.frames.resize(2 * std::size_t{frames});
+            for (FrameInput& f : out.frames)
+                if (!read_frame(r, f, why)) return false;
             break;
         }
         default:
@@ -200,6 +241,53 @@ bool read(const std::uint8_t* data, std::size_t size, Datagram& out, std::string
     if (r.left() != 0) return fail(why, "bytes left over");
     return true;
 }
+
+namespace {
+
+bool read_frame(Reader& r, FrameInput& f, std::string& why)
+{
+    std::uint8_t events = 0;
+    if (!r.u8(events)) return fail(why, "cut short");
+    if (events > max_events) return fail(why, "event count out of range");
+    if (r.left() < events * event_bytes) return fail(why, "cut short");
+    f.resize(events);
+    for (Event& e : f) {
+        std::uint8_t k = 0;
+        std::uint16_t a = 0, b = 0;
+        r.u8(k);
+        r.u16(a);
+        r.u16(b);
+        if (k < static_cast<std::uint8_t>(Event::Kind::press) ||
+            k > static_cast<std::uint8_t>(Event::Kind::release_all))
+            return fail(why, "event kind out of range");
+        e.kind = static_cast<Event::Kind>(k);
+        e.a = static_cast<std::int16_t>(a);
+        e.b = static_cast<std::int16_t>(b);
+        if (!event_in_range(e)) return fail(why, "reading out of range");
+    }
+    return true;
+}
+
+bool read_table(Reader& r, Datagram& out, std::string& why)
+{
+    std::uint8_t has_table = 0;
+    std::uint16_t length = 0;
+    if (!r.u8(has_table) || !r.u16(length)) return fail(why, "cut short");
+    if (has_table > 1) return fail(why, "table flag out of range");
+    if (length > max_table || (!has_table && length != 0))
+        return fail(why, "table length out of range");
+    if (r.left() < length) return fail(why, "cut short");
+    out.has_table = has_table == 1;
+    out.table.resize(length);
+    for (char& c : out.table) {
+        std::uint8_t b = 0;
+        r.u8(b);
+        c = static_cast<char>(b);
+    }
+    return true;
+}
+
+}  // namespace
 
 std::uint64_t fnv1a(const void* data, std::size_t size, std::uint64_t h)
 {

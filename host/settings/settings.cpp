@@ -314,17 +314,28 @@ bool looks_like_code(const std::string& text)
 }
 
 // HOST or HOST:PORT, or the host's code.
-bool parse_net_join(const std::string& text, Values& v)
+bool parse_host_or_code(const std::string& text, std::string& name, int& port, std::string& code)
 {
-    v.net_join.clear();
-    v.net_join_code.clear();
-    v.net_join_port = default_net_port;
+    name.clear();
+    code.clear();
+    port = default_net_port;
     if (text.empty()) return true;
     if (looks_like_code(text)) {
-        v.net_join_code = text;
+        code = text;
         return true;
     }
-    return parse_name_and_port(text, v.net_join, v.net_join_port);
+    return parse_name_and_port(text, name, port);
+}
+
+bool parse_net_join(const std::string& text, Values& v)
+{
+    return parse_host_or_code(text, v.net_join, v.net_join_port, v.net_join_code);
+}
+
+// The same for the host of a game to watch.
+bool parse_net_watch(const std::string& text, Values& v)
+{
+    return parse_host_or_code(text, v.net_watch, v.net_watch_port, v.net_watch_code);
 }
 
 bool parse_lobby(const std::string& text, Values& v)
@@ -429,6 +440,12 @@ const std::vector<Setting> settings_table = {
          "whose code of the lobby's (RUCKON_LOBBY) this is"},
         "HOST or HOST:PORT (the port 9797 when not given), or a code such as 7KQF2-M9XA0",
         parse_net_join),
+    own({"RUCKON_NET_WATCH", "",
+         "this machine watches the game two machines play, hosted at HOST or by the host whose "
+         "code of the lobby's (RUCKON_LOBBY) this is: it runs a PC of its own from the game's "
+         "start and both players' input, and gives none"},
+        "HOST or HOST:PORT (the port 9797 when not given), or a code such as 7KQF2-M9XA0",
+        parse_net_watch),
     own({"RUCKON_LOBBY", "",
          "the lobby that gives a hosting machine its code and finds the host by its code for "
          "a joining one; none unless set"},

@@ -37,6 +37,13 @@ Options parse(int argc, char** argv)
             o.error = "'--join' takes the host to join, HOST or HOST:PORT";
         else
             o.net = argv[2];
+    } else if (option == "--watch") {
+        o.action = Action::watch;
+        allowed = 3;
+        if (argc < 3 || argv[2][0] == '\0')
+            o.error = "'--watch' takes the host whose game to watch, HOST or HOST:PORT";
+        else
+            o.net = argv[2];
     } else {
         o.error = "unknown option '" + option + "'";
         return o;

@@ -1,5 +1,5 @@
 // The command's options: the whole command line, one option and CHARS after --setup, PORT
-// after --host or HOST[:PORT] after --join.
+// after --host or HOST[:PORT] after --join and --watch.
 #pragma once
 
 #include <optional>
@@ -7,12 +7,13 @@
 
 namespace command {
 
-enum class Action { play, setup, settings, help, version, host, join };
+enum class Action { play, setup, settings, help, version, host, join, watch };
 
 struct Options {
     Action action = Action::play;
     std::optional<std::string> setup_chars;
-    // --host [PORT], --join HOST[:PORT] or CODE: a game on two machines; the setting's value,
+    // --host [PORT], --join HOST[:PORT] or CODE, --watch HOST[:PORT]: a game on two machines;
+    // the setting's value,
     // empty for --host with no port.
     std::string net;
     std::string error;  // why the command line is refused; empty when it is taken

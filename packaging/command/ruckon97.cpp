@@ -32,7 +32,8 @@ using command::Options;
 using command::parse;
 
 const char* const usage_text =
-    "Usage: ruckon97 [--setup [CHARS] | --settings | --host [PORT] | --join HOST[:PORT]]\n"
+    "Usage: ruckon97 [--setup [CHARS] | --settings | --host [PORT] | --join HOST[:PORT] |\n"
+    "                 --watch HOST[:PORT]]\n"
     "Play Ruckon '97, a bat-and-ball arcade game from 1997.\n"
     "\n"
     "  (no option)      start the game; the first time, choose the sound settings first\n"
@@ -48,6 +49,9 @@ const char* const usage_text =
     "  --join HOST[:PORT]\n"
     "                   play with the machine HOST that hosts the game; or --join CODE,\n"
     "                   the host's code, through the lobby\n"
+    "  --watch HOST[:PORT]\n"
+    "                   watch the game the machine HOST hosts, from its start, without\n"
+    "                   playing; or --watch CODE, the host's code, through the lobby\n"
     "  --help           show this help and end\n"
     "  --version        show the version and end\n"
     "\n"
@@ -303,5 +307,6 @@ int main(int argc, char** argv)
                    : "code",
                1);
     if (o.action == Action::join) setenv("RUCKON_NET_JOIN", o.net.c_str(), 1);
+    if (o.action == Action::watch) setenv("RUCKON_NET_WATCH", o.net.c_str(), 1);
     run_instead(installed + "/run", {"run"});
 }

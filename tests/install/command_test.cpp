@@ -118,9 +118,10 @@ TEST_F(Command, HelpAndVersion)
     const RunResult help = ruckon97({"--help"});
     EXPECT_EQ(help.code, 0);
     for (const char* says :
-         {"Usage: ruckon97 [--setup [CHARS] | --settings | --host [PORT] | --join HOST[:PORT]]",
-          "--setup CHARS", "--settings", "--host [PORT]", "--join HOST[:PORT]", "--version",
-          "~/.local/share/ruckon97", "~/.config/ruckon97/settings", "ruckon97(6)"})
+         {"Usage: ruckon97 [--setup [CHARS] | --settings | --host [PORT] | --join HOST[:PORT] |",
+          "--setup CHARS", "--settings", "--host [PORT]", "--join HOST[:PORT]",
+          "--watch HOST[:PORT]", "--version", "~/.local/share/ruckon97",
+          "~/.config/ruckon97/settings", "ruckon97(6)"})
         EXPECT_NE(help.out.find(says), std::string::npos) << says << "\n" << help.out;
     EXPECT_EQ(ruckon97({"-h"}).out, help.out);
 
@@ -185,6 +186,8 @@ TEST_F(Command, OptionsItDoesNotKnow)
         {{"--host", "9797", "x"}, "'x'"},
         {{"--join"}, "'--join' takes the host"},
         {{"--join", "a", "b"}, "'b'"},
+        {{"--watch"}, "'--watch' takes the host"},
+        {{"--watch", "a", "b"}, "'b'"},
     };
     for (const auto& [args, named] : cases) {
         const RunResult o = ruckon97(args);

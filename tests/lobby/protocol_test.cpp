@@ -52,8 +52,8 @@ Message full(K kind)
 
 TEST(LobbyProtocol, EveryKindReadsBackAsWrittenRequestsPaddedAnswersShorter)
 {
-    for (K kind : {K::open, K::keep, K::join, K::close, K::relay, K::code, K::waiting, K::peer,
-                   K::refused, K::grant}) {
+    for (K kind : {K::open, K::keep, K::join, K::close, K::relay, K::watch, K::code, K::waiting,
+                   K::peer, K::refused, K::grant}) {
         SCOPED_TRACE(static_cast<int>(kind));
         const Message m = full(kind);
         const std::vector<std::uint8_t> bytes = lobby::write(m);

@@ -107,6 +107,37 @@ TEST(LobbyServer, PairsAHostAndAJoinerByTheCodeEachLearningWhereTheOtherIs)
     }
 }
 
+// A host whose game has begun keeps its code: a watcher finds it by the code, and the host's
+// next keep names the watcher, so that it opens its router to it.
+TEST(LobbyServer, AWatcherFindsAHostWhoseGameHasBegunAndTheHostHearsOfIt)
+{
+    Lobby l;
+    const lobby::Address host = at(10, 40000), joiner = at(20, 50000), watcher = at(30, 6000);
+    const auto code = l.ask(request(K::open), host);
+    ASSERT_TRUE(code && code->kind == K::code);
+    const Message keep = request(K::keep, code->code, code->token);
+    ASSERT_EQ(l.ask(request(K::join, code->code), joiner)->kind, K::peer);
+    EXPECT_EQ(l.ask(keep, host)->seen, joiner);
+    Message watch = request(K::watch, code->code);
+    watch.locals = {at(7, 7777, 1)};
+    const auto found = l.ask(watch, watcher);
+    ASSERT_TRUE(found && found->kind == K::peer);
+    EXPECT_EQ(found->seen, host);
+    const auto heard = l.ask(keep, host);
+    ASSERT_TRUE(heard && heard->kind == K::peer);
+    EXPECT_EQ(heard->seen, watcher);
+    EXPECT_EQ(heard->locals, watch.locals);
+    // Another joiner is still not let in; a code nobody holds is a miss, as for a joiner.
+    EXPECT_EQ(l.ask(request(K::join, code->code), at(40, 1))->reason, lobby::Reason::taken);
+    const auto none = l.ask(request(K::watch, some_code('B')), watcher);
+    ASSERT_TRUE(none && none->kind == K::refused);
+    EXPECT_EQ(none->reason, lobby::Reason::unknown_code);
+    EXPECT_EQ(l.server.counts().missed, 1u);
+    // Once the host gives the code back, nobody finds it.
+    l.ask(request(K::close, code->code, code->token), host);
+    EXPECT_EQ(l.ask(watch, watcher)->reason, lobby::Reason::unknown_code);
+}
+
 TEST(LobbyServer, NothingButAWellFormedRequestIsAnswered)
 {
     Lobby l;

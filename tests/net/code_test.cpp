@@ -105,6 +105,13 @@ TEST(ByCode, WithoutALobbyOrAHostWithTheCodeThereIsNoGame)
         {{{"RUCKON_NET_JOIN", "7KQF2-M9XA0"},
           {"RUCKON_LOBBY", "127.0.0.1:" + std::to_string(net_tests::free_udp_port())}},
          "no answer from the lobby"},
+        {{{"RUCKON_NET_WATCH", "7KQF2-M9XA0"}}, "needs a lobby"},
+        {{{"RUCKON_NET_WATCH", "7KQF2-M9XA0"}, {"RUCKON_LOBBY", lobby.address()}},
+         "no host plays with the code 7KQF2-M9XA0"},
+        {{{"RUCKON_NET_WATCH", "127.0.0.1:" + std::to_string(net_tests::free_udp_port())}},
+         "no answer from the host 127.0.0.1:"},
+        {{{"RUCKON_NET_WATCH", "127.0.0.1"}, {"RUCKON_NET_JOIN", "127.0.0.1"}},
+         "RUCKON_NET_WATCH cannot be given with RUCKON_NET_HOST or RUCKON_NET_JOIN"},
     };
     for (const Case& c : cases) {
         Machine m;

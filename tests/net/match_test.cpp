@@ -8,6 +8,7 @@
 #include <climits>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -423,6 +424,157 @@ INSTANTIATE_TEST_SUITE_P(RoundTrips, Rollback,
                          [](const testing::TestParamInfo<RoundTrip>& i) {
                              return "Rtt" + std::to_string(2 * i.param.delay_ms) + "ms";
                          });
+
+// Machines that watch a game of two: each through a relay of its own (40 +- 10 ms each way, 5 %
+// lost), one from before the match, with keys of its own that must change nothing (Esc, the
+// paddle's keys, a name), one that comes when the match has run for seconds.
+struct Watcher {
+    Machine machine;
+    int start_ms;
+    std::string keys;
+};
+
+class Watching : public testing::TestWithParam<const char*> {};
+
+TEST_P(Watching, EveryWatcherPlaysOnePcsGameOfTheMergedInputAndItsKeysChangeNothing)
+{
+    Game g;
+    const std::string host_hall = hall({{"ANNA", 50000}, {"BERT", 1000}});
+    g.host.folder.write("hiscores.dat", host_hall);
+    g.joiner.folder.write("hiscores.dat", host_hall);
+    const std::string host_input = host_script(14000), joiner_input = joiner_script(14000);
+    g.host.folder.write("script", host_input);
+    g.joiner.folder.write("script", joiner_input);
+    std::vector<Watcher> watchers(2);
+    watchers[0].start_ms = 600;
+    watchers[0].keys =
+        "2600 key 1 down\n2640 key 1 up\n3000 key 72 down\n3800 key 72 up\n4000 key 80 "
+        "down\n4900 key 80 up\n5000 key 57 down\n5040 key 57 up\n6000 type zz\n"
+        "16000 key 28 down\n16040 key 28 up\n";
+    watchers[1].start_ms = 9000;
+    // A watcher's own hall of fame is left as it is; it plays with the host's.
+    const std::string own_hall = hall({{"OTTO", 99999}});
+    for (Watcher& w : watchers) {
+        w.machine.folder.write("script", w.keys);
+        w.machine.folder.write("hiscores.dat", own_hall);
+    }
+    const Env mode{{"RUCKON_NET_MODE", GetParam()}};
+    const int host_port = net_tests::free_udp_port();
+    net_tests::Relay relay(host_port, RelayOptions{});
+    std::vector<std::unique_ptr<net_tests::Relay>> relays;
+    for (std::size_t i = 0; i < watchers.size(); ++i) {
+        RelayOptions o;
+        o.seed = 7 + static_cast<unsigned>(i);
+        relays.push_back(std::make_unique<net_tests::Relay>(host_port, o));
+    }
+    const std::string ruckon = game_dir() + "/ruckon";
+    auto env_of = [&](const std::string& role, const std::string& value) {
+        Env env = machine_env(role, value);
+        for (const auto& [name, v] : mode) env[name] = v;
+        return env;
+    };
+    std::vector<std::thread> running;
+    running.emplace_back([&] {
+        g.host.result = g.host.folder.run(
+            {ruckon, "Rk97"}, env_of("RUCKON_NET_HOST", std::to_string(host_port)), "", 120);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    running.emplace_back([&] {
+        g.joiner.result = g.joiner.folder.run(
+            {ruckon, "Rk97"},
+            env_of("RUCKON_NET_JOIN", "127.0.0.1:" + std::to_string(relay.port())), "", 120);
+    });
+    for (std::size_t i = 0; i < watchers.size(); ++i)
+        running.emplace_back([&, i] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(watchers[i].start_ms));
+            Machine& m = watchers[i].machine;
+            m.result = m.folder.run(
+                {ruckon, "Rk97"},
+                env_of("RUCKON_NET_WATCH", "127.0.0.1:" + std::to_string(relays[i]->port())), "",
+                120);
+        });
+    for (std::thread& t : running) t.join();
+    std::cout << "host: " << g.host.result.err << "joiner: " << g.joiner.result.err;
+    for (const Watcher& w : watchers) std::cout << "watcher: " << w.machine.result.err;
+
+    const auto trace = g.host.folder.read("trace"), merged = g.host.folder.read("merged");
+    const auto scores = g.host.folder.read("hiscores.dat");
+    ASSERT_TRUE(trace && merged && scores);
+    EXPECT_NE(trace->find("\nend "), std::string::npos);
+    EXPECT_TRUE(trace == g.joiner.folder.read("trace")) << "the two machines' traces differ";
+    for (const char* name : {"NET", "JOIN"})
+        EXPECT_NE(scores->find(name), std::string::npos) << *scores;
+    for (const Machine* m : {&g.host, &g.joiner}) EXPECT_EQ(m->result.code, 0) << m->result.err;
+    for (const Watcher& w : watchers) {
+        const Machine& m = w.machine;
+        EXPECT_EQ(m.result.code, 0) << m.result.err;
+        EXPECT_NE(m.result.err.find("watching the game of"), std::string::npos) << m.result.err;
+        EXPECT_TRUE(m.folder.read("trace") == trace) << "a watcher's trace differs";
+        EXPECT_EQ(m.folder.read("merged"), merged);
+        EXPECT_EQ(m.folder.read("hiscores.dat"), own_hall);
+        EXPECT_EQ(m.result.out, g.host.result.out);
+    }
+    // The late one came when the match had run for seconds.
+    std::smatch played;
+    ASSERT_TRUE(std::regex_search(watchers[1].machine.result.err, played,
+                                  std::regex(R"(from its start, (\d+) frames played)")));
+    EXPECT_GE(std::stoi(played[1]), 400);
+
+    // One PC playing the merged input alone plays the same game.
+    Machine one;
+    one.folder.write("script", *merged);
+    one.folder.write("hiscores.dat", host_hall);
+    one.result = one.folder.run(
+        {ruckon, "Rk97"},
+        {{"RUCKON_CLOCK", "12:00:00"}, {"RUCKON_SCRIPT", "script"}, {"RUCKON_TRACE", "trace"}});
+    EXPECT_EQ(one.result.code, 0) << one.result.err;
+    EXPECT_TRUE(one.folder.read("trace") == trace) << "the one PC's trace differs";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, Watching, testing::Values("lockstep", "rollback"));
+
+// A host whose game the link ended (its joiner killed) ends its watcher too, at the same frame,
+// with the same exit code.
+TEST(Watching, AGameTheLinkEndedEndsTheWatcherAtItsLastFrame)
+{
+    Game g;
+    Machine watcher;
+    watcher.folder.write("script", "");
+    g.host.folder.write("script", host_script(30000));
+    g.joiner.folder.write("script", joiner_script(30000));
+    const int host_port = net_tests::free_udp_port();
+    net_tests::Relay relay(host_port, RelayOptions{});
+    const std::string ruckon = game_dir() + "/ruckon";
+    std::thread host([&] {
+        g.host.result = g.host.folder.run(
+            {ruckon, "Rk97"}, machine_env("RUCKON_NET_HOST", std::to_string(host_port)), "", 60);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::thread joiner([&] {
+        g.joiner.result = g.joiner.folder.run(
+            {ruckon, "Rk97"},
+            machine_env("RUCKON_NET_JOIN", "127.0.0.1:" + std::to_string(relay.port())), "", 5.0);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    watcher.result = watcher.folder.run(
+        {ruckon, "Rk97"}, machine_env("RUCKON_NET_WATCH", "127.0.0.1:" + std::to_string(host_port)),
+        "", 60);
+    joiner.join();
+    host.join();
+    EXPECT_TRUE(g.joiner.result.timed_out);
+    EXPECT_EQ(g.host.result.code, 3) << g.host.result.err;
+    EXPECT_EQ(watcher.result.code, 3) << watcher.result.err;
+    std::smatch ended;
+    ASSERT_TRUE(
+        std::regex_search(g.host.result.err, ended, std::regex(R"(the game ends at frame (\d+))")))
+        << g.host.result.err;
+    // The watcher has every frame the host made sure of, which is the one before the host's
+    // last, whose input never came.
+    const std::string last = std::to_string(std::stoll(ended[1]) - 1);
+    EXPECT_NE(watcher.result.err.find("the host's game has ended at frame " + last),
+              std::string::npos)
+        << watcher.result.err << g.host.result.err;
+}
 
 TEST(TwoMachines, WhenOneIsKilledTheOtherEndsWithinSixSecondsAndKeepsItsRecording)
 {

@@ -12,7 +12,9 @@
 # frame that long each way, so that the two machines meet and play a round trip of about four
 # times DELAY apart. In all, the two traces are one PC's run of the merged input. Needs root, ip
 # and nft (and coturn for `random`, vde2 and /dev/net/tun for a DELAY); skipped (77) without
-# them. Usage: nat_test.sh GAME_DIR LOBBY [plain|random|random6] [DELAY]
+# them. A watcher in a third home behind plain masquerade comes when the game has run for
+# seconds, finds the host by the code (through the relay in `random`), and runs the same game.
+# Usage: nat_test.sh GAME_DIR LOBBY [plain|random|random6] [DELAY]
 set -eu
 game=$(cd "$1" && pwd)
 lobby=$2
@@ -42,7 +44,7 @@ fi
 # Names of this run's own, so that runs side by side do not meet.
 s=rk$$
 [ -z "$delay" ] || s=wf$$
-pub=${s}pub r1=${s}r1 r2=${s}r2 h1=${s}h1 h2=${s}h2
+pub=${s}pub r1=${s}r1 r2=${s}r2 h1=${s}h1 h2=${s}h2 r3=${s}r3 h3=${s}h3
 work=$(mktemp -d)
 pids=""
 cleanup() {
@@ -59,14 +61,14 @@ cleanup() {
             sleep 0.1
         done
     done
-    for n in $pub $r1 $r2 $h1 $h2; do ip netns del "$n" 2>/dev/null || true; done
+    for n in $pub $r1 $r2 $h1 $h2 $r3 $h3; do ip netns del "$n" 2>/dev/null || true; done
     rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 129' HUP INT TERM
 fail() { echo "nat: $*" >&2; exit 1; }
 
-for n in $pub $r1 $r2 $h1 $h2; do
+for n in $pub $r1 $r2 $h1 $h2 $r3 $h3; do
     ip netns add "$n" || { echo "nat: cannot make a network namespace: skipped"; exit 77; }
     ip -n "$n" link set lo up
 done
@@ -113,11 +115,13 @@ public_cable=cable
 [ -z "$delay" ] || public_cable=vde_cable
 $public_cable "$pub" "$(at 1 1)" "$r1" "$(at 1 2)"
 $public_cable "$pub" "$(at 2 1)" "$r2" "$(at 2 2)"
+$public_cable "$pub" "$(at 3 1)" "$r3" "$(at 3 2)"
 # Each home: a machine and its router, which masquerades what goes out to the public side and,
 # as home routers do, drops what comes in from there unasked.
 cable "$r1" "$(at 11 1)" "$h1" "$(at 11 2)"
 cable "$r2" "$(at 12 1)" "$h2" "$(at 12 2)"
-for n in $pub $r1 $r2; do
+cable "$r3" "$(at 13 1)" "$h3" "$(at 13 2)"
+for n in $pub $r1 $r2 $r3; do
     if [ "$family" = ip ]; then
         ip netns exec "$n" sysctl -qw net.ipv4.ip_forward=1
     else
@@ -127,14 +131,19 @@ done
 route() { ip -n "$1" -f "$([ "$family" = ip ] && echo inet || echo inet6)" route add default via "$2"; }
 route "$r1" "$(at 1 1)"
 route "$r2" "$(at 2 1)"
+route "$r3" "$(at 3 1)"
 route "$h1" "$(at 11 1)"
 route "$h2" "$(at 12 1)"
-for r in "$r1 ${s}y1" "$r2 ${s}y2"; do
+route "$h3" "$(at 13 1)"
+# The watcher's router masquerades plainly in every mode.
+for r in "$r1 ${s}y1 $masquerade" "$r2 ${s}y2 $masquerade" "$r3 ${s}y3 masquerade"; do
     set -- $r
-    ip netns exec "$1" nft -f - <<EOF
+    ns=$1 dev=$2
+    shift 2
+    ip netns exec "$ns" nft -f - <<EOF
 table $family home {
-    chain out { type nat hook postrouting priority srcnat; oifname "$2" $masquerade; }
-    chain in { type filter hook input priority filter; iifname "$2" ct state new drop; }
+    chain out { type nat hook postrouting priority srcnat; oifname "$dev" $*; }
+    chain in { type filter hook input priority filter; iifname "$dev" ct state new drop; }
 }
 EOF
 done
@@ -162,6 +171,7 @@ machine() {  # DIR: a game folder of its own
 }
 machine h
 machine j
+machine w
 # A scripted match of two players, the host on the keys and the joiner on the mouse, that ends
 # the game on both.
 match=$(dirname "$0")/../golden/cases/two-players-keys.script
@@ -186,6 +196,16 @@ joined=0
 (run_in j "$h2" RUCKON_NET_JOIN="$code" RUCKON_LOBBY="$(shown "$(at 2 1)")" > "$work/j/out" 2> "$work/j/err") &
 joiner=$!
 pids="$pids $joiner"
+# The watcher comes once the game has run for a few seconds.
+for _ in $(seq 100); do
+    grep -q "joined" "$work/j/err" && break
+    sleep 0.1
+done
+sleep 4
+: > "$work/w/script"
+(run_in w "$h3" RUCKON_NET_WATCH="$code" RUCKON_LOBBY="$(shown "$(at 3 1)")" > "$work/w/out" 2> "$work/w/err") &
+watcher=$!
+pids="$pids $watcher"
 wait "$joiner" || joined=$?
 # A host whose joiner failed would wait on for another.
 [ "$joined" -eq 0 ] || kill "$host" 2>/dev/null || true
@@ -193,12 +213,17 @@ hosted=0
 wait "$host" || hosted=$?
 [ "$joined" -eq 0 ] || fail "the joiner ended with $joined: $(cat "$work/j/err")"
 [ "$hosted" -eq 0 ] || fail "the host ended with $hosted: $(cat "$work/h/err")"
+watched=0
+wait "$watcher" || watched=$?
+[ "$watched" -eq 0 ] || fail "the watcher ended with $watched: $(cat "$work/w/err")"
 if [ "$mode" = plain ]; then
     # Each reached the other's router, not the machine behind it.
     grep -qF "joined $(shown "$(at 1 2)"):" "$work/j/err" || fail "the joiner did not reach the host's router: $(cat "$work/j/err")"
+    grep -qF "watching the game of $(shown "$(at 1 2)"):" "$work/w/err" || fail "the watcher did not reach the host's router: $(cat "$work/w/err")"
 else
     # The joiner reached the host's address on the relay.
     grep -qF "joined $(shown "$(at 1 1)"):" "$work/j/err" || fail "the joiner did not come through the relay: $(cat "$work/j/err")"
+    grep -qF "watching the game of $(shown "$(at 1 1)"):" "$work/w/err" || fail "the watcher did not come through the relay: $(cat "$work/w/err")"
 fi
 if [ -n "$delay" ]; then
     # The round trip the joiner measured went through the four delays.
@@ -211,6 +236,10 @@ fi
 grep -F "$(shown "$(at 2 2)"):" "$work/h/err" | grep -q "^ruckon: [^ ]* joined" || fail "the host did not hear the joiner's router: $(cat "$work/h/err")"
 cmp -s "$work/h/merged" "$work/j/merged" || fail "the two machines played different input"
 cmp -s "$work/h/trace" "$work/j/trace" || fail "the two machines' traces differ: $(diff "$work/h/trace" "$work/j/trace" | head -5)"
+cmp -s "$work/h/trace" "$work/w/trace" || fail "the watcher's trace differs: $(diff "$work/h/trace" "$work/w/trace" | head -5)"
+cmp -s "$work/h/merged" "$work/w/merged" || fail "the watcher played other input"
+played=$(sed -n 's/.*from its start, \([0-9]*\) frames played.*/\1/p' "$work/w/err")
+[ "${played:-0}" -ge 140 ] || fail "the watcher did not come late: $(cat "$work/w/err")"
 # One PC playing the merged input alone: the same trace.
 machine one
 cp "$work/h/merged" "$work/one/script"
@@ -218,9 +247,9 @@ cp "$work/h/merged" "$work/one/script"
     RUCKON_HOST=headless RUCKON_CLOCK=12:00:00 RUCKON_SCRIPT=script RUCKON_TRACE=trace \
     "$game/ruckon" Rk97 > out 2> err) || fail "one PC's run failed: $(cat "$work/one/err")"
 cmp -s "$work/h/trace" "$work/one/trace" || fail "one PC's trace of the merged input differs"
-for side in h j; do
+for side in h j w; do
     grep -q " 0 datagrams refused" "$work/$side/err" || fail "datagrams refused: $(cat "$work/$side/err")"
 done
 grep -q " mouse " "$work/h/merged" || fail "the joiner's mouse is not in the game: $(cat "$work/h/merged")"
 grep -q "^end " "$work/h/trace" || fail "the match did not end in the trace"
-echo "nat: two homes behind $masquerade${delay:+, $delay ms each way to the public side,} played one game by the code $code"
+echo "nat: two homes behind $masquerade${delay:+, $delay ms each way to the public side,} played one game by the code $code, watched from a third from frame $played"

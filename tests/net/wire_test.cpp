@@ -35,6 +35,23 @@ Datagram full_input()
     return d;
 }
 
+// A stream of three frames, 1000 to 1002, with the start data, of a host whose last sure frame
+// is 1002.
+Datagram full_stream()
+{
+    Datagram d;
+    d.kind = Datagram::Kind::stream;
+    d.ended = true;
+    d.through = 1002;
+    d.has_start = true;
+    d.clock_ms = 43'200'000;
+    d.has_table = true;
+    d.table = "ANNA     \r\n0050000\r\n";
+    d.first_frame = 1000;
+    d.frames = {{}, {{Event::Kind::press, 72, 0}}, {}, {}, {{Event::Kind::place, 320, 100}}, {}};
+    return d;
+}
+
 bool read_bytes(const Bytes& b, Datagram& d, std::string& why)
 {
     return net::read(b.data(), b.size(), d, why);
@@ -62,7 +79,15 @@ TEST(Wire, EachKindReadsBackAsWritten)
     welcome.clock_ms = 86'399'999;
     welcome.has_table = true;
     welcome.table = std::string("NET      \r\n0017047\r\n", 20) + std::string(1, '\0');
-    for (const Datagram& d : {hello, challenge, welcome, full_input()}) {
+    Datagram watch;
+    watch.kind = Datagram::Kind::watch;
+    watch.seq = 2;
+    watch.sent_us = 77;
+    watch.cookie = 0x1234;
+    watch.digests = {4, 5, 6};
+    watch.through = 70000;
+    Datagram stream = full_stream();
+    for (const Datagram& d : {hello, challenge, welcome, full_input(), watch, stream}) {
         Datagram back;
         std::string why;
         const Bytes bytes = net::write(d);
@@ -83,6 +108,8 @@ TEST(Wire, EachKindReadsBackAsWritten)
         EXPECT_EQ(back.frames, d.frames);
         EXPECT_EQ(back.hash_frame, d.hash_frame);
         EXPECT_EQ(back.hash, d.hash);
+        EXPECT_EQ(back.through, d.through);
+        EXPECT_EQ(back.has_start, d.has_start);
         EXPECT_EQ(net::write(back), bytes);
     }
 }
@@ -125,6 +152,38 @@ TEST(Wire, RefusesWhatIsNotOursOrNotWellFormed)
              b[b.size() - 12] = b[b.size() - 11] = b[b.size() - 10] = b[b.size() - 9] = 0xff;
          },
          "hash without its frame"},
+    };
+    for (const Case& c : cases) {
+        Bytes b = good;
+        c.spoil(b);
+        Datagram d;
+        std::string why;
+        EXPECT_FALSE(read_bytes(b, d, why)) << c.name;
+        EXPECT_EQ(why, c.why) << c.name;
+    }
+}
+
+// Offsets in the stream above: the header is 10 bytes, then ended, the host's last frame at 11
+// (4), the start flag at 15, the time of day (4) and the table (3 + 20) up to 43, the first frame
+// at 43 (4), the frame count at 47 (2), the first frame's events at 49.
+TEST(Wire, RefusesAStreamNotWellFormed)
+{
+    const Bytes good = net::write(full_stream());
+    ASSERT_EQ(good[47], 3);
+    struct Case {
+        const char* name;
+        std::function<void(Bytes&)> spoil;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {"end flag 2", [](Bytes& b) { b[10] = 2; }, "end flag out of range"},
+        {"start flag 2", [](Bytes& b) { b[15] = 2; }, "start flag out of range"},
+        {"a frame past the host's last", [](Bytes& b) { b[11] = 0xe9; },
+         "frames past the host's last"},
+        {"frame 0", [](Bytes& b) { b[43] = b[44] = b[45] = b[46] = 0; }, "frame out of range"},
+        {"513 frames", [](Bytes& b) { b[47] = 1, b[48] = 2; }, "frame out of range"},
+        {"a frame's second half missing", [](Bytes& b) { b.pop_back(); }, "cut short"},
+        {"25 events", [](Bytes& b) { b[49] = 25; }, "event count out of range"},
     };
     for (const Case& c : cases) {
         Bytes b = good;

@@ -57,6 +57,8 @@ TEST(Settings, ABadValueEndsTheProgramFirstWithOneLineAndCode2)
         {"RUCKON_NET_JOIN", "[fd97::1]:0"},
         {"RUCKON_NET_JOIN", "[zz::1]"},
         {"RUCKON_NET_JOIN", "[]"},
+        {"RUCKON_NET_WATCH", "[fd97::1]9797"},
+        {"RUCKON_NET_WATCH", "a:b"},
         {"RUCKON_HOST", "window"},
         {"RUCKON_MOUSE", "yes"},
         {"RUCKON_POINTER", "tablet"},
@@ -140,6 +142,7 @@ TEST_F(SettingsFromEnvironment, TheEdgesOfEachFormAreTaken)
     setenv("RUCKON_FILTER", "scanlines", 1);
     setenv("RUCKON_GIF_ASPECT", "4:3", 1);
     setenv("RUCKON_NET_JOIN", "[fd97::1]:9000", 1);
+    setenv("RUCKON_NET_WATCH", "7kqf2-m9xa0", 1);
     host::settings::read();
     const host::settings::Values& v = host::settings::values();
     EXPECT_EQ(v.audio_ms, 5);
@@ -158,6 +161,8 @@ TEST_F(SettingsFromEnvironment, TheEdgesOfEachFormAreTaken)
     EXPECT_TRUE(v.mouse) << "an empty variable takes the default";
     EXPECT_EQ(v.net_join, "fd97::1");
     EXPECT_EQ(v.net_join_port, 9000);
+    EXPECT_EQ(v.net_watch_code, "7kqf2-m9xa0");
+    EXPECT_EQ(v.net_watch, "");
 }
 
 TEST_F(SettingsFromEnvironment, EveryDefaultTakesItsOwnForm)

@@ -9,10 +9,12 @@
 //   join   a joiner gives a code: code, its own addresses
 //   close  a host stops waiting: code, token
 //   relay  a host asks for the relay it may use: nothing
+//   watch  a watcher gives a code: code, its own addresses
 // Answers, from the lobby, each shorter than any request:
 //   code     to open: code, token, keep every (u16, ms)
 //   waiting  to keep: nobody has joined yet
-//   peer     to keep and to join: the other's address as the lobby saw it, its own addresses
+//   peer     to keep, to join and to watch: the other's address as the lobby saw it, its own
+//            addresses (to a keep, the newest watcher's while one is named, else the joiner's)
 //   refused  to any: reason (u8)
 //   grant    to relay: the relay's address, a username and a password for it (each a length,
 //            u8, at most max_credential, and its bytes), good for a few hours
@@ -65,6 +67,7 @@ struct Message {
         join,
         close,
         relay,
+        watch,
         code = 16,
         waiting,
         peer,

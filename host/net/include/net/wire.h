@@ -12,6 +12,12 @@
 //   input    (both ways)       delay (u8), ended (u8), first frame (u32), frames (u8),
 //                              per frame: events (u8), per event: kind (u8), a (i16), b (i16);
 //                              hash frame (u32, none_frame when none), hash (u64)
+//   watch    (watcher -> host) seq (u32), sent_us (u64), cookie (u64), the three digests,
+//                              through (u32: the frames the watcher holds, from the first on)
+//   stream   (host -> watcher) ended (u8), through (u32: the host's last sure frame),
+//                              start (u8), when 1: clock_ms (u32), the hall of fame as in a
+//                              welcome; first frame (u32), frames (u16), per frame the host's
+//                              events then the joiner's, each as in an input
 // A reader takes a datagram whole or not at all: a wrong magic, version, kind or length, a
 // count or a reading out of its range, or a byte left over refuses it with a reason.
 #pragma once
@@ -36,6 +42,8 @@ inline constexpr std::uint32_t hash_interval = 70;
 inline constexpr std::uint8_t max_delay = 15;
 // The longest hall-of-fame table the host sends (hiscores.dat is 200 bytes).
 inline constexpr std::size_t max_table = 1024;
+// Frames a stream datagram carries at most (fewer when they do not fit in max_datagram).
+inline constexpr std::size_t max_stream_frames = 512;
 
 // One thing a machine's player did, as its front end gave it to the devices.
 struct Event {
@@ -69,13 +77,13 @@ enum class Verdict : std::uint8_t { welcome = 0, build, settings, music, busy };
 inline constexpr std::uint8_t last_verdict = static_cast<std::uint8_t>(Verdict::busy);
 
 struct Datagram {
-    enum class Kind : std::uint8_t { hello = 1, welcome, input, challenge };
+    enum class Kind : std::uint8_t { hello = 1, welcome, input, challenge, watch, stream };
     Kind kind = Kind::input;
     std::uint32_t session = 0;
     // hello, welcome
     std::uint32_t seq = 0;
     std::uint64_t sent_us = 0;
-    // hello, challenge: the host's word for the address a hello came from, which the greeter
+    // hello, challenge, watch: the host's word for the address a hello came from, which the greeter
     // echoes to show that it receives there; 0 in a first hello
     std::uint64_t cookie = 0;
     Digests digests;
@@ -83,17 +91,25 @@ struct Datagram {
     std::uint32_t clock_ms = 0;  // the host's time of day, milliseconds since midnight
     bool has_table = false;      // the host's hiscores.dat, when it has one
     std::string table;
+    // watch: the frames the watcher holds; stream: the host's last sure frame
+    std::uint32_t through = 0;
+    bool has_start = false;  // stream: clock_ms and the hall of fame come with it
     // input
     std::uint8_t delay = 0;
     bool ended = false;  // the sender's game has ended; these are its last inputs
     std::uint32_t first_frame = 0;
-    std::vector<FrameInput> frames;  // first_frame, first_frame + 1, ...
+    // first_frame, first_frame + 1, ...; a stream's two a frame, the host's then the joiner's
+    std::vector<FrameInput> frames;
     std::uint32_t hash_frame = none_frame;
     std::uint64_t hash = 0;
 };
 
 // The bytes an input datagram takes with these frames.
 std::size_t input_bytes(const std::vector<FrameInput>& frames);
+
+// The bytes a stream datagram takes with these frames (two a frame) and its start data.
+std::size_t stream_bytes(const std::vector<FrameInput>& frames, bool has_start,
+                         std::size_t table_bytes);
 
 // The bytes of a datagram. The caller keeps to the limits above.
 std::vector<std::uint8_t> write(const Datagram& d);

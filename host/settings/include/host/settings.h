@@ -53,6 +53,9 @@ struct Values {
     std::string net_join;                  // RUCKON_NET_JOIN: the host's name, empty for none
     int net_join_port = 0;                 //   and its port
     std::string net_join_code;             //   or the host's code, empty for none
+    std::string net_watch;                 // RUCKON_NET_WATCH: the host's name, empty for none
+    int net_watch_port = 0;                //   and its port
+    std::string net_watch_code;            //   or the host's code, empty for none
     std::string lobby;                     // RUCKON_LOBBY: the lobby's name, empty for none
     int lobby_port = 0;                    //   and its port
     std::string net_script;                // RUCKON_NET_SCRIPT: empty for none

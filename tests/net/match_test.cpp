@@ -265,21 +265,24 @@ std::string hall(const std::vector<std::pair<std::string, int>>& entries)
     return text;
 }
 
+// In lockstep (rollback is the default): the input delay's frames late on both machines.
 TEST(TwoMachines, PlayOneGameThroughLossAndNoiseAsOnePcPlaysTheirMergedInput)
 {
     Game g;
     RelayOptions options;
     options.noise = 10000;
+    const Env lockstep{{"RUCKON_NET_MODE", "lockstep"}};
     const std::string host_input = host_script(14000), joiner_input = joiner_script(14000);
     // The game is played with the host's hall of fame; the joiner's own stays as it is.
     const std::string host_hall = hall({{"ANNA", 50000}, {"BERT", 1000}});
     const std::string joiner_hall = hall({{"OTTO", 99999}});
     g.host.folder.write("hiscores.dat", host_hall);
     g.joiner.folder.write("hiscores.dat", joiner_hall);
-    play(g, host_input, joiner_input, options);
+    play(g, host_input, joiner_input, options, 120, lockstep, lockstep);
     for (const Machine* m : {&g.host, &g.joiner}) {
         EXPECT_EQ(m->result.code, 0) << m->result.err;
         EXPECT_NE(m->result.err.find("late frames of"), std::string::npos) << m->result.err;
+        EXPECT_EQ(m->result.err.find("frames run again"), std::string::npos) << m->result.err;
     }
     std::cout << "host: " << g.host.result.err << "joiner: " << g.joiner.result.err;
 
@@ -363,14 +366,14 @@ TEST_P(Rollback, BothPlayOnePcsGameOfTheMergedInputAndTheirRecordingsReplayIt)
     RelayOptions options;
     options.delay_ms = GetParam().delay_ms;
     options.jitter_ms = GetParam().jitter_ms;
-    const Env rollback{{"RUCKON_NET_MODE", "rollback"}};
     const std::string full_hall =
         hall(std::vector<std::pair<std::string, int>>(10, {"OTTO", 99999}));
     // The joiner's own table is the same, so that its recording replays in its own folder.
     for (Machine* m : {&g.host, &g.joiner}) m->folder.write("hiscores.dat", full_hall);
     const std::string host_input = host_script(14000, false),
                       joiner_input = joiner_script(14000, false);
-    play(g, host_input, joiner_input, options, 120, rollback, rollback);
+    // Rollback is the default: neither machine names a mode.
+    play(g, host_input, joiner_input, options);
     std::cout << "host: " << g.host.result.err << "joiner: " << g.joiner.result.err;
     for (const Machine* m : {&g.host, &g.joiner}) {
         EXPECT_EQ(m->result.code, 0) << m->result.err;

@@ -43,6 +43,9 @@ Digests machine_digests(const char* program, bool pointer_display)
     std::string travelling = pointer_display ? "pointer display\n" : "no pointer display\n";
     for (const settings::Setting& s : settings::table())
         if (s.travels) travelling += std::string(s.name) + "=" + settings::given(s.name) + "\n";
+    // Both machines keep step the same way: a match's frames mean one thing to both.
+    travelling +=
+        settings::values().net_mode == settings::NetMode::rollback ? "rollback\n" : "lockstep\n";
     d.settings = digest(travelling);
     const std::optional<std::string> cfg = folder_file("ruckon.cfg", 1u << 16);
     d.music = cfg ? digest("=" + *cfg) : 0;

@@ -54,7 +54,8 @@ const char* mismatch(Verdict v)
         case Verdict::build:
             return "runs another build of the game";
         case Verdict::settings:
-            return "has other settings of those that travel with a recording";
+            return "has other settings of those that travel with a recording or another "
+                   "RUCKON_NET_MODE";
         case Verdict::music:
             return "has another music choice (ruckon.cfg)";
         case Verdict::busy:

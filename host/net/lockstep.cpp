@@ -412,6 +412,7 @@ private:
         if (!keeping_) {
             keeping_ = true;
             hold_outputs(true);
+            reopen();
         }
         PassStart& s = starts_.emplace_back();
         s.state.save();
@@ -420,14 +421,36 @@ private:
         s.marks = held_marks();
     }
 
+    // The frames the input delay promised before a match's loop began, after the local delay, are
+    // open again at its first pass: this machine's own input goes into them (after any it gave
+    // before, so that its order stands), and the other's count only as a datagram the other
+    // sent in the match gives them. Both machines take the same frames, from the same pass.
+    void reopen()
+    {
+        reopened_first_ = applied_ + local_delay;
+        reopened_last_ = applied_ + delay_ - 1;
+        if (closed_ <= reopened_last_) {
+            std::int64_t after = reopened_first_;
+            for (auto f = mine_.lower_bound(reopened_first_); f != mine_.end(); ++f)
+                if (!f->second.empty()) after = std::max(after, f->first);
+            open_ = after;
+            closed_ = open_ - 1;
+        }
+        their_in_match_.erase(their_in_match_.begin(), their_in_match_.upper_bound(applied_));
+        for (std::int64_t f = reopened_first_; f <= reopened_last_; ++f)
+            if (!their_in_match_.count(f)) theirs_.erase(f);
+        their_through_ = std::min(their_through_, reopened_first_ - 1);
+        while (theirs_.count(their_through_ + 1)) ++their_through_;
+    }
+
     // Every frame run is made sure before the match's end goes on; a wrong guess among them runs
     // the passes again.
     void loop_ends() override
     {
         if (!keeping_) return;
         end_rerun();
-        closed_ = std::max(closed_, applied_);
-        open_ = std::max(open_, applied_ + 1);
+        closed_ = std::max({closed_, applied_, reopened_last_});
+        open_ = std::max(open_, closed_ + 1);
         send_inputs(false);
         if (their_through_ < applied_) wait_for(applied_);
         if (wrong_from_ >= 0) {
@@ -488,6 +511,7 @@ private:
             check_hashes();
         }
         guessed_.erase(guessed_.begin(), guessed_.upper_bound(sure));
+        their_in_match_.erase(their_in_match_.begin(), their_in_match_.upper_bound(sure));
         std::size_t newest = 0;
         while (newest + 1 < starts_.size() && starts_[newest + 1].applied <= sure) ++newest;
         if (!starts_.empty()) {
@@ -730,12 +754,23 @@ private:
             (d.hash_frame % net::hash_interval != 0 || d.hash_frame > now_index + ahead))
             return false;
         last_heard_ns_ = net::real_now_ns();
+        // A datagram sent before the match began gives the frames it opened again only for now.
+        const bool for_now = !d.in_match && last <= reopened_last_;
         for (std::int64_t f = first; f <= last; ++f) {
             if (f <= their_through_) continue;
+            if (for_now && f >= reopened_first_) continue;
             const FrameInput& given = d.frames[static_cast<std::size_t>(f - first)];
+            const auto at = theirs_.find(f);
+            if (at != theirs_.end()) {
+                // What a datagram of the match gives stands over what one before it gave.
+                if (d.in_match && !their_in_match_.count(f)) at->second = given;
+                if (d.in_match) their_in_match_.insert(f);
+                continue;
+            }
+            theirs_.emplace(f, given);
+            if (d.in_match) their_in_match_.insert(f);
             // Nothing new was guessed for a frame run before its input came.
-            if (theirs_.emplace(f, given).second && !given.empty() && guessed_.count(f) &&
-                (wrong_from_ < 0 || f < wrong_from_))
+            if (!given.empty() && guessed_.count(f) && (wrong_from_ < 0 || f < wrong_from_))
                 wrong_from_ = f;
         }
         while (theirs_.count(their_through_ + 1)) ++their_through_;
@@ -755,6 +790,7 @@ private:
         d.session = session_.id;
         d.delay = static_cast<std::uint8_t>(delay_);
         d.ended = ended;
+        d.in_match = keeping_;
         // The last frames, as many as fit: at least the last, whatever its size.
         std::int64_t first = closed_ + 1;
         while (first > 1 && d.frames.size() < net::max_frames) {
@@ -905,6 +941,10 @@ private:
     std::int64_t rerun_to_ = 0;
     std::set<std::int64_t> guessed_;  // frames run before the other's input for them came
     std::int64_t wrong_from_ = -1;    // the first of them whose guess was wrong, -1 for none
+    // The frames the last match's start opened again, and the other's frames that came in a
+    // datagram it sent in a match.
+    std::int64_t reopened_first_ = -1, reopened_last_ = -1;
+    std::set<std::int64_t> their_in_match_;
     std::map<std::int64_t, std::string> held_lines_;  // script lines of frames not yet sure
     std::int64_t lines_through_ = 0;                  // and those written, up to this frame
     std::int64_t hash_due_k_ = -1, hash_due_frame_ = 0;

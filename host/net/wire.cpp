@@ -117,7 +117,7 @@ std::vector<std::uint8_t> write(const Datagram& d)
             break;
         case Datagram::Kind::input:
             w.u8(d.delay);
-            w.u8(d.ended ? 1 : 0);
+            w.u8(static_cast<std::uint8_t>((d.ended ? 1 : 0) | (d.in_match ? 2 : 0)));
             w.u32(d.first_frame);
             w.u8(static_cast<std::uint8_t>(d.frames.size()));
             for (const FrameInput& f : d.frames) write_frame(w, f);
@@ -187,12 +187,13 @@ bool read(const std::uint8_t* data, std::size_t size, Datagram& out, std::string
         }
         case static_cast<std::uint8_t>(Datagram::Kind::input): {
             out.kind = Datagram::Kind::input;
-            std::uint8_t ended = 0, frames = 0;
-            if (!r.u8(out.delay) || !r.u8(ended) || !r.u32(out.first_frame) || !r.u8(frames))
+            std::uint8_t flags = 0, frames = 0;
+            if (!r.u8(out.delay) || !r.u8(flags) || !r.u32(out.first_frame) || !r.u8(frames))
                 return fail(why, "cut short");
             if (out.delay < 1 || out.delay > max_delay) return fail(why, "delay out of range");
-            if (ended > 1) return fail(why, "end flag out of range");
-            out.ended = ended == 1;
+            if (flags > 3) return fail(why, "flags out of range");
+            out.ended = (flags & 1) != 0;
+            out.in_match = (flags & 2) != 0;
             if (frames < 1 || frames > max_frames) return fail(why, "frame count out of range");
             if (out.first_frame > none_frame - max_frames) return fail(why, "frame out of range");
             out.frames.resize(frames);

@@ -58,6 +58,7 @@ struct Recorder {
     struct Held {
         bool retrace = false;
         Reading reading;
+        int voice_before = -1;  // of a voice reading: the volume noted before it
     };
     bool holding = false;
     std::vector<Held> held;
@@ -233,15 +234,16 @@ void note_full(Recorder& r)
          " MiB, the most a recording may be, and replays as far as there");
 }
 
-// Records a reading; it is written at the next retrace.
-void note(Reading r)
+// Records a reading; it is written at the next retrace. A voice reading held back keeps the
+// volume noted before it, which comes back when the reading is taken back.
+void note(Reading r, int voice_before = -1)
 {
     Recorder& rec = recorder();
     if (!rec.writer.is_open()) return;
     r.frame = rec.frames;
     r.ns = now_ns();
     if (rec.holding) {
-        rec.held.push_back({false, r});
+        rec.held.push_back({false, r, voice_before});
         return;
     }
     rec.writer.add(r);
@@ -437,8 +439,9 @@ void voice(std::uint16_t base, std::uint8_t value)
 {
     Recorder& r = recorder();
     if (replaying() || !r.writer.is_open() || r.voice == value) return;
+    const int before = r.voice;
     r.voice = value;
-    note({Kind::voice, {base, value, 0}});
+    note({Kind::voice, {base, value, 0}}, before);
 }
 
 namespace {
@@ -460,7 +463,9 @@ struct HeldRecording final : HeldOutput {
     {
         Recorder& r = recorder();
         while (!r.held.empty() && r.released + r.held.size() > m) {
-            if (r.held.back().retrace) --r.frames;
+            const Recorder::Held& h = r.held.back();
+            if (h.retrace) --r.frames;
+            if (!h.retrace && h.reading.kind == Kind::voice) r.voice = h.voice_before;
             r.held.pop_back();
         }
     }

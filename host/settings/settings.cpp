@@ -454,7 +454,7 @@ const std::vector<Setting> settings_table = {
           "a game on two machines writes the input both gave into this file at its end, as an "
           "input script that plays the same game on the headless host of one machine"},
          "a file name", &Values::net_script),
-    choice({"RUCKON_NET_MODE", "lockstep",
+    choice({"RUCKON_NET_MODE", "rollback",
             "how a game on two machines keeps them in step in a match: lockstep: each player's "
             "input acts after the input delay on both; rollback: each player's own input acts "
             "at once, the other's is taken as going on unchanged and the frames run again when "

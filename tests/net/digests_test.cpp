@@ -54,6 +54,15 @@ TEST(Digests, EachPartChangesWithWhatItDependsOnAlone)
         EXPECT_EQ(d.build, base.build);
     }
     {
+        const Given lockstep("RUCKON_NET_MODE", "lockstep");
+        EXPECT_NE(net::machine_digests("ruckon", true).settings, base.settings)
+            << "the other way of keeping step";
+    }
+    {
+        const Given rollback("RUCKON_NET_MODE", "rollback");
+        EXPECT_EQ(net::machine_digests("ruckon", true), base) << "the default named";
+    }
+    {
         const Given verbose("RUCKON_VERBOSE", "1");
         EXPECT_EQ(net::machine_digests("ruckon", true), base) << "a setting of this machine's own";
     }

@@ -266,21 +266,24 @@ std::string hall(const std::vector<std::pair<std::string, int>>& entries)
     return text;
 }
 
+// In lockstep (rollback is the default): the input delay's frames late on both machines.
 TEST(TwoMachines, PlayOneGameThroughLossAndNoiseAsOnePcPlaysTheirMergedInput)
 {
     Game g;
     RelayOptions options;
     options.noise = 10000;
+    const Env lockstep{{"RUCKON_NET_MODE", "lockstep"}};
     const std::string host_input = host_script(14000), joiner_input = joiner_script(14000);
     // The game is played with the host's hall of fame; the joiner's own stays as it is.
     const std::string host_hall = hall({{"ANNA", 50000}, {"BERT", 1000}});
     const std::string joiner_hall = hall({{"OTTO", 99999}});
     g.host.folder.write("hiscores.dat", host_hall);
     g.joiner.folder.write("hiscores.dat", joiner_hall);
-    play(g, host_input, joiner_input, options);
+    play(g, host_input, joiner_input, options, 120, lockstep, lockstep);
     for (const Machine* m : {&g.host, &g.joiner}) {
         EXPECT_EQ(m->result.code, 0) << m->result.err;
         EXPECT_NE(m->result.err.find("late frames of"), std::string::npos) << m->result.err;
+        EXPECT_EQ(m->result.err.find("frames run again"), std::string::npos) << m->result.err;
     }
     std::cout << "host: " << g.host.result.err << "joiner: " << g.joiner.result.err;
 
@@ -364,14 +367,16 @@ TEST_P(Rollback, BothPlayOnePcsGameOfTheMergedInputAndTheirRecordingsReplayIt)
     RelayOptions options;
     options.delay_ms = GetParam().delay_ms;
     options.jitter_ms = GetParam().jitter_ms;
-    const Env rollback{{"RUCKON_NET_MODE", "rollback"}};
     const std::string full_hall =
         hall(std::vector<std::pair<std::string, int>>(10, {"OTTO", 99999}));
     // The joiner's own table is the same, so that its recording replays in its own folder.
     for (Machine* m : {&g.host, &g.joiner}) m->folder.write("hiscores.dat", full_hall);
+    // The joiner's mouse moves in the match's first frames too, as the host's keys do from 2.5 s.
     const std::string host_input = host_script(14000, false),
-                      joiner_input = joiner_script(14000, false);
-    play(g, host_input, joiner_input, options, 120, rollback, rollback);
+                      joiner_input = "2450 mouse 320 60\n2520 mouse 320 140\n2600 mouse 320 90\n" +
+                                     joiner_script(14000, false);
+    // Rollback is the default: neither machine names a mode.
+    play(g, host_input, joiner_input, options);
     std::cout << "host: " << g.host.result.err << "joiner: " << g.joiner.result.err;
     for (const Machine* m : {&g.host, &g.joiner}) {
         EXPECT_EQ(m->result.code, 0) << m->result.err;
@@ -384,15 +389,14 @@ TEST_P(Rollback, BothPlayOnePcsGameOfTheMergedInputAndTheirRecordingsReplayIt)
 
     // Each player's own input shows at the frame after the one it came in, whatever the round
     // trip (in lockstep, the input delay's frames later): the host's keys, the joiner's mouse,
-    // in the match from 3 s to 14 s. The frames up to the input delay after the match's loop
-    // begins (at about 2.4 s) were sent to the other machine before it, in lockstep, so an
-    // input then still acts as late as that.
+    // in the match from its loop's start (at about 2.4 s) to 14 s, its first frames included,
+    // which the input delay had promised to the other machine before the loop began.
     for (Machine* m : {&g.host, &g.joiner}) {
         const auto rec = m->folder.read("rec");
         ASSERT_TRUE(rec);
         std::string own = m == &g.host ? host_input : joiner_input;
         if (m == &g.joiner) own = std::regex_replace(own, std::regex(R"(.* key .*\n)"), "");
-        const Lateness late = own_input_lateness(*rec, own, 3000, 14000);
+        const Lateness late = own_input_lateness(*rec, own, 2400, 14000);
         std::cout << (m == &g.host ? "host" : "joiner") << ": " << late.measured
                   << " own inputs measured, the latest seen old in " << late.most
                   << " frames after its own (the input at " << late.latest_ms << " ms)\n";
@@ -638,7 +642,8 @@ TEST(TwoMachines, MachinesThatDifferInATravellingSettingPlayNoGame)
     EXPECT_TRUE(g.host.result.timed_out) << g.host.result.err;
     EXPECT_EQ(g.joiner.result.code, 2);
     const std::string refused_line =
-        "has other settings of those that travel with a recording: refused, waiting for another";
+        "has other settings of those that travel with a recording or another RUCKON_NET_MODE: "
+        "refused, waiting for another";
     const std::size_t at = g.host.result.err.find(refused_line);
     EXPECT_NE(at, std::string::npos) << g.host.result.err;
     EXPECT_EQ(g.host.result.err.find(refused_line, at + 1), std::string::npos) << g.host.result.err;

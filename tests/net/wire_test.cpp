@@ -87,7 +87,10 @@ TEST(Wire, EachKindReadsBackAsWritten)
     watch.digests = {4, 5, 6};
     watch.through = 70000;
     Datagram stream = full_stream();
-    for (const Datagram& d : {hello, challenge, welcome, full_input(), watch, stream}) {
+    Datagram in_match = full_input();
+    in_match.ended = false;
+    in_match.in_match = true;
+    for (const Datagram& d : {hello, challenge, welcome, full_input(), in_match, watch, stream}) {
         Datagram back;
         std::string why;
         const Bytes bytes = net::write(d);
@@ -104,6 +107,7 @@ TEST(Wire, EachKindReadsBackAsWritten)
         EXPECT_EQ(back.table, d.table);
         EXPECT_EQ(back.delay, d.delay);
         EXPECT_EQ(back.ended, d.ended);
+        EXPECT_EQ(back.in_match, d.in_match);
         EXPECT_EQ(back.first_frame, d.first_frame);
         EXPECT_EQ(back.frames, d.frames);
         EXPECT_EQ(back.hash_frame, d.hash_frame);
@@ -114,7 +118,7 @@ TEST(Wire, EachKindReadsBackAsWritten)
     }
 }
 
-// Offsets in the input datagram above: the header is 10 bytes, then delay, ended, the first
+// Offsets in the input datagram above: the header is 10 bytes, then delay, flags, the first
 // frame (4), the frame count, and frame 0's event count at 17; frame 1's count at 18 and its
 // first event's kind at 19, code at 20.
 TEST(Wire, RefusesWhatIsNotOursOrNotWellFormed)
@@ -136,7 +140,7 @@ TEST(Wire, RefusesWhatIsNotOursOrNotWellFormed)
         {"cut in an event", [](Bytes& b) { b.resize(22); }, "cut short"},
         {"delay 0", [](Bytes& b) { b[10] = 0; }, "delay out of range"},
         {"delay 16", [](Bytes& b) { b[10] = 16; }, "delay out of range"},
-        {"end flag 2", [](Bytes& b) { b[11] = 2; }, "end flag out of range"},
+        {"flags 4", [](Bytes& b) { b[11] = 4; }, "flags out of range"},
         {"frame at the top", [](Bytes& b) { b[12] = b[13] = b[14] = b[15] = 0xff; },
          "frame out of range"},
         {"no frames", [](Bytes& b) { b[16] = 0; }, "frame count out of range"},

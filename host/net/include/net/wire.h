@@ -9,7 +9,8 @@
 //   challenge (host -> joiner) seq (u32), sent_us (u64) echoed, cookie (u64)
 //   welcome  (host -> joiner)  seq (u32), sent_us (u64) echoed, verdict (u8), clock_ms (u32),
 //                              the hall of fame: present (u8), length (u16), its bytes
-//   input    (both ways)       delay (u8), ended (u8), first frame (u32), frames (u8),
+//   input    (both ways)       delay (u8), flags (u8: 1 ended, 2 in a match), first frame (u32),
+//                              frames (u8),
 //                              per frame: events (u8), per event: kind (u8), a (i16), b (i16);
 //                              hash frame (u32, none_frame when none), hash (u64)
 //   watch    (watcher -> host) seq (u32), sent_us (u64), cookie (u64), the three digests,
@@ -30,7 +31,7 @@
 
 namespace net {
 
-inline constexpr std::uint8_t wire_version = 2;
+inline constexpr std::uint8_t wire_version = 3;
 inline constexpr std::size_t max_datagram = 1200;
 // Frames of inputs an input datagram carries at most (fewer when they do not fit in
 // max_datagram), and events a machine gives in one frame.
@@ -97,6 +98,9 @@ struct Datagram {
     // input
     std::uint8_t delay = 0;
     bool ended = false;  // the sender's game has ended; these are its last inputs
+    // Sent while the sender keeps a match's passes (rollback): its frames are final, even those
+    // that a datagram sent before the match began gave otherwise.
+    bool in_match = false;
     std::uint32_t first_frame = 0;
     // first_frame, first_frame + 1, ...; a stream's two a frame, the host's then the joiner's
     std::vector<FrameInput> frames;

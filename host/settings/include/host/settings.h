@@ -59,7 +59,7 @@ struct Values {
     std::string lobby;                     // RUCKON_LOBBY: the lobby's name, empty for none
     int lobby_port = 0;                    //   and its port
     std::string net_script;                // RUCKON_NET_SCRIPT: empty for none
-    NetMode net_mode = NetMode::lockstep;  // RUCKON_NET_MODE
+    NetMode net_mode = NetMode::rollback;  // RUCKON_NET_MODE
     double clock_s = 0;                    // RUCKON_CLOCK, seconds since midnight
     std::string script;                    // RUCKON_SCRIPT: the file's name, empty for none
     std::string script_text;               // and its contents

@@ -38,10 +38,31 @@
 #include "host/video.h"
 #include "input_events.h"
 #include "link.h"
-#include "meeting.h"
+#include "net/meet.h"
 #include "program_clocks.h"
 #include "script_lines.h"
-#include "waiting_page.h"
+
+namespace net {
+
+void no_game(const char* program, const std::string& line)
+{
+    host::write_stream(host::Stream::error, std::string(program) + ": " + line + "\n");
+    std::fflush(stderr);
+    std::_Exit(no_game_code);
+}
+
+void share_host_files(host::Frontend& inner, const char* program, Session& session)
+{
+    const double day_s = inner.time_of_day_s();
+    session.clock_ms = static_cast<std::uint32_t>(std::llround(day_s * 1000)) % 86'400'000u;
+    // The host's hall of fame is the game's: the joiner plays with a copy of it.
+    session.table = folder_file(scores_file, max_table);
+    if (session.table && session.table->size() > max_table)
+        no_game(program, std::string(scores_file) + " is longer than a hall of fame (" +
+                             std::to_string(max_table) + " bytes at most)");
+}
+
+}  // namespace net
 
 namespace host {
 
@@ -73,15 +94,7 @@ static_assert(local_delay >= 1, "an input given while frame k runs can act at fr
 constexpr std::int64_t rollback_window = 12;
 // The exit code of a game that the link ended: the other machine went or went its own way.
 constexpr int link_ended_code = 3;
-// The exit code of a machine that found no game.
-constexpr int no_game_code = 2;
-
-[[noreturn]] void no_game(const char* program, const std::string& line)
-{
-    write_stream(Stream::error, std::string(program) + ": " + line + "\n");
-    std::fflush(stderr);
-    std::_Exit(no_game_code);
-}
+using net::no_game_code;
 
 class NetFrontend;
 NetFrontend* running = nullptr;
@@ -94,86 +107,11 @@ public:
           rollback_(settings::values().net_mode == settings::NetMode::rollback),
           own_clock_(!virtual_inner_ || rollback_)
     {
-        const settings::Values& v = settings::values();
         const net::Digests mine = net::machine_digests(program, inner_->has_pointer_display());
         // Nothing has run yet: a Ctrl+C or a stop signal while the machines connect ends the
         // program as it would before the PC started.
         const net::DefaultSignals during_connect;
-        std::string why, line;
-        if (!socket_.open(v.net_host_port, why))
-            no_game(program,
-                    "cannot open UDP port " + std::to_string(v.net_host_port) + ": " + why);
-        const bool by_code = v.net_host_code || !v.net_join_code.empty();
-        if (by_code && v.lobby.empty())
-            no_game(program, "a game by a code needs a lobby, and RUCKON_LOBBY names none");
-        net::Meeting meeting(socket_);
-        net::ConnectHooks hooks;
-        hooks.told = [program](const std::string& said) {
-            write_stream(Stream::error, std::string(program) + ": " + said + "\n");
-        };
-        if (by_code) {
-            if (!meeting.find_lobby(v.lobby, v.lobby_port, line)) no_game(program, line);
-            session_.lobby = meeting.lobby();
-            hooks.every = [&] {
-                if (session_.hosting) meeting.every();
-                if (const std::string note = meeting.note(); !note.empty()) hooks.told(note);
-            };
-            hooks.other = [&](const std::uint8_t* data, std::size_t size,
-                              const sockaddr_in6& from) { return meeting.take(data, size, from); };
-        }
-        if (v.net_host_port != 0 || v.net_host_code) {
-            session_.hosting = true;
-            std::string code;
-            if (v.net_host_code) {
-                if (!meeting.open(code, line)) no_game(program, line);
-                write_stream(Stream::error,
-                             std::string(program) + ": the code is " + code +
-                                 ": the other player joins with it; waiting for the other "
-                                 "machine\n");
-            } else {
-                write_stream(Stream::error, std::string(program) +
-                                                ": waiting for the other machine on UDP port " +
-                                                std::to_string(v.net_host_port) + "\n");
-            }
-            const double day_s = inner_->time_of_day_s();
-            session_.clock_ms =
-                static_cast<std::uint32_t>(std::llround(day_s * 1000)) % 86'400'000u;
-            // The host's hall of fame is the game's: the joiner plays with a copy of it.
-            session_.table = net::folder_file(net::scores_file, net::max_table);
-            if (session_.table && session_.table->size() > net::max_table)
-                no_game(program, std::string(net::scores_file) +
-                                     " is longer than a hall of fame (" +
-                                     std::to_string(net::max_table) + " bytes at most)");
-            {
-                const net::WaitingPage page(*inner_,
-                                            code.empty() ? std::to_string(v.net_host_port) : code,
-                                            net::waiting_lines(code, v.net_host_port));
-                net::ConnectHooks waiting = hooks;
-                waiting.every = [&] {
-                    if (hooks.every) hooks.every();
-                    page.every();
-                };
-                net::host_game(socket_, mine, session_, waiting);
-            }
-            if (v.net_host_code) meeting.close();
-            write_stream(Stream::error, std::string(program) + ": " +
-                                            net::address_text(session_.peer) +
-                                            " joined; input delay " +
-                                            std::to_string(session_.delay) + " frames\n");
-        } else {
-            std::vector<sockaddr_in6> host;
-            const bool joined =
-                v.net_join_code.empty()
-                    ? net::join_game(socket_, v.net_join, v.net_join_port, mine, session_, line)
-                    : meeting.join(v.net_join_code, host, line) &&
-                          net::join_game(socket_, host, "of the code " + v.net_join_code, mine,
-                                         session_, line, hooks);
-            if (!joined) no_game(program, line);
-            write_stream(Stream::error,
-                         std::string(program) + ": joined " + net::address_text(session_.peer) +
-                             "; round trip " + std::to_string(session_.round_trip_ms) +
-                             " ms, input delay " + std::to_string(session_.delay) + " frames\n");
-        }
+        link_ = net::meet(*inner_, program, mine, session_);
         std::fflush(stderr);
         // Both read the host's table from memory; the host's results go on to its disk, the
         // joiner's own hall of fame is left as it is.
@@ -525,9 +463,9 @@ private:
         std::size_t size = 0;
         sockaddr_in6 from{};
         for (int taken = 0;
-             taken < max_taken_at_once && socket_.receive(bytes, size, from, timeout_ns); ++taken) {
+             taken < max_taken_at_once && link_->receive(bytes, size, from, timeout_ns); ++taken) {
             timeout_ns = 0;
-            switch (net::late_connect(socket_, session_, from, bytes.data(), size)) {
+            switch (net::late_connect(*link_, session_, from, bytes.data(), size)) {
                 case net::Late::echo:
                     continue;
                 case net::Late::refused:
@@ -602,7 +540,7 @@ private:
             d.hash_frame = static_cast<std::uint32_t>(my_hash_frame_);
             d.hash = my_hash_;
         }
-        socket_.send(session_.peer, net::write(d));
+        link_->send(session_.peer, net::write(d));
     }
 
     // Frames up to k reach the devices: the host's inputs first, then the joiner's.
@@ -719,7 +657,7 @@ private:
     std::int64_t hash_due_k_ = -1, hash_due_frame_ = 0;
     std::uint64_t hash_due_ = 0;
     std::uint64_t rollbacks_ = 0, rerun_frames_ = 0;
-    net::Socket socket_;
+    std::unique_ptr<net::Datagrams> link_;
     net::Session session_;
     std::int64_t delay_ = 2;
     // The frames of the running program's clock start after frame base_ of the game.

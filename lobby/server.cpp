@@ -17,7 +17,8 @@ std::string code_key(const Code& c)
     return std::string(c.begin(), c.end());
 }
 
-// An asker: an IPv4 address whole, an IPv6 address by its /64, which one machine is given.
+}  // namespace
+
 std::string asker_key(const Address& a)
 {
     const std::size_t n = a.family == 4 ? 4 : 8;
@@ -35,8 +36,6 @@ Code fresh_code()
     }
     return c;
 }
-
-}  // namespace
 
 void relay_credentials(const std::string& secret, std::int64_t expires_s, const std::string& name,
                        std::string& username, std::string& password)
@@ -78,7 +77,7 @@ bool Server::relay(Asker& a, std::int64_t now, Message& out)
     return true;
 }
 
-bool Server::Bucket::take(double per_s, double burst, std::int64_t now)
+bool Bucket::take(double per_s, double burst, std::int64_t now)
 {
     tokens = std::min(burst, tokens + static_cast<double>(now - at_ms) * per_s / 1000.0);
     at_ms = now;

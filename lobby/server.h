@@ -36,6 +36,18 @@ struct Limits {
 void relay_credentials(const std::string& secret, std::int64_t expires_s, const std::string& name,
                        std::string& username, std::string& password);
 
+// What one asker may still ask: `per_s` a second, with a burst of `burst`.
+struct Bucket {
+    double tokens;
+    std::int64_t at_ms;
+    bool take(double per_s, double burst, std::int64_t now);
+};
+
+// An asker: an IPv4 address whole, an IPv6 address by its /64, which one machine is given.
+std::string asker_key(const Address& a);
+// A code drawn at random, 50 bits.
+Code fresh_code();
+
 struct Counts {
     std::uint64_t requests = 0, answered = 0, malformed = 0, limited = 0, opened = 0, paired = 0,
                   missed = 0, store_failed = 0;
@@ -57,11 +69,6 @@ public:
     std::size_t askers() const { return askers_.size(); }
 
 private:
-    struct Bucket {
-        double tokens;
-        std::int64_t at_ms;
-        bool take(double per_s, double burst, std::int64_t now);
-    };
     struct Asker {
         Bucket requests, opens, misses;
         std::int64_t heard_ms;

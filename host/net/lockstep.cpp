@@ -99,11 +99,22 @@ using net::no_game_code;
 class NetFrontend;
 NetFrontend* running = nullptr;
 
+// Whether the inner front end runs the PC on the virtual clock: the headless host, and the page
+// when it runs a script (as the headless host does).
+bool inner_runs_virtual(const settings::Values& v)
+{
+#ifdef __EMSCRIPTEN__
+    return !v.script.empty();
+#else
+    return v.headless;
+#endif
+}
+
 class NetFrontend final : public Frontend, public PassKeeper {
 public:
     NetFrontend(std::unique_ptr<Frontend> inner, const char* program)
         : inner_(std::move(inner)),
-          virtual_inner_(settings::values().headless),
+          virtual_inner_(inner_runs_virtual(settings::values())),
           rollback_(settings::values().net_mode == settings::NetMode::rollback),
           own_clock_(!virtual_inner_ || rollback_)
     {

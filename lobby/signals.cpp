@@ -257,7 +257,8 @@ HttpAnswer Signals::answer(const HttpRequest& request, Asker& a, std::int64_t no
         }
         if (found->second.join_token != 0) return status(409);
         found->second.join_token = fresh_token();
-        return json("{\"token\":" + json_text(token_text(found->second.join_token)) +
+        return json("{\"code\":" + json_text(code) +
+                    ",\"token\":" + json_text(token_text(found->second.join_token)) +
                     ",\"ice\":" + ice_servers(code) + "}");
     }
     std::uint64_t token = 0;

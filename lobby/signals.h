@@ -6,7 +6,7 @@
 //
 //   POST /open                          200 {"code","token","ice"}          a host opens a room
 //   POST /offer?code=C&token=T   body   204                                 the host's offer
-//   POST /join?code=C                   200 {"token","ice"}                 a joiner takes the room
+//   POST /join?code=C                   200 {"code","token","ice"}          a joiner takes the room
 //   GET  /offer?code=C&token=J          200 the offer, or 204 while none    the joiner waits
 //   POST /answer?code=C&token=J  body   204                                 the joiner's answer
 //   GET  /answer?code=C&token=T         200 the answer, or 204 while none   the host waits; the

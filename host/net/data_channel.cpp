@@ -1,5 +1,5 @@
 // The page's data channel to the other page, as datagrams. The page's script keeps the channel
-// in Module.ruckonChannel and what came on it, oldest first, in Module.ruckonChannelQueue.
+// in Module.ruckonLink.channel and what came on it, oldest first, in Module.ruckonLink.queue.
 #include "data_channel.h"
 
 #include <emscripten.h>
@@ -13,14 +13,14 @@ namespace {
 // clang-format off
 // A datagram to the other page; nothing when the channel is not open (as good as lost).
 EM_JS(void, page_channel_send, (const std::uint8_t* data, int size), {
-    const channel = Module.ruckonChannel;
+    const channel = Module.ruckonLink && Module.ruckonLink.channel;
     if (channel && channel.readyState == 'open') channel.send(HEAPU8.slice(data, data + size));
 });
 
 // The oldest datagram that came: its whole length, at most `room` of its bytes into `into`;
 // -1 when none waits.
 EM_JS(int, page_channel_take, (std::uint8_t * into, int room), {
-    const queue = Module.ruckonChannelQueue;
+    const queue = Module.ruckonLink && Module.ruckonLink.queue;
     if (!queue || !queue.length) return -1;
     const bytes = queue.shift();
     HEAPU8.set(bytes.subarray(0, Math.min(room, bytes.length)), into);

@@ -71,6 +71,7 @@ TEST(LobbySignals, TwoPagesExchangeAnOfferAndAnAnswerByTheCodeAndTheRoomEnds)
     ASSERT_EQ(joined.status, 200);
     const std::string mine = field(joined.body, "token");
     ASSERT_EQ(mine.size(), 16u);
+    EXPECT_EQ(field(joined.body, "code"), code);  // as shown, whatever was typed
     EXPECT_NE(mine, token);
     // Without a relay named, no ICE servers are offered.
     EXPECT_NE(joined.body.find("\"ice\":[]"), std::string::npos) << joined.body;

@@ -7,12 +7,16 @@ The hosting page opens a room at the lobby's HTTP side and shows the code; the o
 with it; the two talk through a WebRTC data channel and play the golden two-player match, the
 host on the keys and the joiner on the mouse, each on the virtual clock of its own script. Both
 canvases must end on the same hall of fame, and one PC's run of the input the two pages merged
-must end on it too, with the same hiscores.dat. Ends with 77 (skipped) as the page's test does.
+must end on it too, with the same hiscores.dat. Then again with the pages allowed only the relay
+the lobby names (a private coturn on 127.0.0.1, its credentials from the secret it shares with the
+lobby), as where no direct path exists. Ends with 77 (skipped) as the page's test does.
 """
 import os
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 import urllib.parse
@@ -58,14 +62,14 @@ def with_shots(merged, shots):
 class Lobby:
     """ruckon97-lobby on 127.0.0.1, its HTTP side on a port the system chose; ended by its PID."""
 
-    def __init__(self, origin):
+    def __init__(self, origin, extra=()):
         self.err_path = os.path.join(page_test.PROFILE, 'lobby.err')
         self.err = open(self.err_path, 'w')
         # Its UDP side is not used here: a port the system gives it, as for the HTTP side.
         udp = free_udp_port()
         self.process = subprocess.Popen(
             [LOBBY, '--bind', '127.0.0.1', '--port', str(udp), '--http', '0',
-             '--http-origin', origin], stdout=subprocess.DEVNULL, stderr=self.err)
+             '--http-origin', origin, *extra], stdout=subprocess.DEVNULL, stderr=self.err)
         self.url = None
         for _ in range(100):
             with open(self.err_path) as f:
@@ -88,6 +92,37 @@ class Lobby:
         self.err.close()
 
 
+COTURN = '/usr/bin/turnserver'
+
+
+class Coturn:
+    """A private coturn on 127.0.0.1, relaying between loopback ports, with the secret it shares
+    with the lobby; ended by its PID."""
+
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix='ruckon-coturn-')
+        self.port = free_udp_port()
+        self.secret_file = os.path.join(self.folder, 'secret')
+        with open(self.secret_file, 'w') as f:
+            f.write('two-pages-secret\n')
+        low = 20000 + (self.port * 7) % 30000
+        self.process = subprocess.Popen(
+            [COTURN, '-n', '--listening-ip=127.0.0.1', f'--listening-port={self.port}',
+             '--relay-ip=127.0.0.1', f'--min-port={low}', f'--max-port={low + 200}',
+             '--use-auth-secret', '--static-auth-secret=two-pages-secret',
+             '--realm=ruckon.test', '--no-tls', '--no-dtls', '--no-cli',
+             '--allow-loopback-peers', '--log-file=' + os.path.join(self.folder, 'log'),
+             '--pidfile=' + os.path.join(self.folder, 'pid'),
+             '--userdb=' + os.path.join(self.folder, 'db')],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(0.5)
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
 def free_udp_port():
     import socket
     with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
@@ -99,21 +134,38 @@ class TwoPagesTest(unittest.TestCase):
     def setUp(self):
         self.server = Server()
         page = urllib.parse.urlsplit(self.server.url)
-        self.lobby = Lobby(f'{page.scheme}://{page.netloc}')
+        self.origin = f'{page.scheme}://{page.netloc}'
+        self.lobby = self.coturn = None
         self.host = browser(LOOPBACK_FLAGS)
         self.joiner = browser(LOOPBACK_FLAGS)
 
     def tearDown(self):
         for driver in (self.host, self.joiner):
             driver.quit()
-        self.lobby.close()
+        for part in (self.lobby, self.coturn):
+            if part:
+                part.close()
         self.server.close()
 
     def test_two_pages_play_a_match_by_a_code_and_end_on_one_hall_of_fame(self):
+        self.lobby = Lobby(self.origin)
+        self.play('', ('host', 'srflx', 'prflx'))
+
+    def test_two_pages_play_it_through_the_relay_the_lobby_names(self):
+        if not os.path.exists(COTURN):
+            self.skipTest('coturn is not installed')
+        self.coturn = Coturn()
+        self.lobby = Lobby(self.origin, ['--relay', f'127.0.0.1:{self.coturn.port}',
+                                         '--relay-secret-file', self.coturn.secret_file])
+        self.play('&ice=relay', ('relay',))
+
+    def play(self, query, paths):
+        """The scripted match between the two pages; `paths` the kinds of candidate each page's
+        channel may go from (a direct one, or the relay's)."""
         keys, mouse, shots = match_scripts()
         self.server.add('host.script', keys)
         self.server.add('join.script', mouse)
-        lobby = '&lobby=' + self.lobby.url
+        lobby = '&lobby=' + self.lobby.url + query
         self.host.get(self.server.url + '?fresh&script=host.script&host' + lobby)
         code = wait_for(self.host, 'window.ruckon && ruckon.link.shownCode', 30)
         self.assertRegex(code, r'^[0-9A-Z]{5}-[0-9A-Z]{5}$')
@@ -124,6 +176,8 @@ class TwoPagesTest(unittest.TestCase):
                         code.lower().replace('-', '') + lobby)
         for driver in (self.host, self.joiner):
             wait_for(driver, 'ruckon.link.state === "open"', 60)
+        for driver in (self.host, self.joiner):
+            self.assertIn(driver.execute_script('return ruckon.link.path'), paths)
         for driver in (self.host, self.joiner):
             wait_for(driver, 'ruckon.exitCode !== null', 240)
         logs = [d.execute_script('return document.getElementById("terminal").textContent')
@@ -164,7 +218,6 @@ def main():
         result = unittest.TextTestRunner(verbosity=2).run(suite)
         return 0 if result.wasSuccessful() else 1
     finally:
-        import shutil
         shutil.rmtree(page_test.PROFILE, ignore_errors=True)
 
 

@@ -389,6 +389,8 @@ const link = {
   state: 'none',
 };
 link.wanted = link.hosting || link.code !== null;
+// `?ice=relay` (for the tests) takes only the relay's path, as where no direct one exists.
+const icePolicy = params.get('ice') === 'relay' ? 'relay' : 'all';
 ruckon.link = link;
 // Datagrams that came and are not yet read; beyond this many the oldest are dropped, as a
 // socket's full buffer drops them.
@@ -444,6 +446,19 @@ function useChannel(channel) {
 
 const pause = (ms) => new Promise((done) => setTimeout(done, ms));
 
+// Whether the channel goes straight to the other page or through the relay, said in the log.
+async function sayPath(connection) {
+  const stats = await connection.getStats();
+  let pair = null;
+  stats.forEach((s) => {
+    if (s.type === 'transport' && s.selectedCandidatePairId) pair = stats.get(s.selectedCandidatePairId);
+  });
+  const local = pair && stats.get(pair.localCandidateId);
+  link.path = local ? local.candidateType : 'unknown';
+  log('Connected to the other page ' +
+      (link.path === 'relay' ? 'through the relay' : 'directly') + '.');
+}
+
 // Asks the lobby for `path` every half second until it has an answer, at most 2 minutes.
 async function waitAtLobby(path) {
   for (const until = Date.now() + 120000; Date.now() < until; await pause(500)) {
@@ -468,7 +483,7 @@ async function hostGame() {
   link.settings = { RUCKON_NET_HOST: 'code', RUCKON_PAGE_CODE: room.code };
   link.shownCode = room.code;
   note('The code is ' + room.code + ': the other player joins with it on their page.');
-  const connection = new RTCPeerConnection({ iceServers: room.ice });
+  const connection = new RTCPeerConnection({ iceServers: room.ice, iceTransportPolicy: icePolicy });
   link.connection = connection;
   useChannel(connection.createDataChannel('game', { ordered: false, maxRetransmits: 0 }));
   const as = '?code=' + room.code + '&token=' + room.token;
@@ -480,6 +495,7 @@ async function hostGame() {
     const answer = JSON.parse(await waitAtLobby('/answer' + as));
     await connection.setRemoteDescription(answer);
     await opened(link.channel);
+    await sayPath(connection);
     link.state = 'open';
   })().catch((e) => {
     link.state = 'failed';
@@ -494,7 +510,7 @@ async function joinGame() {
   const seat = await askLobby('POST', '/join?code=' + encodeURIComponent(link.code));
   const as = '?code=' + encodeURIComponent(link.code) + '&token=' + seat.token;
   note('Joining the game of the code ' + link.code + '...');
-  const connection = new RTCPeerConnection({ iceServers: seat.ice });
+  const connection = new RTCPeerConnection({ iceServers: seat.ice, iceTransportPolicy: icePolicy });
   link.connection = connection;
   connection.ondatachannel = (event) => useChannel(event.channel);
   const offer = JSON.parse(await waitAtLobby('/offer' + as));
@@ -505,6 +521,7 @@ async function joinGame() {
   for (const until = Date.now() + 30000; !link.channel && Date.now() < until;) await pause(50);
   if (!link.channel) throw new Error('no connection to the other page came about');
   await opened(link.channel);
+  await sayPath(connection);
   link.state = 'open';
   // The code as the lobby shows it, whatever the player typed.
   link.settings = { RUCKON_NET_JOIN: seat.code };

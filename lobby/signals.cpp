@@ -408,7 +408,7 @@ int HttpListener::port() const
 void HttpListener::serve(Signals& signals, const std::atomic<bool>& stop,
                          std::size_t max_description)
 {
-    constexpr std::size_t max_connections = 128;
+    constexpr std::size_t max_connections = 128, max_per_address = 8;
     constexpr std::int64_t connection_ms = 5'000;
     struct Connection {
         int fd;
@@ -464,7 +464,17 @@ void HttpListener::serve(Signals& signals, const std::atomic<bool>& stop,
                 const int fd = accept4(fd_, reinterpret_cast<sockaddr*>(&s), &len,
                                        SOCK_CLOEXEC | SOCK_NONBLOCK);
                 if (fd < 0) break;
-                open.push_back({fd, to_address(s), now + connection_ms, {}});
+                // One address holds a few of the connections at most, so that slow ones of its
+                // own keep nobody else waiting.
+                const Address from = to_address(s);
+                const std::string key = asker_key(from);
+                if (std::count_if(open.begin(), open.end(), [&](const Connection& c) {
+                        return asker_key(c.from) == key;
+                    }) >= static_cast<long>(max_per_address)) {
+                    close(fd);
+                    continue;
+                }
+                open.push_back({fd, from, now + connection_ms, {}});
             }
         }
     }

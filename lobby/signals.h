@@ -98,7 +98,8 @@ bool read_http(const std::string& in, std::size_t max_body, HttpRequest& request
 std::string write_http(const HttpAnswer& a);
 
 // Answers HTTP on `port` of `bind_address` (every address when empty) until `stop`, with at
-// most `max_connections` at once, each given a few seconds.
+// most 128 connections at once and 8 of one address (an IPv4 address, an IPv6 /64), each given
+// 5 seconds for its request.
 class HttpListener {
 public:
     bool open(const std::string& bind_address, int port, std::string& why);

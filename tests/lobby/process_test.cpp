@@ -483,6 +483,29 @@ TEST(LobbyProcess, TwoPagesMeetOverHttpOnAPortTheSystemChoseAndASlowOrHugeReques
     close(slow);
     ASSERT_GT(n, 12);
     EXPECT_EQ(std::string(chunk, 12), "HTTP/1.1 408");
+    // One address holds 8 connections at most: a ninth is closed at once, unanswered, and
+    // another address is answered meanwhile.
+    std::vector<int> held;
+    for (int i = 0; i < 9; ++i) {
+        held.push_back(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        ASSERT_EQ(connect(held.back(), reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    timeval wait{2, 0};
+    setsockopt(held.back(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    EXPECT_EQ(recv(held.back(), chunk, sizeof chunk, 0), 0);
+    const int other = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(0x7f000102);
+    ASSERT_EQ(bind(other, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
+    ASSERT_EQ(connect(other, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const std::string request = post("/open", "");
+    send(other, request.data(), request.size(), MSG_NOSIGNAL);
+    ASSERT_GT(recv(other, chunk, sizeof chunk, 0), 12);
+    EXPECT_EQ(std::string(chunk, 12), "HTTP/1.1 200");
+    close(other);
+    for (const int fd : held) close(fd);
     // The UDP side pairs as before, beside it.
     EXPECT_EQ(pair(l.address(), l.address(), 2), "");
     EXPECT_EQ(l.process.stop(), 0);

@@ -388,7 +388,8 @@ const link = {
   settings: null,
   state: 'none',
 };
-link.wanted = link.hosting || link.code !== null;
+// A recording is watched on one page alone.
+link.wanted = (link.hosting || link.code !== null) && !watching;
 // `?ice=relay` (for the tests) takes only the relay's path, as where no direct one exists.
 const icePolicy = params.get('ice') === 'relay' ? 'relay' : 'all';
 ruckon.link = link;

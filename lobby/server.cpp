@@ -95,21 +95,9 @@ Server::Server(std::unique_ptr<Store> store, Limits limits)
     misses_overall_ = {limits_.miss_overall_burst, now};
 }
 
-Server::Asker* Server::asker(const Address& from, std::int64_t now)
+Asker* Server::asker(const Address& from, std::int64_t now)
 {
-    const std::string key = asker_key(from);
-    auto it = askers_.find(key);
-    if (it == askers_.end()) {
-        if (askers_.size() >= limits_.max_askers) return &crowd_;
-        it = askers_
-                 .emplace(key, Asker{{limits_.request_burst, now},
-                                     {limits_.open_burst, now},
-                                     {limits_.miss_burst, now},
-                                     now})
-                 .first;
-    }
-    it->second.heard_ms = now;
-    return &it->second;
+    return find_asker(askers_, crowd_, limits_, from, now);
 }
 
 bool Server::handle(const std::uint8_t* data, std::size_t size, const Address& from,

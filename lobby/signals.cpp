@@ -169,21 +169,9 @@ std::string Signals::ice_servers(const std::string& code) const
            ",\"username\":" + json_text(username) + ",\"credential\":" + json_text(password) + "}]";
 }
 
-Signals::Asker* Signals::asker(const Address& from, std::int64_t now)
+Asker* Signals::asker(const Address& from, std::int64_t now)
 {
-    const std::string key = asker_key(from);
-    auto found = askers_.find(key);
-    if (found == askers_.end()) {
-        if (askers_.size() >= limits_.max_askers) return &crowd_;
-        found = askers_
-                    .emplace(key, Asker{{limits_.request_burst, now},
-                                        {limits_.open_burst, now},
-                                        {limits_.miss_burst, now},
-                                        now})
-                    .first;
-    }
-    found->second.heard_ms = now;
-    return &found->second;
+    return find_asker(askers_, crowd_, limits_, from, now);
 }
 
 void Signals::sweep(std::int64_t now)
@@ -398,11 +386,7 @@ bool HttpListener::open(const std::string& bind_address, int port, std::string& 
 
 int HttpListener::port() const
 {
-    sockaddr_storage a{};
-    socklen_t len = sizeof a;
-    if (getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0) return 0;
-    return a.ss_family == AF_INET6 ? ntohs(reinterpret_cast<const sockaddr_in6&>(a).sin6_port)
-                                   : ntohs(reinterpret_cast<const sockaddr_in&>(a).sin_port);
+    return bound_port(fd_);
 }
 
 void HttpListener::serve(Signals& signals, const std::atomic<bool>& stop,

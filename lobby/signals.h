@@ -71,10 +71,6 @@ private:
         std::optional<std::string> offer, answer;
         std::int64_t until_ms = 0;
     };
-    struct Asker {
-        Bucket requests, opens, misses;
-        std::int64_t heard_ms;
-    };
     Asker* asker(const Address& from, std::int64_t now);
     HttpAnswer answer(const HttpRequest& request, Asker& a, std::int64_t now);
     std::string ice_servers(const std::string& code) const;

@@ -178,12 +178,17 @@ bool Socket::open(const std::string& bind_address, int port, std::string& why)
     return true;
 }
 
-int Socket::port() const
+int bound_port(int fd)
 {
     sockaddr_storage s{};
     socklen_t length = sizeof s;
-    if (getsockname(fd_, reinterpret_cast<sockaddr*>(&s), &length) != 0) return 0;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&s), &length) != 0) return 0;
     return to_address(s).port;
+}
+
+int Socket::port() const
+{
+    return bound_port(fd_);
 }
 
 bool Socket::send(const Address& to, const std::uint8_t* data, std::size_t size) const

@@ -7,8 +7,10 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "server.h"
+#include "signals.h"
 
 namespace {
 
@@ -23,12 +25,15 @@ const char* usage =
     "usage: ruckon97-lobby [--port PORT] [--bind ADDRESS] [--redis HOST:PORT]\n"
     "                      [--redis-prefix PREFIX] [--max-codes N]\n"
     "                      [--relay HOST[:PORT] --relay-secret-file FILE]\n"
+    "                      [--http PORT [--http-origin ORIGIN]]\n"
     "Pairs the machines of a game of Ruckon '97 by a short code, over UDP (9798 when no port\n"
     "is given), on IPv6 and IPv4. Codes are kept in memory, or with --redis in Redis, where\n"
     "several lobby processes share them. RUCKON_LOBBY_REDIS and RUCKON_LOBBY_REDIS_PREFIX\n"
     "do as the options; RUCKON_LOBBY_REDIS_PASSWORD is Redis's password. With --relay a host\n"
     "is granted credentials, good for 4 hours, of the relay (port 3478 when none is given)\n"
-    "that shares the secret in FILE (its first line) with the lobby.\n";
+    "that shares the secret in FILE (its first line) with the lobby. With --http the game's\n"
+    "pages meet over HTTP on PORT (0: one the system picks), and pages of ORIGIN (\"*\": of any)\n"
+    "may read the answers; the relay is offered to them as well.\n";
 
 std::string env(const char* name)
 {
@@ -52,7 +57,8 @@ int main(int argc, char** argv)
     std::string bind_address, redis = env("RUCKON_LOBBY_REDIS"),
                               prefix = env("RUCKON_LOBBY_REDIS_PREFIX");
     if (prefix.empty()) prefix = "ruckon97:lobby:";
-    std::string relay, relay_secret_file;
+    std::string relay, relay_secret_file, http_origin;
+    long http_port = -1;
     lobby::Limits limits;
     // Every option takes a value: the loop steps over both.
     for (int i = 1; i < argc; i += 2) {
@@ -75,6 +81,10 @@ int main(int argc, char** argv)
             relay = argv[i + 1];
         } else if (a == "--relay-secret-file" && has_value) {
             relay_secret_file = argv[i + 1];
+        } else if (a == "--http" && has_value && number(argv[i + 1], 0, 65535, n)) {
+            http_port = n;
+        } else if (a == "--http-origin" && has_value && *argv[i + 1]) {
+            http_origin = argv[i + 1];
         } else if (a == "--max-codes" && has_value && number(argv[i + 1], 1, 10'000'000, n)) {
             limits.max_codes = static_cast<std::size_t>(n);
         } else {
@@ -110,6 +120,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "ruckon97-lobby: cannot open UDP port %ld: %s\n", port, why.c_str());
         return 2;
     }
+    if (!http_origin.empty() && http_port < 0) {
+        std::fprintf(stderr, "ruckon97-lobby: --http-origin needs --http\n%s", usage);
+        return 2;
+    }
+    lobby::HttpListener http;
+    if (http_port >= 0 && !http.open(bind_address, static_cast<int>(http_port), why)) {
+        std::fprintf(stderr, "ruckon97-lobby: cannot open HTTP port %ld: %s\n", http_port,
+                     why.c_str());
+        return 2;
+    }
     std::unique_ptr<lobby::Store> store =
         redis.empty() ? lobby::memory_store()
                       : lobby::redis_store(redis, prefix, env("RUCKON_LOBBY_REDIS_PASSWORD"));
@@ -124,7 +144,22 @@ int main(int argc, char** argv)
     std::fflush(stderr);
     lobby::Server server(std::move(store), limits);
     if (!relay.empty()) server.name_relay(relay_address, relay_secret, 4 * 3600);
+    // The pages' signalling keeps its rooms in this process, on a thread of its own.
+    lobby::SignalLimits signal_limits;
+    lobby::Signals signals(signal_limits, http_origin);
+    if (!relay.empty()) {
+        const bool has_port = relay.find(':') != std::string::npos &&
+                              (relay.front() != '[' || relay.find("]:") != std::string::npos);
+        signals.name_relay(has_port ? relay : relay + ":3478", relay_secret, 4 * 3600);
+    }
+    std::thread pages;
+    if (http_port >= 0) {
+        std::fprintf(stderr, "ruckon97-lobby: pages meet on HTTP port %d\n", http.port());
+        std::fflush(stderr);
+        pages = std::thread([&] { http.serve(signals, stop, signal_limits.max_description); });
+    }
     server.serve(socket, stop);
+    if (pages.joinable()) pages.join();
     const lobby::Counts& c = server.counts();
     std::fprintf(
         stderr,

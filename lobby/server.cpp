@@ -17,7 +17,8 @@ std::string code_key(const Code& c)
     return std::string(c.begin(), c.end());
 }
 
-// An asker: an IPv4 address whole, an IPv6 address by its /64, which one machine is given.
+}  // namespace
+
 std::string asker_key(const Address& a)
 {
     const std::size_t n = a.family == 4 ? 4 : 8;
@@ -35,8 +36,6 @@ Code fresh_code()
     }
     return c;
 }
-
-}  // namespace
 
 void relay_credentials(const std::string& secret, std::int64_t expires_s, const std::string& name,
                        std::string& username, std::string& password)
@@ -78,7 +77,7 @@ bool Server::relay(Asker& a, std::int64_t now, Message& out)
     return true;
 }
 
-bool Server::Bucket::take(double per_s, double burst, std::int64_t now)
+bool Bucket::take(double per_s, double burst, std::int64_t now)
 {
     tokens = std::min(burst, tokens + static_cast<double>(now - at_ms) * per_s / 1000.0);
     at_ms = now;
@@ -96,21 +95,9 @@ Server::Server(std::unique_ptr<Store> store, Limits limits)
     misses_overall_ = {limits_.miss_overall_burst, now};
 }
 
-Server::Asker* Server::asker(const Address& from, std::int64_t now)
+Asker* Server::asker(const Address& from, std::int64_t now)
 {
-    const std::string key = asker_key(from);
-    auto it = askers_.find(key);
-    if (it == askers_.end()) {
-        if (askers_.size() >= limits_.max_askers) return &crowd_;
-        it = askers_
-                 .emplace(key, Asker{{limits_.request_burst, now},
-                                     {limits_.open_burst, now},
-                                     {limits_.miss_burst, now},
-                                     now})
-                 .first;
-    }
-    it->second.heard_ms = now;
-    return &it->second;
+    return find_asker(askers_, crowd_, limits_, from, now);
 }
 
 bool Server::handle(const std::uint8_t* data, std::size_t size, const Address& from,

@@ -36,6 +36,46 @@ struct Limits {
 void relay_credentials(const std::string& secret, std::int64_t expires_s, const std::string& name,
                        std::string& username, std::string& password);
 
+// What one asker may still ask: `per_s` a second, with a burst of `burst`.
+struct Bucket {
+    double tokens;
+    std::int64_t at_ms;
+    bool take(double per_s, double burst, std::int64_t now);
+};
+
+// An asker: an IPv4 address whole, an IPv6 address by its /64, which one machine is given.
+std::string asker_key(const Address& a);
+
+// What one asker may still ask: requests of any kind, codes (or rooms) opened, and joins with a
+// code nobody holds; and when it last asked.
+struct Asker {
+    Bucket requests, opens, misses;
+    std::int64_t heard_ms;
+};
+
+// The asker `from` is in `askers`, counted anew with full buckets by `limits` (the lobby's or
+// the pages'), or `crowd`, which those beyond limits.max_askers share.
+template <class Limits>
+Asker* find_asker(std::unordered_map<std::string, Asker>& askers, Asker& crowd,
+                  const Limits& limits, const Address& from, std::int64_t now)
+{
+    const std::string key = asker_key(from);
+    auto it = askers.find(key);
+    if (it == askers.end()) {
+        if (askers.size() >= limits.max_askers) return &crowd;
+        it = askers
+                 .emplace(key, Asker{{limits.request_burst, now},
+                                     {limits.open_burst, now},
+                                     {limits.miss_burst, now},
+                                     now})
+                 .first;
+    }
+    it->second.heard_ms = now;
+    return &it->second;
+}
+// A code drawn at random, 50 bits.
+Code fresh_code();
+
 struct Counts {
     std::uint64_t requests = 0, answered = 0, malformed = 0, limited = 0, opened = 0, paired = 0,
                   missed = 0, store_failed = 0;
@@ -57,16 +97,6 @@ public:
     std::size_t askers() const { return askers_.size(); }
 
 private:
-    struct Bucket {
-        double tokens;
-        std::int64_t at_ms;
-        bool take(double per_s, double burst, std::int64_t now);
-    };
-    struct Asker {
-        Bucket requests, opens, misses;
-        std::int64_t heard_ms;
-    };
-
     Asker* asker(const Address& from, std::int64_t now);
     bool open(const Message& m, const Address& from, Asker& a, std::int64_t now, Message& out);
     bool keep(const Message& m, const Address& from, std::int64_t now, Message& out);

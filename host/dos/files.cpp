@@ -383,17 +383,21 @@ int open_held(const Held& h)
 {
     if (!h.bytes) return -dos_file_not_found;
 #ifdef __EMSCRIPTEN__
-    // The page plays on one machine only.
-    return -dos_file_not_found;
+    // The page's files are in its memory already: a file of its own, gone from the folder once
+    // open.
+    char name[] = "/tmp/held-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0) return -dos_error(errno);
+    unlink(name);
 #else
     const int fd = memfd_create("held", MFD_CLOEXEC);
     if (fd < 0) return -dos_error(errno);
+#endif
     if (!write_all(fd, *h.bytes) || lseek(fd, 0, SEEK_SET) != 0) {
         ::close(fd);
         return -dos_write_fault;
     }
     return fd;
-#endif
 }
 
 }  // namespace

@@ -68,11 +68,8 @@ std::uint64_t keyed_hash(const std::array<std::uint8_t, 16>& key, const void* da
 
 Cookies::Cookies()
 {
-    std::size_t got = 0;
-    while (got < key_.size()) {
-        const ssize_t n = getrandom(key_.data() + got, key_.size() - got, 0);
-        if (n > 0) got += static_cast<std::size_t>(n);
-    }
+    // The system's entropy, which the page's C library takes from the browser's.
+    while (getentropy(key_.data(), key_.size()) != 0) {}
 }
 
 std::uint64_t Cookies::of(const sockaddr_in6& from) const

@@ -24,19 +24,30 @@ class Client;
 std::int64_t real_now_ns();
 void sleep_real_ns(std::int64_t ns);
 
-class Socket {
+// What carries the datagrams of a game between the two machines: a UDP socket (Socket), or in
+// the page a data channel to the other page. Datagrams may be lost, come twice or out of order;
+// each comes whole or not at all.
+class Datagrams {
+public:
+    virtual ~Datagrams() = default;
+    virtual void send(const sockaddr_in6& to, const std::vector<std::uint8_t>& bytes) const = 0;
+    // Waits up to `timeout_ns` for one datagram. A longer one than max_datagram comes whole in
+    // length (`size`) but only max_datagram + 1 of its bytes.
+    virtual bool receive(std::vector<std::uint8_t>& bytes, std::size_t& size, sockaddr_in6& from,
+                         std::int64_t timeout_ns) const = 0;
+};
+
+class Socket : public Datagrams {
 public:
     Socket();
-    ~Socket();
+    ~Socket() override;
     Socket(const Socket&) = delete;
     Socket& operator=(const Socket&) = delete;
     // Bound to every address, IPv6 and IPv4 both, on `port` (0: any free port).
     bool open(int port, std::string& why);
-    void send(const sockaddr_in6& to, const std::vector<std::uint8_t>& bytes) const;
-    // Waits up to `timeout_ns` for one datagram. A longer one than max_datagram comes whole in
-    // length (`size`) but only max_datagram + 1 of its bytes.
+    void send(const sockaddr_in6& to, const std::vector<std::uint8_t>& bytes) const override;
     bool receive(std::vector<std::uint8_t>& bytes, std::size_t& size, sockaddr_in6& from,
-                 std::int64_t timeout_ns) const;
+                 std::int64_t timeout_ns) const override;
     int port() const;
 
     // From now on the datagrams of a peer heard through `relay` go back to it through the
@@ -99,15 +110,15 @@ struct ConnectHooks {
 // machine joined first. A greeter that differs is refused, counted and told in one line to
 // `told`; a greeter that goes silent holds nothing, and the host goes on waiting until a joiner
 // comes.
-void host_game(Socket& socket, const Digests& mine, Session& session,
+void host_game(const Datagrams& socket, const Digests& mine, Session& session,
                const ConnectHooks& hooks = {});
 // The joiner: greets the host at `name`:`port`, measures the round trip and chooses the delay.
 bool join_game(Socket& socket, const std::string& name, int port, const Digests& mine,
                Session& session, std::string& line, const ConnectHooks& hooks = {});
 // The same, greeting the host at each of `addresses` (as a lobby told them) until one answers;
 // `label` names the host in a line.
-bool join_game(Socket& socket, const std::vector<sockaddr_in6>& addresses, const std::string& label,
-               const Digests& mine, Session& session, std::string& line,
+bool join_game(const Datagrams& socket, const std::vector<sockaddr_in6>& addresses,
+               const std::string& label, const Digests& mine, Session& session, std::string& line,
                const ConnectHooks& hooks = {});
 
 // Whether a datagram from `from` is a late part of the connect of `session`: on the host, a
@@ -123,7 +134,7 @@ bool connect_echo(const Session& session, const sockaddr_in6& from, const std::u
 // another machine already (no larger than what came); on the joiner, the host's word that
 // another machine joined first turns this one away.
 enum class Late { game, echo, refused, turned_away };
-Late late_connect(const Socket& socket, const Session& session, const sockaddr_in6& from,
+Late late_connect(const Datagrams& socket, const Session& session, const sockaddr_in6& from,
                   const std::uint8_t* data, std::size_t size);
 // What a joiner says when another machine joined the host first.
 inline constexpr const char* joined_first = "another machine joined the host first: no game";

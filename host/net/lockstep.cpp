@@ -38,11 +38,35 @@
 #include "host/video.h"
 #include "input_events.h"
 #include "link.h"
-#include "meeting.h"
+#include "net/meet.h"
 #include "program_clocks.h"
 #include "script_lines.h"
 #include "waiting_page.h"
 #include "watchers.h"
+
+namespace net {
+
+void no_game(const char* program, const std::string& line, WaitingPage* page)
+{
+    const std::string said = std::string(program) + ": " + line;
+    host::write_stream(host::Stream::error, said + "\n");
+    std::fflush(stderr);
+    if (page) page->end_with(said);
+    std::_Exit(no_game_code);
+}
+
+void share_host_files(host::Frontend& inner, const char* program, Session& session)
+{
+    const double day_s = inner.time_of_day_s();
+    session.clock_ms = static_cast<std::uint32_t>(std::llround(day_s * 1000)) % 86'400'000u;
+    // The host's hall of fame is the game's: the joiner plays with a copy of it.
+    session.table = folder_file(scores_file, max_table);
+    if (session.table && session.table->size() > max_table)
+        no_game(program, std::string(scores_file) + " is longer than a hall of fame (" +
+                             std::to_string(max_table) + " bytes at most)");
+}
+
+}  // namespace net
 
 namespace host {
 
@@ -82,133 +106,41 @@ constexpr std::int64_t catch_up_present_ns = 100 * ms_ns;
 // has watchers goes on streaming to them after its game ended, for those still catching up.
 constexpr std::int64_t watch_say_every_ns = 50 * ms_ns;
 constexpr std::int64_t watchers_linger_ns = 3'000 * ms_ns;
-// The exit code of a machine that found no game.
-constexpr int no_game_code = 2;
-
-// The line on standard error; where the connect had its page in the window, that line stays
-// there too until a key.
-[[noreturn]] void no_game(const char* program, const std::string& line,
-                          net::WaitingPage* page = nullptr)
-{
-    const std::string said = std::string(program) + ": " + line;
-    write_stream(Stream::error, said + "\n");
-    std::fflush(stderr);
-    if (page) page->end_with(said);
-    std::_Exit(no_game_code);
-}
+using net::no_game;
+using net::no_game_code;
 
 class NetFrontend;
 NetFrontend* running = nullptr;
+
+// Whether the inner front end runs the PC on the virtual clock: the headless host, and the page
+// when it runs a script (as the headless host does).
+bool inner_runs_virtual(const settings::Values& v)
+{
+#ifdef __EMSCRIPTEN__
+    return !v.script.empty();
+#else
+    return v.headless;
+#endif
+}
 
 class NetFrontend final : public Frontend, public PassKeeper {
 public:
     NetFrontend(std::unique_ptr<Frontend> inner, const char* program)
         : inner_(std::move(inner)),
-          virtual_inner_(settings::values().headless),
+          virtual_inner_(inner_runs_virtual(settings::values())),
           watching_(!settings::values().net_watch.empty() ||
                     !settings::values().net_watch_code.empty()),
           rollback_(!watching_ && settings::values().net_mode == settings::NetMode::rollback),
           own_clock_(!virtual_inner_ || rollback_)
     {
-        const settings::Values& v = settings::values();
         const net::Digests mine = net::machine_digests(program, inner_->has_pointer_display());
         mine_digests_ = mine;
         // Nothing has run yet: a Ctrl+C or a stop signal while the machines connect ends the
         // program as it would before the PC started.
         const net::DefaultSignals during_connect;
-        std::string why, line;
-        if (!socket_.open(v.net_host_port, why))
-            no_game(program,
-                    "cannot open UDP port " + std::to_string(v.net_host_port) + ": " + why);
-        const bool by_code =
-            v.net_host_code || !v.net_join_code.empty() || !v.net_watch_code.empty();
-        if (by_code && v.lobby.empty())
-            no_game(program, "a game by a code needs a lobby, and RUCKON_LOBBY names none");
-        meeting_ = std::make_unique<net::Meeting>(socket_);
-        net::Meeting& meeting = *meeting_;
-        net::ConnectHooks hooks;
-        hooks.told = [program](const std::string& said) {
-            write_stream(Stream::error, std::string(program) + ": " + said + "\n");
-        };
-        if (by_code) {
-            if (!meeting.find_lobby(v.lobby, v.lobby_port, line)) no_game(program, line);
-            session_.lobby = meeting.lobby();
-            hooks.every = [&] {
-                if (session_.hosting) meeting.every();
-                if (const std::string note = meeting.note(); !note.empty()) hooks.told(note);
-            };
-            hooks.other = [&](const std::uint8_t* data, std::size_t size,
-                              const sockaddr_in6& from) { return meeting.take(data, size, from); };
-        }
-        if (watching_) {
-            watch(program, mine, meeting, hooks);
-        } else if (v.net_host_port != 0 || v.net_host_code) {
-            session_.hosting = true;
-            std::string code;
-            if (v.net_host_code) {
-                if (!meeting.open(code, line)) no_game(program, line);
-                write_stream(Stream::error,
-                             std::string(program) + ": the code is " + code +
-                                 ": the other player joins with it; waiting for the other "
-                                 "machine\n");
-            } else {
-                write_stream(Stream::error, std::string(program) +
-                                                ": waiting for the other machine on UDP port " +
-                                                std::to_string(v.net_host_port) + "\n");
-            }
-            const double day_s = inner_->time_of_day_s();
-            session_.clock_ms =
-                static_cast<std::uint32_t>(std::llround(day_s * 1000)) % 86'400'000u;
-            // The host's hall of fame is the game's: the joiner plays with a copy of it.
-            session_.table = net::folder_file(net::scores_file, net::max_table);
-            if (session_.table && session_.table->size() > net::max_table)
-                no_game(program, std::string(net::scores_file) +
-                                     " is longer than a hall of fame (" +
-                                     std::to_string(net::max_table) + " bytes at most)");
-            {
-                const net::WaitingPage page(*inner_,
-                                            code.empty() ? std::to_string(v.net_host_port) : code,
-                                            net::waiting_lines(code, v.net_host_port));
-                net::ConnectHooks waiting = hooks;
-                waiting.every = [&] {
-                    if (hooks.every) hooks.every();
-                    page.every();
-                };
-                net::host_game(socket_, mine, session_, waiting);
-            }
-            // The code is kept while the game runs, for watchers to find it.
-            keeping_code_ = v.net_host_code;
-            write_stream(Stream::error, std::string(program) + ": " +
-                                            net::address_text(session_.peer) +
-                                            " joined; input delay " +
-                                            std::to_string(session_.delay) + " frames\n");
-        } else {
-            const bool by_address = v.net_join_code.empty();
-            const std::string port = std::to_string(v.net_join_port);
-            const std::string to = !by_address ? v.net_join_code
-                                   : v.net_join.find(':') != std::string::npos
-                                       ? "[" + v.net_join + "]:" + port
-                                       : v.net_join + ":" + port;
-            net::WaitingPage page(*inner_, by_address ? port : v.net_join_code,
-                                  net::connecting_lines(to, !by_address));
-            net::ConnectHooks connecting = hooks;
-            connecting.every = [&] {
-                if (hooks.every) hooks.every();
-                page.every();
-            };
-            std::vector<sockaddr_in6> host;
-            const bool joined =
-                by_address ? net::join_game(socket_, v.net_join, v.net_join_port, mine, session_,
-                                            line, connecting)
-                           : meeting.join(v.net_join_code, host, line) &&
-                                 net::join_game(socket_, host, "of the code " + v.net_join_code,
-                                                mine, session_, line, connecting);
-            if (!joined) no_game(program, line, &page);
-            write_stream(Stream::error,
-                         std::string(program) + ": joined " + net::address_text(session_.peer) +
-                             "; round trip " + std::to_string(session_.round_trip_ms) +
-                             " ms, input delay " + std::to_string(session_.delay) + " frames\n");
-        }
+        net::Met met = net::meet(*inner_, program, mine, session_, watched_);
+        link_ = std::move(met.link);
+        kept_code_ = std::move(met.kept_code);
         std::fflush(stderr);
         // Both read the host's table from memory; the host's results go on to its disk, the
         // joiner's own hall of fame is left as it is.
@@ -223,7 +155,7 @@ public:
             watchers_ = std::make_unique<net::Watchers>(
                 mine, session_.clock_ms, session_.table,
                 [this](const sockaddr_in6& to, const std::vector<std::uint8_t>& bytes) {
-                    socket_.send(to, bytes);
+                    link_->send(to, bytes);
                 });
         if (!session_.hosting && !watching_) {
             // The first input tells the host the delay and starts its clock; the joiner starts
@@ -310,9 +242,9 @@ public:
             ended_ = true;
             for (int i = 0; i < 3; ++i) send_inputs(true);
         }
-        if (keeping_code_) {
-            keeping_code_ = false;
-            meeting_->close();
+        if (kept_code_) {
+            kept_code_->close();
+            kept_code_.reset();
         }
         if (watchers_) {
             // Watchers still catching up are given the rest for a while.
@@ -325,7 +257,7 @@ public:
             while (watchers_->behind() && net::real_now_ns() < until) {
                 net::Datagram d;
                 std::string why;
-                if (socket_.receive(bytes, size, from, ms_ns) &&
+                if (link_->receive(bytes, size, from, ms_ns) &&
                     net::read(bytes.data(), size, d, why))
                     watchers_->take(d, size, from, net::real_now_ns());
                 watchers_->send_due(net::real_now_ns());
@@ -365,36 +297,6 @@ public:
     }
 
 private:
-    // The watcher: the host found, by its address or its code, and the game's start data and
-    // first frames from it.
-    void watch(const char* program, const net::Digests& mine, net::Meeting& meeting,
-               const net::ConnectHooks& hooks)
-    {
-        const settings::Values& v = settings::values();
-        std::string line, why, label;
-        std::vector<sockaddr_in6> hosts(1);
-        if (v.net_watch_code.empty()) {
-            label = v.net_watch + ":" + std::to_string(v.net_watch_port);
-            if (!net::find_address(v.net_watch, v.net_watch_port, hosts[0], why))
-                no_game(program, "cannot find the host " + v.net_watch + ": " + why);
-        } else {
-            label = "of the code " + v.net_watch_code;
-            if (!meeting.watch(v.net_watch_code, hosts, line)) no_game(program, line);
-        }
-        sockaddr_in6 host{};
-        if (!net::watch_game(socket_, hosts, label, mine, watched_, host, line, hooks))
-            no_game(program, line);
-        session_.hosting = false;
-        session_.peer = host;
-        session_.id = 0;
-        session_.delay = 2;
-        session_.clock_ms = watched_.clock_ms;
-        session_.table = watched_.table;
-        write_stream(Stream::error, std::string(program) + ": watching the game of " +
-                                        net::address_text(host) + " from its start, " +
-                                        std::to_string(watched_.through) + " frames played\n");
-    }
-
     std::int64_t index_at(std::int64_t t_ns) const { return base_ + frames_by(t_ns); }
 
     // When the inner front end's clock is the PC's, the clocks here follow it.
@@ -664,9 +566,9 @@ private:
         std::size_t size = 0;
         sockaddr_in6 from{};
         for (int taken = 0;
-             taken < max_taken_at_once && socket_.receive(bytes, size, from, timeout_ns); ++taken) {
+             taken < max_taken_at_once && link_->receive(bytes, size, from, timeout_ns); ++taken) {
             timeout_ns = 0;
-            if (keeping_code_ && meeting_->take(bytes.data(), size, from)) continue;
+            if (kept_code_ && kept_code_->take(bytes.data(), size, from)) continue;
             if (watching_ || watchers_) {
                 net::Datagram d;
                 std::string why;
@@ -681,7 +583,7 @@ private:
                 }
                 if (ours && watchers_->take(d, size, from, net::real_now_ns())) continue;
             }
-            switch (net::late_connect(socket_, session_, from, bytes.data(), size)) {
+            switch (net::late_connect(*link_, session_, from, bytes.data(), size)) {
                 case net::Late::echo:
                     continue;
                 case net::Late::refused:
@@ -699,7 +601,7 @@ private:
                 d.delay != delay_ || !accept(d))
                 ++dropped_;
         }
-        if (keeping_code_) meeting_->every();
+        if (kept_code_) kept_code_->every();
         if (watchers_) watchers_->send_due(net::real_now_ns());
         if (watching_) say_how_far();
     }
@@ -713,7 +615,7 @@ private:
         const auto holds = static_cast<std::uint32_t>(std::min<std::int64_t>(
             watched_.holds, applied_ + static_cast<std::int64_t>(net::watch_window)));
         if (holds == said_holds_ && now - said_ns_ < watch_say_every_ns) return;
-        socket_.send(session_.peer, net::watch_datagram(mine_digests_, watched_.cookie, holds));
+        link_->send(session_.peer, net::watch_datagram(mine_digests_, watched_.cookie, holds));
         said_holds_ = holds;
         said_ns_ = now;
     }
@@ -807,7 +709,7 @@ private:
             d.hash_frame = static_cast<std::uint32_t>(my_hash_frame_);
             d.hash = my_hash_;
         }
-        socket_.send(session_.peer, net::write(d));
+        link_->send(session_.peer, net::write(d));
     }
 
     // Frames up to k reach the devices: the host's inputs first, then the joiner's.
@@ -950,14 +852,13 @@ private:
     std::int64_t hash_due_k_ = -1, hash_due_frame_ = 0;
     std::uint64_t hash_due_ = 0;
     std::uint64_t rollbacks_ = 0, rerun_frames_ = 0;
-    net::Socket socket_;
+    std::unique_ptr<net::Datagrams> link_;
     net::Session session_;
     net::Digests mine_digests_;
     // The host's watchers; the watcher's frames from the host.
     std::unique_ptr<net::Watchers> watchers_;
-    // The meeting through the lobby; a host by a code keeps its code while its game runs.
-    std::unique_ptr<net::Meeting> meeting_;
-    bool keeping_code_ = false;
+    // A host by a code keeps its code at the lobby while its game runs, for watchers to find it.
+    std::unique_ptr<net::KeptCode> kept_code_;
     net::Watched watched_;
     std::uint32_t said_holds_ = 0;
     std::int64_t said_ns_ = 0, presented_ns_ = 0;

@@ -221,7 +221,7 @@ std::vector<std::uint8_t> watch_datagram(const Digests& mine, std::uint64_t cook
     return write(w);
 }
 
-bool watch_game(Socket& socket, const std::vector<sockaddr_in6>& addresses,
+bool watch_game(const Datagrams& socket, const std::vector<sockaddr_in6>& addresses,
                 const std::string& label, const Digests& mine, Watched& watched, sockaddr_in6& host,
                 std::string& line, const ConnectHooks& hooks)
 {

@@ -108,7 +108,7 @@ struct Watched {
 // (`host`), until it has the start data (then true), saying its digests; false with the line to
 // say when the host refuses, or does not answer for 10 s. Once the host has answered, it waits
 // for the game to begin as long as it takes, telling `told` once.
-bool watch_game(Socket& socket, const std::vector<sockaddr_in6>& addresses,
+bool watch_game(const Datagrams& socket, const std::vector<sockaddr_in6>& addresses,
                 const std::string& label, const Digests& mine, Watched& watched, sockaddr_in6& host,
                 std::string& line, const ConnectHooks& hooks = {});
 // The watch datagram that says how far the watcher has come: it holds the frames up to `holds`.

@@ -1,5 +1,6 @@
 // The lobby as it runs: ruckon97-lobby processes on 127.0.0.1, pairing over UDP; two of them
-// sharing a private Redis; and one under a bounded flood from other loopback addresses.
+// sharing a private Redis; one under a bounded flood from other loopback addresses; and the
+// pages' signalling over HTTP.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <net/if.h>
@@ -401,6 +402,113 @@ TEST(LobbyProcess, UnderABoundedFloodItKeepsPairingAndSendsNoneMoreThanItSent)
     std::cout << err;
     EXPECT_EQ(err.find(" 0 limited"), std::string::npos) << err;
     EXPECT_EQ(err.find(" 0 malformed"), std::string::npos) << err;
+}
+
+// One HTTP request to 127.0.0.1:`port`, the connection closed after it: the status and the
+// body of the answer, -1 when none came.
+std::pair<int, std::string> http(int port, const std::string& request)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    std::string in;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+        send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        char chunk[4096];
+        for (ssize_t n; (n = recv(fd, chunk, sizeof chunk, 0)) > 0;) in.append(chunk, n);
+    }
+    close(fd);
+    if (in.compare(0, 9, "HTTP/1.1 ") != 0) return {-1, in};
+    const std::size_t body = in.find("\r\n\r\n");
+    return {std::stoi(in.substr(9, 3)), body == std::string::npos ? "" : in.substr(body + 4)};
+}
+
+std::string post(const std::string& target, const std::string& body)
+{
+    return "POST " + target + " HTTP/1.1\r\nHost: lobby\r\nContent-Type: text/plain\r\n" +
+           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+std::string json_field(const std::string& json, const std::string& name)
+{
+    const std::string key = "\"" + name + "\":\"";
+    const std::size_t at = json.find(key);
+    if (at == std::string::npos) return "";
+    return json.substr(at + key.size(), json.find('"', at + key.size()) - at - key.size());
+}
+
+TEST(LobbyProcess, TwoPagesMeetOverHttpOnAPortTheSystemChoseAndASlowOrHugeRequestIsRefused)
+{
+    const testing_support::TempDir dir("lobby-http");
+    Lobby l(dir, "lobby", {"--http", "0", "--http-origin", "*"});
+    int port = 0;
+    for (int i = 0; i < 100 && port == 0; ++i) {
+        const std::string err = l.process.err();
+        const std::size_t at = err.find("pages meet on HTTP port ");
+        if (at != std::string::npos)
+            port = std::stoi(err.substr(at + 24));
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_NE(port, 0) << l.process.err();
+    const auto [opened, room] = http(port, post("/open", ""));
+    ASSERT_EQ(opened, 200) << room;
+    const std::string code = json_field(room, "code"), token = json_field(room, "token");
+    const std::string as_host = "?code=" + code + "&token=" + token;
+    EXPECT_EQ(http(port, post("/offer" + as_host, "the offer")).first, 204);
+    const auto [joined, seat] = http(port, post("/join?code=" + code, ""));
+    ASSERT_EQ(joined, 200) << seat;
+    const std::string as_joiner = "?code=" + code + "&token=" + json_field(seat, "token");
+    EXPECT_EQ(http(port, "GET /offer" + as_joiner + " HTTP/1.1\r\n\r\n"),
+              std::make_pair(200, std::string("the offer")));
+    EXPECT_EQ(http(port, post("/answer" + as_joiner, "the answer")).first, 204);
+    EXPECT_EQ(http(port, "GET /answer" + as_host + " HTTP/1.1\r\n\r\n"),
+              std::make_pair(200, std::string("the answer")));
+    // A body larger than a description is refused before it is read.
+    EXPECT_EQ(http(port, "POST /offer HTTP/1.1\r\nContent-Length: 100000\r\n\r\n").first, 413);
+    // A connection that never finishes its request is answered and closed after a few seconds,
+    // and the lobby answers others meanwhile.
+    const int slow = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    ASSERT_EQ(connect(slow, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    send(slow, "GET /op", 7, MSG_NOSIGNAL);
+    EXPECT_EQ(http(port, post("/open", "")).first, 200);
+    char chunk[256];
+    const ssize_t n = recv(slow, chunk, sizeof chunk, 0);
+    close(slow);
+    ASSERT_GT(n, 12);
+    EXPECT_EQ(std::string(chunk, 12), "HTTP/1.1 408");
+    // One address holds 8 connections at most: a ninth is closed at once, unanswered, and
+    // another address is answered meanwhile.
+    std::vector<int> held;
+    for (int i = 0; i < 9; ++i) {
+        held.push_back(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        ASSERT_EQ(connect(held.back(), reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    timeval wait{2, 0};
+    setsockopt(held.back(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    EXPECT_EQ(recv(held.back(), chunk, sizeof chunk, 0), 0);
+    const int other = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(0x7f000102);
+    ASSERT_EQ(bind(other, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
+    ASSERT_EQ(connect(other, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const std::string request = post("/open", "");
+    send(other, request.data(), request.size(), MSG_NOSIGNAL);
+    ASSERT_GT(recv(other, chunk, sizeof chunk, 0), 12);
+    EXPECT_EQ(std::string(chunk, 12), "HTTP/1.1 200");
+    close(other);
+    for (const int fd : held) close(fd);
+    // The UDP side pairs as before, beside it.
+    EXPECT_EQ(pair(l.address(), l.address(), 2), "");
+    EXPECT_EQ(l.process.stop(), 0);
 }
 
 }  // namespace

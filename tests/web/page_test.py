@@ -142,12 +142,12 @@ class Server:
         shutil.rmtree(self.root)
 
 
-def browser():
+def browser(extra_flags=()):
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
     options = webdriver.ChromeOptions()
     for arg in ['--headless=new', '--no-sandbox', '--autoplay-policy=no-user-gesture-required',
-                '--window-size=1100,900', '--disable-gpu']:
+                '--window-size=1100,900', '--disable-gpu', *extra_flags]:
         options.add_argument(arg)
     # The browser gets an environment of its own, whatever the shell exported.
     env = {'PATH': os.environ.get('PATH', '/usr/bin:/bin'), 'HOME': PROFILE}
@@ -866,20 +866,25 @@ class PhoneTest(unittest.TestCase):
         wait_for(self.driver, 'window.ruckon && ruckon.firstPictureMs !== null', 30)
 
 
-def run_tests():
+def can_run():
+    """Why the page cannot be tested here, or None when it can."""
     if not os.path.exists(os.path.join(WEB, 'ruckon.wasm')):
-        print(f'SKIPPED: the page is not built ({WEB}/ruckon.wasm); make web builds it')
-        return SKIP
+        return f'the page is not built ({WEB}/ruckon.wasm); make web builds it'
     if os.path.getmtime(os.path.join(GAME, 'ruckon')) > os.path.getmtime(os.path.join(WEB, 'ruckon.wasm')):
-        print(f'SKIPPED: the page in {WEB} is older than the game in {GAME}; make web rebuilds it')
-        return SKIP
+        return f'the page in {WEB} is older than the game in {GAME}; make web rebuilds it'
     if not os.path.exists(CHROMEDRIVER):
-        print('SKIPPED: chromium-driver is not installed')
-        return SKIP
+        return 'chromium-driver is not installed'
     try:
         import selenium  # noqa: F401
     except ImportError:
-        print('SKIPPED: python3-selenium is not installed')
+        return 'python3-selenium is not installed'
+    return None
+
+
+def run_tests():
+    skipped = can_run()
+    if skipped:
+        print('SKIPPED: ' + skipped)
         return SKIP
     suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(case)
                                for case in (PageTest, PhoneTest))

@@ -371,6 +371,179 @@ document.getElementById('put-recording').onchange = async (event) => {
 };
 const watching = params.has('watch');
 
+// ---- a game of two pages ----
+
+// Two pages play one game by a code: the hosting page (`?host`) opens a room at the lobby and is
+// given the code, which the other page joins with (`?join=CODE`). They exchange a session
+// description each through the lobby (`?lobby=URL`, the lobby's HTTP side, by default `lobby`
+// beside the page) and talk through a WebRTC data channel that neither orders nor sends again,
+// as the game's datagrams go between two desktops. The game's program reads the channel's
+// messages from `link.queue` (host/net/data_channel.cpp).
+const link = {
+  hosting: params.has('host'),
+  code: params.get('join'),
+  lobby: (params.get('lobby') || new URL('lobby', location.href).href).replace(/\/+$/, ''),
+  channel: null,
+  queue: [],
+  settings: null,
+  state: 'none',
+};
+// A recording is watched on one page alone.
+link.wanted = (link.hosting || link.code !== null) && !watching;
+// `?ice=relay` (for the tests) takes only the relay's path, as where no direct one exists.
+const icePolicy = params.get('ice') === 'relay' ? 'relay' : 'all';
+ruckon.link = link;
+// Datagrams that came and are not yet read; beyond this many the oldest are dropped, as a
+// socket's full buffer drops them.
+const linkQueueCap = 1024;
+
+const lobbyRefusals = {
+  403: 'the lobby did not take this page for the room\'s',
+  404: 'no game waits with that code',
+  409: 'another page has joined that game already',
+  413: 'the lobby refused a description too large',
+  429: 'the lobby is asked too often from here: try again in a while',
+  503: 'the lobby is full: try again in a while',
+};
+
+async function askLobby(method, path, body) {
+  let reply;
+  try {
+    reply = await fetch(link.lobby + path, {
+      method, body, cache: 'no-store',
+      // A plain text body keeps the request a simple one, which needs no preflight.
+      headers: body === undefined ? {} : { 'Content-Type': 'text/plain' },
+    });
+  } catch (e) {
+    throw new Error('the lobby at ' + link.lobby + ' cannot be reached');
+  }
+  if (reply.status === 204) return null;
+  if (!reply.ok) throw new Error(lobbyRefusals[reply.status] || 'the lobby answered ' + reply.status);
+  return (reply.headers.get('Content-Type') || '').startsWith('application/json')
+    ? reply.json() : reply.text();
+}
+
+// Until the browser has gathered its candidates (they travel in the description), at most 5 s.
+function gathered(connection) {
+  return new Promise((done) => {
+    if (connection.iceGatheringState === 'complete') return done();
+    connection.addEventListener('icegatheringstatechange', () => {
+      if (connection.iceGatheringState === 'complete') done();
+    });
+    setTimeout(done, 5000);
+  });
+}
+
+function useChannel(channel) {
+  channel.binaryType = 'arraybuffer';
+  channel.onmessage = (event) => {
+    if (!(event.data instanceof ArrayBuffer)) return;
+    if (link.queue.length >= linkQueueCap) link.queue.shift();
+    link.queue.push(new Uint8Array(event.data));
+  };
+  channel.onclose = () => { link.state = 'closed'; };
+  link.channel = channel;
+}
+
+const pause = (ms) => new Promise((done) => setTimeout(done, ms));
+
+// Whether the channel goes straight to the other page or through the relay, said in the log.
+async function sayPath(connection) {
+  const stats = await connection.getStats();
+  let pair = null;
+  stats.forEach((s) => {
+    if (s.type === 'transport' && s.selectedCandidatePairId) pair = stats.get(s.selectedCandidatePairId);
+  });
+  const local = pair && stats.get(pair.localCandidateId);
+  link.path = local ? local.candidateType : 'unknown';
+  log('Connected to the other page ' +
+      (link.path === 'relay' ? 'through the relay' : 'directly') + '.');
+}
+
+// Asks the lobby for `path` every half second until it has an answer, at most 2 minutes.
+async function waitAtLobby(path) {
+  for (const until = Date.now() + 120000; Date.now() < until; await pause(500)) {
+    const got = await askLobby('GET', path);
+    if (got !== null) return got;
+  }
+  throw new Error('the other page did not come within 2 minutes');
+}
+
+function opened(channel) {
+  return new Promise((done, failed) => {
+    if (channel.readyState === 'open') return done();
+    channel.addEventListener('open', () => done());
+    setTimeout(() => failed(new Error('no connection to the other page came about')), 30000);
+  });
+}
+
+// The host: a room and its code, then the offer, then the answer; the program starts as soon
+// as the code is known and waits on its page for the other.
+async function hostGame() {
+  const room = await askLobby('POST', '/open');
+  link.settings = { RUCKON_NET_HOST: 'code', RUCKON_PAGE_CODE: room.code };
+  link.shownCode = room.code;
+  note('The code is ' + room.code + ': the other player joins with it on their page.');
+  const connection = new RTCPeerConnection({ iceServers: room.ice, iceTransportPolicy: icePolicy });
+  link.connection = connection;
+  useChannel(connection.createDataChannel('game', { ordered: false, maxRetransmits: 0 }));
+  const as = '?code=' + room.code + '&token=' + room.token;
+  (async () => {
+    await connection.setLocalDescription(await connection.createOffer());
+    await gathered(connection);
+    await askLobby('POST', '/offer' + as, JSON.stringify(connection.localDescription));
+    link.state = 'offered';
+    const answer = JSON.parse(await waitAtLobby('/answer' + as));
+    await connection.setRemoteDescription(answer);
+    await opened(link.channel);
+    await sayPath(connection);
+    link.state = 'open';
+  })().catch((e) => {
+    link.state = 'failed';
+    log('The game of two pages: ' + e.message + '.');
+    note('No game: ' + e.message + '.');
+  });
+}
+
+// The joiner: the room's seat, the host's offer, the answer; the program starts once the
+// channel is open.
+async function joinGame() {
+  const seat = await askLobby('POST', '/join?code=' + encodeURIComponent(link.code));
+  const as = '?code=' + encodeURIComponent(link.code) + '&token=' + seat.token;
+  note('Joining the game of the code ' + link.code + '...');
+  const connection = new RTCPeerConnection({ iceServers: seat.ice, iceTransportPolicy: icePolicy });
+  link.connection = connection;
+  connection.ondatachannel = (event) => useChannel(event.channel);
+  const offer = JSON.parse(await waitAtLobby('/offer' + as));
+  await connection.setRemoteDescription(offer);
+  await connection.setLocalDescription(await connection.createAnswer());
+  await gathered(connection);
+  await askLobby('POST', '/answer' + as, JSON.stringify(connection.localDescription));
+  for (const until = Date.now() + 30000; !link.channel && Date.now() < until;) await pause(50);
+  if (!link.channel) throw new Error('no connection to the other page came about');
+  await opened(link.channel);
+  await sayPath(connection);
+  link.state = 'open';
+  // The code as the lobby shows it, whatever the player typed.
+  link.settings = { RUCKON_NET_JOIN: seat.code };
+  note('Joined the game of the code ' + link.code + '.');
+}
+
+function playTwoPages(hosting) {
+  const next = new URLSearchParams();
+  if (params.has('lobby')) next.set('lobby', params.get('lobby'));
+  if (hosting) {
+    next.set('host', '');
+  } else {
+    const code = prompt('The code the other player\'s page shows:');
+    if (!code) return;
+    next.set('join', code.trim());
+  }
+  location.search = next.toString();
+}
+document.getElementById('host-game').onclick = () => playTwoPages(true);
+document.getElementById('join-game').onclick = () => playTwoPages(false);
+
 // ---- the program ----
 
 async function fetchBytes(name) {
@@ -406,6 +579,9 @@ function prepareFolders(loaded) {
   FS.mount(IDBFS, {}, playerFolder);
   ENV.RUCKON_INSTALLED = dataFolder;
   if (setupAsked) ENV.RUCKON_PAGE_SETUP = '1';
+  // A game of two pages: the program plays it over the data channel.
+  for (const [name, value] of Object.entries(link.settings || {})) ENV[name] = value;
+  if (link.settings && loaded.script) ENV.RUCKON_NET_SCRIPT = '/merged.script';
   if (loaded.script) {
     // The test mode: the virtual clock and the input script, as the headless host runs.
     FS.writeFile('/script.txt', loaded.script);
@@ -528,6 +704,18 @@ async function start() {
     fail("The game's files could not be fetched: " + e.message);
     return;
   }
+  if (link.wanted) {
+    try {
+      say(link.hosting ? 'Asking the lobby for a code...' : 'Joining the game of the code ' +
+          link.code + '...');
+      await (link.hosting ? hostGame() : joinGame());
+      say('');
+    } catch (e) {
+      log('The game of two pages: ' + e.message + '.');
+      fail('No game of two pages: ' + e.message + '.');
+      return;
+    }
+  }
   window.Module = {
     canvas,
     preRun: [() => {
@@ -581,6 +769,8 @@ async function start() {
       if (ruckon.firstPictureMs === null) ruckon.firstPictureMs = performance.now();
       if (!text) ruckon.introPictureMs = performance.now();
     },
+    // The data channel to the other page and what came on it (host/net/data_channel.cpp).
+    ruckonLink: link,
     ruckonAudioAhead: audioAhead,
     ruckonAudioQueue: audioQueue,
     ruckonAudioStop: audioStop,

@@ -15,6 +15,8 @@ namespace lobby {
 Address to_address(const sockaddr_storage& s);
 sockaddr_storage to_sockaddr(const Address& a, socklen_t& length);
 std::string address_text(const Address& a);
+// The port the socket `fd` is bound to; 0 when it has none.
+int bound_port(int fd);
 // "HOST", "HOST:PORT", "[V6]" or "[V6]:PORT", a name or an address; `port` when none is given.
 bool resolve(const std::string& text, int port, Address& out, std::string& why);
 

@@ -82,9 +82,11 @@ macro(ruckon_windows_host_sdl)
   target_link_libraries(host_sdl PUBLIC host_core PRIVATE PkgConfig::SDL2)
   add_library(host_headless OBJECT headless/headless.cpp headless/wav.cpp)
   target_link_libraries(host_headless PUBLIC host_core host_scripted PRIVATE Threads::Threads)
-  # The game on two machines is not in the Windows build yet: its front end says so.
-  add_library(host_net_windows OBJECT ${CMAKE_SOURCE_DIR}/windows/host/net_windows.cpp)
-  target_link_libraries(host_net_windows PUBLIC host_core)
+  # The game on two machines, its sockets through Winsock (windows/host/socket_windows.cpp); of
+  # the lobby only its datagrams, which the meeting speaks: the lobby's server stays Linux's.
+  add_library(lobby_wire STATIC ${CMAKE_SOURCE_DIR}/lobby/protocol.cpp)
+  target_include_directories(lobby_wire PUBLIC ${CMAKE_SOURCE_DIR}/lobby/include)
+  add_subdirectory(net)
 endmacro()
 
 # ruckon97.exe, the game folder's command on Windows, beside the programs it starts.
@@ -113,4 +115,10 @@ if(BUILD_TESTING)
   add_test(NAME windows.window COMMAND bash ${CMAKE_SOURCE_DIR}/windows/window_test.sh
                                        ${CMAKE_BINARY_DIR}/ruckon ${CMAKE_CROSSCOMPILING_EMULATOR})
   set_tests_properties(windows.window PROPERTIES TIMEOUT 180 RUN_SERIAL ON SKIP_RETURN_CODE 77)
+  # A game on two machines over Winsock on 127.0.0.1: two Windows processes, then a Windows host
+  # and a Linux joiner, each game's merged input on one PC too (windows/net_test.sh).
+  add_test(NAME windows.net COMMAND bash ${CMAKE_SOURCE_DIR}/windows/net_test.sh
+                                    ${CMAKE_BINARY_DIR}/ruckon ${RUCKON_NATIVE_BUILD}/ruckon
+                                    ${CMAKE_CROSSCOMPILING_EMULATOR})
+  set_tests_properties(windows.net PROPERTIES TIMEOUT 300)
 endif()

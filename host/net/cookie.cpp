@@ -1,8 +1,6 @@
 // The host's keyed word for a greeter's address.
 #include "cookie.h"
 
-#include <sys/random.h>
-
 #include <cstring>
 
 namespace net {
@@ -68,11 +66,7 @@ std::uint64_t keyed_hash(const std::array<std::uint8_t, 16>& key, const void* da
 
 Cookies::Cookies()
 {
-    std::size_t got = 0;
-    while (got < key_.size()) {
-        const ssize_t n = getrandom(key_.data() + got, key_.size() - got, 0);
-        if (n > 0) got += static_cast<std::size_t>(n);
-    }
+    sockets::random_bytes(key_.data(), key_.size());
 }
 
 std::uint64_t Cookies::of(const sockaddr_in6& from) const

@@ -121,4 +121,11 @@ if(BUILD_TESTING)
                                     ${CMAKE_BINARY_DIR}/ruckon ${RUCKON_NATIVE_BUILD}/ruckon
                                     ${CMAKE_CROSSCOMPILING_EMULATOR})
   set_tests_properties(windows.net PROPERTIES TIMEOUT 300)
+  # ruckon97.exe's options against the Linux command's (windows/options_test.sh). It writes the
+  # settings file of the prefix's %APPDATA%\ruckon97, which every program there reads: alone.
+  add_test(NAME windows.options COMMAND bash ${CMAKE_SOURCE_DIR}/windows/options_test.sh
+                                        ${CMAKE_BINARY_DIR}/ruckon
+                                        ${RUCKON_NATIVE_BUILD}/packaging/bin/ruckon97
+                                        ${CMAKE_CROSSCOMPILING_EMULATOR})
+  set_tests_properties(windows.options PROPERTIES TIMEOUT 120 RUN_SERIAL ON)
 endif()

@@ -112,8 +112,13 @@ add_library(util INTERFACE)
 
 # ruckon97.exe in a window under Wine and an X server of its own (windows/window_test.sh).
 if(BUILD_TESTING)
+  # Its window closed as by the close box, from a program of the test's (close_window.cpp); the
+  # same launch on Linux, from the native build, closed by the window manager's message.
+  add_executable(close_window ${CMAKE_SOURCE_DIR}/windows/tests/close_window.cpp)
+  set_target_properties(close_window PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
   add_test(NAME windows.window COMMAND bash ${CMAKE_SOURCE_DIR}/windows/window_test.sh
-                                       ${CMAKE_BINARY_DIR}/ruckon ${CMAKE_CROSSCOMPILING_EMULATOR})
+                                       ${CMAKE_BINARY_DIR}/ruckon $<TARGET_FILE:close_window>
+                                       ${RUCKON_NATIVE_BUILD} ${CMAKE_CROSSCOMPILING_EMULATOR})
   set_tests_properties(windows.window PROPERTIES TIMEOUT 180 RUN_SERIAL ON SKIP_RETURN_CODE 77)
   # A game on two machines over Winsock on 127.0.0.1: two Windows processes, then a Windows host
   # and a Linux joiner, each game's merged input on one PC too (windows/net_test.sh).

@@ -133,4 +133,9 @@ if(BUILD_TESTING)
                                         ${RUCKON_NATIVE_BUILD}/packaging/bin/ruckon97
                                         ${CMAKE_CROSSCOMPILING_EMULATOR})
   set_tests_properties(windows.options PROPERTIES TIMEOUT 120 RUN_SERIAL ON)
+  # The music through SDL's Windows audio and Wine's driver into a sound server of the test's
+  # (windows/sound_test.sh); in the X server, with the player's folder of its own: alone.
+  add_test(NAME windows.sound COMMAND bash ${CMAKE_SOURCE_DIR}/windows/sound_test.sh
+                                      ${CMAKE_BINARY_DIR}/ruckon ${CMAKE_CROSSCOMPILING_EMULATOR})
+  set_tests_properties(windows.sound PROPERTIES TIMEOUT 180 RUN_SERIAL ON SKIP_RETURN_CODE 77)
 endif()

@@ -14,6 +14,7 @@ command -v pulseaudio >/dev/null && command -v parecord >/dev/null ||
     { echo "skipped: pulseaudio and parecord are not installed"; exit 77; }
 display=$RUCKON_WINDOWS_DISPLAY
 . "$(dirname "$0")/../tests/window/xvfb.sh"
+. "$(dirname "$0")/launch.sh"
 export DISPLAY=$display
 prefix=${wine[${#wine[@]}-1]}
 player=$prefix/drive_c/users/$(id -un)/AppData/Roaming/ruckon97
@@ -63,17 +64,7 @@ play() {
     RUCKON_RECORD=$rec "${wine[@]}" "$game_dir/ruckon97.exe" </dev/null >"$work/$chars.out" \
         2>"$work/$chars.err" &
     program_pid=$!
-    wait_for 60 "the intro ($(cat "$work/$chars.err" 2>/dev/null))" has_mouse_reading "$rec"
-    window=$(xdotool search --onlyvisible --name "^Ruckon '97" | head -n 1)
-    xdotool windowfocus --sync "$window" 2>/dev/null || true
-    started() { grep -q '^[0-9]* [0-9]* exec ruckon$' "$rec"; }
-    for _ in $(seq 10); do
-        started && break
-        press Escape
-        for _ in $(seq 40); do started && break; sleep 0.05; done
-    done
-    menu() { sed -n '/^[0-9]* [0-9]* exec ruckon$/,$p' "$rec" | grep -q '^[0-9]* [0-9]* mouse '; }
-    wait_for 20 "the menu" menu
+    to_menu "$rec" "$work/$chars.err"
     sleep 4
     stop_sound
     leave_game "$work/$chars.err"

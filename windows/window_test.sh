@@ -19,6 +19,7 @@ wine=("$@")
 [ -n "${RUCKON_WINDOWS_DISPLAY:-}" ] || { echo "skipped: windows/test.sh gives the X server"; exit 77; }
 display=$RUCKON_WINDOWS_DISPLAY
 . "$(dirname "$0")/../tests/window/xvfb.sh"
+. "$(dirname "$0")/launch.sh"
 export DISPLAY=$display
 
 # The player's folder of the build's Wine prefix, made anew.
@@ -34,24 +35,9 @@ for _ in $(seq 10); do printf 'NOBODY   \r\n0000000\r\n'; done >"$hall"
 RUCKON_RECORD=$work/game.rec RUCKON_TRACE=$work/game.trace "${wine[@]}" "$game_dir/ruckon97.exe" \
     </dev/null >"$work/run.out" 2>"$work/run.err" &
 program_pid=$!
-# The launch starts the intro, which polls the mouse as the menu does, then the game.
-wait_for 60 "the intro (the game said: $(cat "$work/run.err" 2>/dev/null))" has_mouse_reading "$work/game.rec"
+to_menu "$work/game.rec" "$work/run.err"
 windows=$(xdotool search --onlyvisible --name "^Ruckon '97" 2>/dev/null | sort -u | wc -l)
 [ "$windows" -eq 1 ] || fail "$windows windows for one launch"
-window=$(xdotool search --onlyvisible --name "^Ruckon '97" | head -n 1)
-xdotool windowfocus --sync "$window" 2>/dev/null || true
-
-# Esc skips the intro; the game's menu is up once the recording has a mouse reading after the
-# game's start.
-menu_up() { sed -n '/^[0-9]* [0-9]* exec ruckon$/,$p' "$1" 2>/dev/null | grep -q '^[0-9]* [0-9]* mouse '; }
-# Esc again only when the game has not started within 2 s: one too many would reach the menu.
-game_started() { grep -q '^[0-9]* [0-9]* exec ruckon$' "$work/game.rec"; }
-for _ in $(seq 10); do
-    game_started && break
-    press Escape
-    for _ in $(seq 40); do game_started && break; sleep 0.05; done
-done
-wait_for 20 "the menu" menu_up "$work/game.rec"
 
 # The menu's fade in over (a key pressed during a fade is not seen): TWO PLAYERS, START.
 sleep 1
@@ -103,16 +89,7 @@ close_at_menu() {
     start=("$@")
     RUCKON_RECORD=$rec "${start[@]}" </dev/null >"$work/$name.out" 2>"$work/$name.err" &
     program_pid=$!
-    wait_for 60 "$name: the intro ($(cat "$work/$name.err" 2>/dev/null))" has_mouse_reading "$rec"
-    window=$(xdotool search --onlyvisible --name "^Ruckon '97" | head -n 1)
-    xdotool windowfocus --sync "$window" 2>/dev/null || true
-    started() { grep -q '^[0-9]* [0-9]* exec ruckon$' "$rec"; }
-    for _ in $(seq 10); do
-        started && break
-        press Escape
-        for _ in $(seq 40); do started && break; sleep 0.05; done
-    done
-    wait_for 20 "$name: the menu" menu_up "$rec"
+    to_menu "$rec" "$work/$name.err"
     sleep 1
     if [ "$by" = title ]; then "${close[@]}" "Ruckon '97"; else "${close[@]}" "$window"; fi ||
         fail "$name: the window was not asked to close"

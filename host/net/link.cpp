@@ -197,9 +197,14 @@ int port_of(const sockaddr_in6& a)
 
 std::string address_text(const sockaddr_in6& a)
 {
+    char text[INET6_ADDRSTRLEN] = "?";
     const std::string port = ":" + std::to_string(ntohs(a.sin6_port));
-    if (is_ipv4(a)) return sockets::numeric_text(a) + port;
-    return "[" + sockets::numeric_text(a) + "]" + port;
+    if (is_ipv4(a)) {
+        inet_ntop(AF_INET, &a.sin6_addr.s6_addr[12], text, sizeof text);
+        return text + port;
+    }
+    inet_ntop(AF_INET6, &a.sin6_addr, text, sizeof text);
+    return "[" + std::string(text) + "]" + port;
 }
 
 bool connect_echo(const Session& session, const sockaddr_in6& from, const std::uint8_t* data,

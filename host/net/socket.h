@@ -43,8 +43,6 @@ long long receive_from(Handle handle, std::uint8_t* data, std::size_t capacity, 
 // The addresses of `name` (a name or a numeric address of either family) with `port`, IPv4's
 // mapped; false with the resolver's reason.
 bool resolve(const std::string& name, int port, std::vector<sockaddr_in6>& out, std::string& why);
-// The numeric text of an address without its port ("192.0.2.1", "2001:db8::1").
-std::string numeric_text(const sockaddr_in6& a);
 // The machine's own IPv4 addresses (host order), every interface's, loopback's too.
 std::vector<std::uint32_t> interface_ipv4s();
 // `size` bytes from the system's source of randomness.

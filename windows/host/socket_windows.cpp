@@ -215,16 +215,6 @@ bool resolve(const std::string& name, int port, std::vector<sockaddr_in6>& out, 
     return !out.empty();
 }
 
-std::string numeric_text(const sockaddr_in6& a)
-{
-    char text[INET6_ADDRSTRLEN] = "?";
-    if (is_mapped(a))
-        inet_ntop(AF_INET, &a.sin6_addr.s6_addr[12], text, sizeof text);
-    else
-        inet_ntop(AF_INET6, &a.sin6_addr, text, sizeof text);
-    return text;
-}
-
 std::vector<std::uint32_t> interface_ipv4s()
 {
     std::vector<std::uint32_t> out;

@@ -6,14 +6,15 @@
 # as one PC's that plays the merged input alone (the other build's PC for the Windows pair, the
 # Windows PC for the mixed one); the host's hall of fame has player 1's name in it, the same as
 # the one PC's, and the joiner's is left as it was.
-#   windows/net_test.sh GAME_DIR NATIVE_GAME_DIR EMULATOR...
+# Then a Windows host and a Linux joiner that meet by a code through the Linux build's lobby.
+#   windows/net_test.sh GAME_DIR NATIVE_BUILD EMULATOR...
 set -euo pipefail
-game_dir=$1 native_dir=$2
+game_dir=$1 native_dir=$2/ruckon lobby=$2/lobby/bin/ruckon97-lobby
 shift 2
 wine=("$@")
 work=$(mktemp -d)
-pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
+pids=() pids_kept=()
+trap 'for p in "${pids[@]}" "${pids_kept[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # The menu with the keys: TWO PLAYERS, P1 KEYBOARD, START; Down and Up in turns for 14 s of
@@ -98,16 +99,32 @@ free_udp_port() {
 
 # A game between HOST_RUNNER and JOINER_RUNNER (each "wine" or "native"), named NAME, and its
 # merged input on one PC run by ONE_RUNNER.   game NAME HOST_RUNNER JOINER_RUNNER ONE_RUNNER
+# With LOBBY (an address) the host asks it for a code, which the joiner gives.
 game() {
-    local name=$1 host_runner=$2 joiner_runner=$3 one_runner=$4 port code
+    local name=$1 host_runner=$2 joiner_runner=$3 one_runner=$4 lobby=${5:-} port code said
     port=$(free_udp_port)
     pids=()
-    # shellcheck disable=SC2046
-    machine "$name-host" host "RUCKON_NET_HOST=$port" $(run_with "$host_runner")
-    # The host listens before the joiner greets it; a greeting before then is sent again.
-    sleep 0.5
-    # shellcheck disable=SC2046
-    machine "$name-joiner" joiner "RUCKON_NET_JOIN=127.0.0.1:$port" $(run_with "$joiner_runner")
+    if [ -z "$lobby" ]; then
+        # shellcheck disable=SC2046
+        machine "$name-host" host "RUCKON_NET_HOST=$port" $(run_with "$host_runner")
+        # The host listens before the joiner greets it; a greeting before then is sent again.
+        sleep 0.5
+        # shellcheck disable=SC2046
+        machine "$name-joiner" joiner "RUCKON_NET_JOIN=127.0.0.1:$port" $(run_with "$joiner_runner")
+    else
+        # shellcheck disable=SC2046
+        machine "$name-host" host "RUCKON_NET_HOST=code" env "RUCKON_LOBBY=$lobby" $(run_with "$host_runner")
+        said=""
+        for _ in $(seq 200); do
+            said=$(sed -n 's/.*the code is \([0-9A-Z]\{5\}-[0-9A-Z]\{5\}\): .*/\1/p' "$work/$name-host/err" 2>/dev/null | head -n 1)
+            [ -n "$said" ] && break
+            kill -0 "${pids[0]}" 2>/dev/null || break
+            sleep 0.1
+        done
+        [ -n "$said" ] || fail "$name: the host said no code: $(cat "$work/$name-host/err")"
+        # shellcheck disable=SC2046
+        machine "$name-joiner" joiner "RUCKON_NET_JOIN=$said" env "RUCKON_LOBBY=$lobby" $(run_with "$joiner_runner")
+    fi
     for role in host joiner; do
         code=0
         wait "${pids[0]}" || code=$?
@@ -132,3 +149,12 @@ game() {
 [ -x "$native_dir/ruckon" ] || fail "no native build at $native_dir"
 game windows wine wine native
 game mixed wine native wine
+# A Windows host by a code through the Linux lobby on 127.0.0.1, with a Linux joiner: the host's
+# own addresses it tells the lobby come from Windows' interfaces.
+lobby_port=$(free_udp_port)
+"$lobby" --bind 127.0.0.1 --port "$lobby_port" </dev/null >"$work/lobby.out" 2>"$work/lobby.err" &
+lobby_pid=$!
+pids_kept=("$lobby_pid")
+for _ in $(seq 100); do grep -q 'pairing on UDP port' "$work/lobby.err" && break; sleep 0.05; done
+grep -q 'pairing on UDP port' "$work/lobby.err" || fail "the lobby did not start: $(cat "$work/lobby.err")"
+game by-code wine native wine "127.0.0.1:$lobby_port"

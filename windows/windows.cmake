@@ -121,9 +121,10 @@ if(BUILD_TESTING)
                                        ${RUCKON_NATIVE_BUILD} ${CMAKE_CROSSCOMPILING_EMULATOR})
   set_tests_properties(windows.window PROPERTIES TIMEOUT 180 RUN_SERIAL ON SKIP_RETURN_CODE 77)
   # A game on two machines over Winsock on 127.0.0.1: two Windows processes, then a Windows host
-  # and a Linux joiner, each game's merged input on one PC too (windows/net_test.sh).
+  # and a Linux joiner, by an address and by a code through the Linux lobby, each game's merged
+  # input on one PC too (windows/net_test.sh).
   add_test(NAME windows.net COMMAND bash ${CMAKE_SOURCE_DIR}/windows/net_test.sh
-                                    ${CMAKE_BINARY_DIR}/ruckon ${RUCKON_NATIVE_BUILD}/ruckon
+                                    ${CMAKE_BINARY_DIR}/ruckon ${RUCKON_NATIVE_BUILD}
                                     ${CMAKE_CROSSCOMPILING_EMULATOR})
   set_tests_properties(windows.net PROPERTIES TIMEOUT 300)
   # ruckon97.exe's options against the Linux command's (windows/options_test.sh). It writes the

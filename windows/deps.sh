@@ -1,6 +1,6 @@
 #!/bin/sh
 # Builds the Windows build's libraries from Debian's source packages (host/web/sources.sh) with
-# the cross compilers into DIR/prefix, static: zlib, giflib, SDL2, libopenmpt and GoogleTest.
+# the cross compilers into DIR/prefix, static: zlib, giflib, SDL2, libopenmpt, nettle and GoogleTest.
 # Each is built once; a finished one leaves DIR/NAME.built.   windows/deps.sh DIR
 set -eu
 dir=$(mkdir -p "$1" && cd "$1" && pwd)
@@ -11,7 +11,7 @@ prefix=$dir/prefix
 host=x86_64-w64-mingw32
 export CC=$host-gcc-posix CXX=$host-g++-posix AR=$host-gcc-ar-posix RANLIB=$host-gcc-ranlib-posix
 export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH=
-sh "$top/host/web/sources.sh" "$dir" zlib giflib libsdl2 libopenmpt googletest
+sh "$top/host/web/sources.sh" "$dir" zlib giflib libsdl2 libopenmpt nettle googletest
 mkdir -p "$prefix/lib/pkgconfig" "$prefix/include"
 
 # Runs a step with its output in DIR/NAME.log, whose end is shown when it fails.
@@ -79,6 +79,24 @@ if [ ! -f "$dir/libopenmpt.built" ]; then
     logged libopenmpt make install
     cd "$dir"
     touch "$dir/libopenmpt.built"
+fi
+
+if [ ! -f "$dir/nettle.built" ]; then
+    # The relay protocols' keyed hashes: the library of hashes alone, without the public-key
+    # half (which needs GMP) and in C, without its assembler.
+    rm -f "$dir/nettle.log"
+    rm -rf "$dir/nettle-build" && mkdir -p "$dir/nettle-build"
+    # The unpacked files' times say nothing of which was made from which: the generated ones
+    # are marked newer than their sources, so that make runs no autotools.
+    (cd "$dir/nettle" && touch aclocal.m4 && touch configure config.h.in && touch stamp-h.in)
+    cd "$dir/nettle-build"
+    logged nettle "$dir/nettle/configure" --prefix="$prefix" --host=$host \
+        --disable-shared --enable-static --disable-public-key --disable-assembler \
+        --disable-documentation --disable-openssl CFLAGS="-O2"
+    logged nettle make -j "$jobs" libnettle.a nettle.pc
+    logged nettle make install-headers install-static install-pkgconfig
+    cd "$dir"
+    touch "$dir/nettle.built"
 fi
 
 if [ ! -f "$dir/googletest.built" ]; then

@@ -22,7 +22,7 @@ constexpr int exit_not_installed = 1;
 using command::Action;
 
 const char* const usage_text =
-    "Usage: ruckon97 [--setup [CHARS] | --settings]\n"
+    "Usage: ruckon97 [--setup [CHARS] | --settings | --host [PORT] | --join HOST[:PORT]]\n"
     "Play Ruckon '97, a bat-and-ball arcade game from 1997.\n"
     "\n"
     "  (no option)      start the game; the first time, choose the sound settings first\n"
@@ -32,6 +32,12 @@ const char* const usage_text =
     "                   IRQ 5, DMA 1, 32000 Hz; 00000 is no sound card\n"
     "  --settings       show every setting, its value and where it came from: the\n"
     "                   environment, the settings file or the default\n"
+    "  --host [PORT]    play with another machine: wait for it on UDP port PORT\n"
+    "                   (9797 when not given); this machine has player 1. With no\n"
+    "                   PORT and a lobby set (RUCKON_LOBBY), show a code to give instead\n"
+    "  --join HOST[:PORT]\n"
+    "                   play with the machine HOST that hosts the game; or --join CODE,\n"
+    "                   the host's code, through the lobby\n"
     "  --help           show this help and end\n"
     "  --version        show the version and end\n"
     "\n"
@@ -154,13 +160,6 @@ int enter_user_folder(const std::string& installed)
 int main(int argc, char** argv)
 {
     const command::Options o = command::parse(argc, argv);
-    if (o.error.empty() &&
-        (o.action == Action::host || o.action == Action::join || o.action == Action::watch)) {
-        std::fprintf(stderr,
-                     "ruckon97: a game on two machines is not available in the Windows "
-                     "build\n");
-        return exit_usage;
-    }
     if (!o.error.empty()) {
         std::fprintf(stderr, "ruckon97: %s; 'ruckon97 --help' lists the options\n",
                      o.error.c_str());
@@ -198,5 +197,10 @@ int main(int argc, char** argv)
     if (!has_usable_settings(installed)) {
         if (const int code = run_and_wait(setup, {"setup"})) return code;
     }
+    // A game on two machines: the launch, and only the launch, plays in step with the other.
+    // --host without a port hosts by a code when there is a lobby to give one, and waits on
+    // the game's port when there is none.
+    if (o.action == Action::host) _putenv_s("RUCKON_NET_HOST", command::net_host(o).c_str());
+    if (o.action == Action::join) _putenv_s("RUCKON_NET_JOIN", o.net.c_str());
     return run_and_wait(installed + "/run.exe", {"run"});
 }

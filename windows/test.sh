@@ -20,9 +20,11 @@ fi
 xvfb_pid=""
 display_file=$(mktemp)
 trap 'wineserver -k </dev/null >/dev/null 2>&1 || true; [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; rm -f "$display_file"' EXIT
+# RUCKON_XVFB_DISPLAY (":N") names the display to take; by default the first free one.
 if command -v Xvfb >/dev/null 2>&1; then
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$display_file" \
-        </dev/null >/dev/null 2>&1 &
+    # shellcheck disable=SC2086
+    Xvfb ${RUCKON_XVFB_DISPLAY:-} -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+        3>"$display_file" </dev/null >/dev/null 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.05; done
     [ -s "$display_file" ] && export DISPLAY=":$(head -n 1 "$display_file")" RUCKON_WINDOWS_DISPLAY=":$(head -n 1 "$display_file")"

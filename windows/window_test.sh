@@ -5,16 +5,21 @@
 # ended keeping the scores, each player who scored types a name into the hall of fame, and Esc
 # leaves the table and the menu, ending the game with exit code 0. The player's hiscores.dat in
 # %APPDATA%\ruckon97 then holds the names with the scores the match's trace ended on.
-#   windows/window_test.sh GAME_DIR EMULATOR...
+# Then the window closed at the menu through Windows' own message, as by its close box: the
+# game quits as it does on Linux when its window is closed there (the native build's launch,
+# closed by the window manager's message, beside it), the closing page stays in the window until
+# Esc, the launch ends with 0, and the pages written are the Linux launch's, byte for byte.
+#   windows/window_test.sh GAME_DIR CLOSE_WINDOW NATIVE_BUILD EMULATOR...
 set -euo pipefail
-game_dir=$1
-shift
+game_dir=$1 close_window=$2 native=$3
+shift 3
 wine=("$@")
 # The X server is windows/test.sh's, started before the Wine session, whose desktop the windows
 # open on: without it the test is skipped.
 [ -n "${RUCKON_WINDOWS_DISPLAY:-}" ] || { echo "skipped: windows/test.sh gives the X server"; exit 77; }
 display=$RUCKON_WINDOWS_DISPLAY
 . "$(dirname "$0")/../tests/window/xvfb.sh"
+. "$(dirname "$0")/launch.sh"
 export DISPLAY=$display
 
 # The player's folder of the build's Wine prefix, made anew.
@@ -30,24 +35,9 @@ for _ in $(seq 10); do printf 'NOBODY   \r\n0000000\r\n'; done >"$hall"
 RUCKON_RECORD=$work/game.rec RUCKON_TRACE=$work/game.trace "${wine[@]}" "$game_dir/ruckon97.exe" \
     </dev/null >"$work/run.out" 2>"$work/run.err" &
 program_pid=$!
-# The launch starts the intro, which polls the mouse as the menu does, then the game.
-wait_for 60 "the intro (the game said: $(cat "$work/run.err" 2>/dev/null))" has_mouse_reading "$work/game.rec"
+to_menu "$work/game.rec" "$work/run.err"
 windows=$(xdotool search --onlyvisible --name "^Ruckon '97" 2>/dev/null | sort -u | wc -l)
 [ "$windows" -eq 1 ] || fail "$windows windows for one launch"
-window=$(xdotool search --onlyvisible --name "^Ruckon '97" | head -n 1)
-xdotool windowfocus --sync "$window" 2>/dev/null || true
-
-# Esc skips the intro; the game's menu is up once the recording has a mouse reading after the
-# game's start.
-menu_up() { sed -n '/^[0-9]* [0-9]* exec ruckon$/,$p' "$1" 2>/dev/null | grep -q '^[0-9]* [0-9]* mouse '; }
-# Esc again only when the game has not started within 2 s: one too many would reach the menu.
-game_started() { grep -q '^[0-9]* [0-9]* exec ruckon$' "$work/game.rec"; }
-for _ in $(seq 10); do
-    game_started && break
-    press Escape
-    for _ in $(seq 40); do game_started && break; sleep 0.05; done
-done
-wait_for 20 "the menu" menu_up "$work/game.rec"
 
 # The menu's fade in over (a key pressed during a fade is not seen): TWO PLAYERS, START.
 sleep 1
@@ -86,4 +76,37 @@ enter_name() {
 leave_game "$work/run.err"
 [ "$(grep -a -c NOBODY "$hall")" -eq $((10 - (sc1 > 0) - (sc2 > 0))) ] ||
     fail "the hall of fame lost its other entries: $(tr '\r\n' ' |' <"$hall")"
-echo "ok: one window, the menu in it, a match of $sc1 to $sc2 into the hall of fame, and Esc ended the game"
+
+# A launch of LOG_NAME (its recording $work/LOG_NAME.rec, its output LOG_NAME.out) started by
+# the command after CLOSE...: its window closed at the menu by CLOSE WINDOW_ID_OR_TITLE. The
+# game quits at once (its recording says so) and the launch stays on its closing page until Esc.
+close_at_menu() {
+    local name=$1 by=$2 rec=$work/$1.rec
+    shift 2
+    local close=() start=()
+    while [ "$1" != -- ]; do close+=("$1"); shift; done
+    shift
+    start=("$@")
+    RUCKON_RECORD=$rec "${start[@]}" </dev/null >"$work/$name.out" 2>"$work/$name.err" &
+    program_pid=$!
+    to_menu "$rec" "$work/$name.err"
+    sleep 1
+    if [ "$by" = title ]; then "${close[@]}" "Ruckon '97"; else "${close[@]}" "$window"; fi ||
+        fail "$name: the window was not asked to close"
+    quit() { sed -n '/^[0-9]* [0-9]* exec ruckon$/,$p' "$rec" | grep -q '^[0-9]* [0-9]* quit$'; }
+    wait_for 10 "$name: the game's quit" quit
+    closing_page() { grep -q 'Press ESC' "$work/$name.out"; }
+    wait_for 20 "$name: the closing page" closing_page
+    sleep 1
+    kill -0 "$program_pid" 2>/dev/null || fail "$name: the launch ended before Esc"
+    leave_game "$work/$name.err"
+}
+close_at_menu windows title "${wine[@]}" "$close_window" -- "${wine[@]}" "$game_dir/ruckon97.exe"
+mkdir "$work/linux"
+cp -a "$native/ruckon"/. "$work/linux"/
+cp "$prefix/drive_c/users/$(id -un)/AppData/Roaming/ruckon97/ruckon.cfg" "$work/linux"/
+close_at_menu linux id "$native/tests/bin/xclose" -- sh -c 'cd "$1" && exec ./run' run "$work/linux"
+cmp -s "$work/windows.out" "$work/linux.out" ||
+    fail "the pages written differ from Linux's: $(diff <(tr -d '\r' <"$work/windows.out") <(tr -d '\r' <"$work/linux.out") | head -n 20)"
+
+echo "ok: one window, the menu in it, a match of $sc1 to $sc2 into the hall of fame, and Esc ended the game; closed at the menu, the game quit as on Linux"

@@ -82,9 +82,11 @@ macro(ruckon_windows_host_sdl)
   target_link_libraries(host_sdl PUBLIC host_core PRIVATE PkgConfig::SDL2)
   add_library(host_headless OBJECT headless/headless.cpp headless/wav.cpp)
   target_link_libraries(host_headless PUBLIC host_core host_scripted PRIVATE Threads::Threads)
-  # The game on two machines is not in the Windows build yet: its front end says so.
-  add_library(host_net_windows OBJECT ${CMAKE_SOURCE_DIR}/windows/host/net_windows.cpp)
-  target_link_libraries(host_net_windows PUBLIC host_core)
+  # The game on two machines, its sockets through Winsock (windows/host/socket_windows.cpp); of
+  # the lobby only its datagrams, which the meeting speaks: the lobby's server stays Linux's.
+  add_library(lobby_wire STATIC ${CMAKE_SOURCE_DIR}/lobby/protocol.cpp)
+  target_include_directories(lobby_wire PUBLIC ${CMAKE_SOURCE_DIR}/lobby/include)
+  add_subdirectory(net)
 endmacro()
 
 # ruckon97.exe, the game folder's command on Windows, beside the programs it starts.
@@ -110,7 +112,31 @@ add_library(util INTERFACE)
 
 # ruckon97.exe in a window under Wine and an X server of its own (windows/window_test.sh).
 if(BUILD_TESTING)
+  # Its window closed as by the close box, from a program of the test's (close_window.cpp); the
+  # same launch on Linux, from the native build, closed by the window manager's message.
+  add_executable(close_window ${CMAKE_SOURCE_DIR}/windows/tests/close_window.cpp)
+  set_target_properties(close_window PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
   add_test(NAME windows.window COMMAND bash ${CMAKE_SOURCE_DIR}/windows/window_test.sh
-                                       ${CMAKE_BINARY_DIR}/ruckon ${CMAKE_CROSSCOMPILING_EMULATOR})
+                                       ${CMAKE_BINARY_DIR}/ruckon $<TARGET_FILE:close_window>
+                                       ${RUCKON_NATIVE_BUILD} ${CMAKE_CROSSCOMPILING_EMULATOR})
   set_tests_properties(windows.window PROPERTIES TIMEOUT 180 RUN_SERIAL ON SKIP_RETURN_CODE 77)
+  # A game on two machines over Winsock on 127.0.0.1: two Windows processes, then a Windows host
+  # and a Linux joiner, by an address and by a code through the Linux lobby, each game's merged
+  # input on one PC too (windows/net_test.sh).
+  add_test(NAME windows.net COMMAND bash ${CMAKE_SOURCE_DIR}/windows/net_test.sh
+                                    ${CMAKE_BINARY_DIR}/ruckon ${RUCKON_NATIVE_BUILD}
+                                    ${CMAKE_CROSSCOMPILING_EMULATOR})
+  set_tests_properties(windows.net PROPERTIES TIMEOUT 300)
+  # ruckon97.exe's options against the Linux command's (windows/options_test.sh). It writes the
+  # settings file of the prefix's %APPDATA%\ruckon97, which every program there reads: alone.
+  add_test(NAME windows.options COMMAND bash ${CMAKE_SOURCE_DIR}/windows/options_test.sh
+                                        ${CMAKE_BINARY_DIR}/ruckon
+                                        ${RUCKON_NATIVE_BUILD}/packaging/bin/ruckon97
+                                        ${CMAKE_CROSSCOMPILING_EMULATOR})
+  set_tests_properties(windows.options PROPERTIES TIMEOUT 120 RUN_SERIAL ON)
+  # The music through SDL's Windows audio and Wine's driver into a sound server of the test's
+  # (windows/sound_test.sh); in the X server, with the player's folder of its own: alone.
+  add_test(NAME windows.sound COMMAND bash ${CMAKE_SOURCE_DIR}/windows/sound_test.sh
+                                      ${CMAKE_BINARY_DIR}/ruckon ${CMAKE_CROSSCOMPILING_EMULATOR})
+  set_tests_properties(windows.sound PROPERTIES TIMEOUT 180 RUN_SERIAL ON SKIP_RETURN_CODE 77)
 endif()

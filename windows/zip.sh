@@ -21,7 +21,7 @@ for f in "$game"/*; do
 done
 cp "$here/README.txt" "$stage/ruckon97/README.txt"
 cp "$top/packaging/copyright" "$stage/ruckon97/licences/ruckon97.txt"
-for lib in libsdl2 libopenmpt zlib giflib; do
+for lib in libsdl2 libopenmpt zlib giflib nettle; do
     cp "$deps/$lib/debian/copyright" "$stage/ruckon97/licences/$lib.txt"
 done
 cp /usr/share/doc/mingw-w64-common/copyright "$stage/ruckon97/licences/mingw-w64.txt"

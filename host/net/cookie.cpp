@@ -1,8 +1,6 @@
 // The host's keyed word for a greeter's address.
 #include "cookie.h"
 
-#include <sys/random.h>
-
 #include <cstring>
 
 namespace net {
@@ -68,8 +66,7 @@ std::uint64_t keyed_hash(const std::array<std::uint8_t, 16>& key, const void* da
 
 Cookies::Cookies()
 {
-    // The system's entropy, which the page's C library takes from the browser's.
-    while (getentropy(key_.data(), key_.size()) != 0) {}
+    sockets::random_bytes(key_.data(), key_.size());
 }
 
 std::uint64_t Cookies::of(const sockaddr_in6& from) const

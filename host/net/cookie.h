@@ -2,11 +2,11 @@
 // only a greeter that receives there can echo. Private to this folder.
 #pragma once
 
-#include <netinet/in.h>
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
+
+#include "socket.h"
 
 namespace net {
 

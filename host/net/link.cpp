@@ -4,7 +4,6 @@
 
 #include "cookie.h"
 
-#include <arpa/inet.h>
 #include <time.h>
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -112,10 +111,14 @@ sockaddr_in6 ipv4(std::uint32_t address, int port)
 
 bool is_ipv4(const sockaddr_in6& a, std::uint32_t* address)
 {
-    if (!IN6_IS_ADDR_V4MAPPED(&a.sin6_addr)) return false;
+    // ::ffff:a.b.c.d: ten bytes of zero, two of ones, the IPv4 address.
+    const std::uint8_t* b = a.sin6_addr.s6_addr;
+    if (std::any_of(b, b + 10, [](std::uint8_t v) { return v != 0; }) || b[10] != 0xff ||
+        b[11] != 0xff)
+        return false;
     if (address) {
         *address = 0;
-        for (int i = 0; i < 4; ++i) *address = *address << 8 | a.sin6_addr.s6_addr[12 + i];
+        for (int i = 0; i < 4; ++i) *address = *address << 8 | b[12 + i];
     }
     return true;
 }

@@ -2,8 +2,6 @@
 // what the game depends on and measures the round trip.
 #pragma once
 
-#include <netinet/in.h>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "net/wire.h"
+#include "socket.h"
 
 namespace net {
 
@@ -56,7 +55,7 @@ public:
     turn::Client* relay() const { return relay_.get(); }
 
 private:
-    int fd_ = -1;
+    sockets::Handle handle_ = sockets::no_socket;
     bool ipv4_only_ = false;  // the machine has no IPv6
     std::unique_ptr<turn::Client> relay_;
     // The peers heard through the relay, the latest last.

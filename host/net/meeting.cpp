@@ -1,10 +1,7 @@
 // The meeting through a lobby, on the game's socket.
 #include "meeting.h"
 
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <sys/random.h>
-
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -26,7 +23,7 @@ constexpr std::int64_t punch_every_ns = 100 * ms;
 std::uint64_t random_nonce()
 {
     std::uint64_t v = 0;
-    while (getrandom(&v, sizeof v, 0) != static_cast<ssize_t>(sizeof v)) {}
+    sockets::random_bytes(&v, sizeof v);
     return v;
 }
 
@@ -62,7 +59,10 @@ bool to_socket(const lobby::Address& a, sockaddr_in6& out)
 bool loopback(const sockaddr_in6& a)
 {
     std::uint32_t v = 0;
-    return is_ipv4(a, &v) ? (v >> 24) == 127 : IN6_IS_ADDR_LOOPBACK(&a.sin6_addr);
+    if (is_ipv4(a, &v)) return (v >> 24) == 127;
+    // ::1
+    const std::uint8_t* b = a.sin6_addr.s6_addr;
+    return std::all_of(b, b + 15, [](std::uint8_t x) { return x == 0; }) && b[15] == 1;
 }
 
 // Where a machine is: where the lobby saw it, and where it says it is on its own network, which
@@ -85,16 +85,11 @@ std::vector<sockaddr_in6> ways_to(const lobby::Address& seen,
 std::vector<lobby::Address> own_addresses(int port)
 {
     std::vector<lobby::Address> out;
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) return out;
-    for (const ifaddrs* i = list; i && out.size() < lobby::max_locals; i = i->ifa_next) {
-        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
-        sockaddr_in v4{};
-        std::memcpy(&v4, i->ifa_addr, sizeof v4);
-        const sockaddr_in6 a = ipv4(ntohl(v4.sin_addr.s_addr), port);
+    for (const std::uint32_t v4 : sockets::interface_ipv4s()) {
+        if (out.size() == lobby::max_locals) break;
+        const sockaddr_in6 a = ipv4(v4, port);
         if (!loopback(a)) out.push_back(to_lobby(a));
     }
-    freeifaddrs(list);
     return out;
 }
 

@@ -3,8 +3,6 @@
 // the joiner gives the code and is told the host's addresses. Private to this folder.
 #pragma once
 
-#include <netinet/in.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -1,10 +1,8 @@
 // The relay protocols' messages, written and read here, on the game's socket.
 #include "turn.h"
 
-#include <arpa/inet.h>
 #include <nettle/hmac.h>
 #include <nettle/md5.h>
-#include <sys/random.h>
 
 #include <algorithm>
 #include <cstring>
@@ -138,7 +136,7 @@ struct Message {
 
     Message(std::uint16_t t) : type(t)
     {
-        while (getrandom(id, sizeof id, 0) != static_cast<ssize_t>(sizeof id)) {}
+        sockets::random_bytes(id, sizeof id);
         put16(bytes, type);
         put16(bytes, 0);
         put32(bytes, magic_cookie);

@@ -4,8 +4,6 @@
 // come back from it, each wrapped in the protocol's indications. Private to this folder.
 #pragma once
 
-#include <netinet/in.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -52,4 +52,11 @@ Options parse(int argc, char** argv)
     return o;
 }
 
+std::string net_host(const Options& o)
+{
+    if (!o.net.empty()) return o.net;
+    if (!host::settings::values().lobby.empty()) return "code";
+    return std::to_string(host::settings::default_net_port);
+}
+
 }  // namespace command

@@ -21,4 +21,8 @@ struct Options {
 
 Options parse(int argc, char** argv);
 
+// What the launch of --host is given in RUCKON_NET_HOST: the port asked for; with none, a code
+// to give when there is a lobby to give one (RUCKON_LOBBY), else the game's port.
+std::string net_host(const Options& o);
+
 }  // namespace command

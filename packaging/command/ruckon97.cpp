@@ -299,13 +299,7 @@ int main(int argc, char** argv)
     // A game on two machines: the launch, and only the launch, plays in step with the other.
     // --host without a port hosts by a code when there is a lobby to give one, and waits on
     // the game's port when there is none.
-    if (o.action == Action::host)
-        setenv("RUCKON_NET_HOST",
-               !o.net.empty() ? o.net.c_str()
-               : host::settings::values().lobby.empty()
-                   ? std::to_string(host::settings::default_net_port).c_str()
-                   : "code",
-               1);
+    if (o.action == Action::host) setenv("RUCKON_NET_HOST", command::net_host(o).c_str(), 1);
     if (o.action == Action::join) setenv("RUCKON_NET_JOIN", o.net.c_str(), 1);
     if (o.action == Action::watch) setenv("RUCKON_NET_WATCH", o.net.c_str(), 1);
     run_instead(installed + "/run", {"run"});

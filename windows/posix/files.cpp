@@ -429,13 +429,15 @@ void* memrchr(const void* s, int c, size_t n)
 namespace {
 
 // Before main: the standard streams are binary, as every file is (a trace written to standard
-// output keeps its line ends), and a console shows the escape sequences the terminal's screen
-// is drawn with.
+// output keeps its line ends); standard error is written at once, as POSIX's is, where the C
+// runtime would buffer it into a file or a pipe (a line said while the program waits is read
+// then); and a console shows the escape sequences the terminal's screen is drawn with.
 struct StartUp {
     StartUp()
     {
         _fmode = _O_BINARY;
         for (int fd : {0, 1, 2}) _setmode(fd, _O_BINARY);
+        setvbuf(stderr, nullptr, _IONBF, 0);
         for (DWORD which : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
             HANDLE h = GetStdHandle(which);
             DWORD mode = 0;

@@ -22,7 +22,8 @@ constexpr int exit_not_installed = 1;
 using command::Action;
 
 const char* const usage_text =
-    "Usage: ruckon97 [--setup [CHARS] | --settings | --host [PORT] | --join HOST[:PORT]]\n"
+    "Usage: ruckon97 [--setup [CHARS] | --settings | --host [PORT] | --join HOST[:PORT] |\n"
+    "                 --watch HOST[:PORT]]\n"
     "Play Ruckon '97, a bat-and-ball arcade game from 1997.\n"
     "\n"
     "  (no option)      start the game; the first time, choose the sound settings first\n"
@@ -38,6 +39,9 @@ const char* const usage_text =
     "  --join HOST[:PORT]\n"
     "                   play with the machine HOST that hosts the game; or --join CODE,\n"
     "                   the host's code, through the lobby\n"
+    "  --watch HOST[:PORT]\n"
+    "                   watch the game the machine HOST hosts, from its start, without\n"
+    "                   playing; or --watch CODE, the host's code, through the lobby\n"
     "  --help           show this help and end\n"
     "  --version        show the version and end\n"
     "\n"
@@ -202,5 +206,6 @@ int main(int argc, char** argv)
     // the game's port when there is none.
     if (o.action == Action::host) _putenv_s("RUCKON_NET_HOST", command::net_host(o).c_str());
     if (o.action == Action::join) _putenv_s("RUCKON_NET_JOIN", o.net.c_str());
+    if (o.action == Action::watch) _putenv_s("RUCKON_NET_WATCH", o.net.c_str());
     return run_and_wait(installed + "/run.exe", {"run"});
 }

@@ -4,8 +4,6 @@
 // it has come. Private to this folder.
 #pragma once
 
-#include <netinet/in.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <functional>

@@ -3,14 +3,14 @@
 // page), and the lockstep plays over whatever it gives.
 #pragma once
 
-#include <netinet/in.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "host/frontend.h"
+
+struct sockaddr_in6;
 
 namespace net {
 

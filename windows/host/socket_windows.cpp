@@ -16,7 +16,7 @@
 #include <cstring>
 #include <vector>
 
-#include "socket.h"
+#include "socket_addresses.h"
 
 #ifndef SIO_UDP_CONNRESET
 #define SIO_UDP_CONNRESET _WSAIOW(IOC_VENDOR, 12)
@@ -55,16 +55,6 @@ bool started(std::string& why)
     }();
     if (code != 0) why = reason(code);
     return code == 0;
-}
-
-sockaddr_in6 mapped(const sockaddr_in& v4)
-{
-    sockaddr_in6 a{};
-    a.sin6_family = AF_INET6;
-    a.sin6_port = v4.sin_port;
-    a.sin6_addr.s6_addr[10] = a.sin6_addr.s6_addr[11] = 0xff;
-    std::memcpy(&a.sin6_addr.s6_addr[12], &v4.sin_addr, 4);
-    return a;
 }
 
 bool is_mapped(const sockaddr_in6& a)
@@ -176,12 +166,7 @@ long long receive_from(Handle handle, std::uint8_t* data, std::size_t capacity, 
     const int n = recvfrom(of(handle), whole.data(), static_cast<int>(whole.size()), 0,
                            reinterpret_cast<sockaddr*>(&got), &len);
     if (n < 0) return -1;
-    if (got.ss_family == AF_INET6 && len == sizeof(sockaddr_in6))
-        std::memcpy(&from, &got, sizeof from);
-    else if (got.ss_family == AF_INET && len == sizeof(sockaddr_in))
-        from = mapped(reinterpret_cast<const sockaddr_in&>(got));
-    else
-        return -1;
+    if (!sender(got, static_cast<std::size_t>(len), from)) return -1;
     std::memcpy(data, whole.data(), std::min(static_cast<std::size_t>(n), capacity));
     return n;
 }
@@ -198,18 +183,7 @@ bool resolve(const std::string& name, int port, std::vector<sockaddr_in6>& out, 
         why = reason(e);
         return false;
     }
-    out.clear();
-    for (const addrinfo* f = found; f; f = f->ai_next) {
-        if (f->ai_family == AF_INET) {
-            sockaddr_in v4{};
-            std::memcpy(&v4, f->ai_addr, sizeof v4);
-            out.push_back(mapped(v4));
-        } else if (f->ai_family == AF_INET6) {
-            sockaddr_in6 v6{};
-            std::memcpy(&v6, f->ai_addr, sizeof v6);
-            out.push_back(v6);
-        }
-    }
+    out = addresses_of(found);
     freeaddrinfo(found);
     if (out.empty()) why = reason(WSAEAFNOSUPPORT);
     return !out.empty();

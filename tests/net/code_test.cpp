@@ -90,6 +90,7 @@ TEST(ByCode, WithoutALobbyOrAHostWithTheCodeThereIsNoGame)
 {
     Lobby lobby;
     ASSERT_TRUE(lobby.run.wait_for_output("pairing on UDP port")) << lobby.run.output();
+    const net_tests::SilentPort no_lobby, no_host;
     struct Case {
         Env env;
         const char* says;
@@ -103,12 +104,12 @@ TEST(ByCode, WithoutALobbyOrAHostWithTheCodeThereIsNoGame)
         {{{"RUCKON_NET_JOIN", "7KQF2-M9XAU"}, {"RUCKON_LOBBY", lobby.address()}},
          "'7KQF2-M9XAU' is not a code"},
         {{{"RUCKON_NET_JOIN", "7KQF2-M9XA0"},
-          {"RUCKON_LOBBY", "127.0.0.1:" + std::to_string(net_tests::free_udp_port())}},
+          {"RUCKON_LOBBY", "127.0.0.1:" + std::to_string(no_lobby.port())}},
          "no answer from the lobby"},
         {{{"RUCKON_NET_WATCH", "7KQF2-M9XA0"}}, "needs a lobby"},
         {{{"RUCKON_NET_WATCH", "7KQF2-M9XA0"}, {"RUCKON_LOBBY", lobby.address()}},
          "no host plays with the code 7KQF2-M9XA0"},
-        {{{"RUCKON_NET_WATCH", "127.0.0.1:" + std::to_string(net_tests::free_udp_port())}},
+        {{{"RUCKON_NET_WATCH", "127.0.0.1:" + std::to_string(no_host.port())}},
          "no answer from the host 127.0.0.1:"},
         {{{"RUCKON_NET_WATCH", "127.0.0.1"}, {"RUCKON_NET_JOIN", "127.0.0.1"}},
          "RUCKON_NET_WATCH cannot be given with RUCKON_NET_HOST or RUCKON_NET_JOIN"},

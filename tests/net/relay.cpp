@@ -63,6 +63,13 @@ int free_udp_port()
     return port;
 }
 
+SilentPort::SilentPort() : fd_(udp_socket(0)), port_(port_of(fd_)) {}
+
+SilentPort::~SilentPort()
+{
+    close(fd_);
+}
+
 Relay::Relay(int host_port, RelayOptions options) : options_(options)
 {
     front_ = udp_socket(0);

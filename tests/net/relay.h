@@ -57,4 +57,19 @@ private:
 // A UDP port on 127.0.0.1 that was free a moment ago.
 int free_udp_port();
 
+// A UDP port on 127.0.0.1 held by a socket that never answers, so that no other test's
+// machine can take it while a test counts on its silence.
+class SilentPort {
+public:
+    SilentPort();
+    ~SilentPort();
+    SilentPort(const SilentPort&) = delete;
+    SilentPort& operator=(const SilentPort&) = delete;
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
 }  // namespace net_tests

@@ -21,30 +21,7 @@ constexpr int exit_not_installed = 1;
 
 using command::Action;
 
-const char* const usage_text =
-    "Usage: ruckon97 [--setup [CHARS] | --settings | --host [PORT] | --join HOST[:PORT] |\n"
-    "                 --watch HOST[:PORT]]\n"
-    "Play Ruckon '97, a bat-and-ball arcade game from 1997.\n"
-    "\n"
-    "  (no option)      start the game; the first time, choose the sound settings first\n"
-    "  --setup          choose the sound settings again, in the console\n"
-    "  --setup CHARS    take the sound settings as five characters, one each for card,\n"
-    "                   port, interrupt, DMA and rate: 52513 is a SoundBlaster 16 at 220h,\n"
-    "                   IRQ 5, DMA 1, 32000 Hz; 00000 is no sound card\n"
-    "  --settings       show every setting, its value and where it came from: the\n"
-    "                   environment, the settings file or the default\n"
-    "  --host [PORT]    play with another machine: wait for it on UDP port PORT\n"
-    "                   (9797 when not given); this machine has player 1. With no\n"
-    "                   PORT and a lobby set (RUCKON_LOBBY), show a code to give instead\n"
-    "  --join HOST[:PORT]\n"
-    "                   play with the machine HOST that hosts the game; or --join CODE,\n"
-    "                   the host's code, through the lobby\n"
-    "  --watch HOST[:PORT]\n"
-    "                   watch the game the machine HOST hosts, from its start, without\n"
-    "                   playing; or --watch CODE, the host's code, through the lobby\n"
-    "  --help           show this help and end\n"
-    "  --version        show the version and end\n"
-    "\n"
+const char* const files_text =
     "The sound settings (ruckon.cfg), the hall of fame and the saved voice volume are\n"
     "kept in %APPDATA%\\ruckon97. The settings file, %APPDATA%\\ruckon97\\settings, holds\n"
     "the host's settings and key bindings as NAME = VALUE lines; the environment wins\n"
@@ -170,7 +147,7 @@ int main(int argc, char** argv)
         return exit_usage;
     }
     if (o.action == Action::help) {
-        std::fputs(usage_text, stdout);
+        std::fputs(command::usage("console", files_text).c_str(), stdout);
         return 0;
     }
     if (o.action == Action::settings) {

@@ -25,4 +25,8 @@ Options parse(int argc, char** argv);
 // to give when there is a lobby to give one (RUCKON_LOBBY), else the game's port.
 std::string net_host(const Options& o);
 
+// --help's text: the options, with `text_screen` where --setup asks ("terminal", "console"),
+// then `files`, the platform's paragraph on where the player's files are.
+std::string usage(const char* text_screen, const char* files);
+
 }  // namespace command

@@ -14,29 +14,13 @@
 #include <map>
 #include <vector>
 
+#include "gif_layers.h"
+
 namespace {
 
 constexpr int paddle_rows = 40;
 constexpr int paddle_columns = 6;
 constexpr int paddle_x[2] = {5, 309};
-
-// Lays frame `i` over `rgb`, its transparent pixels leaving what was there.
-void lay(const GifFileType* gif, int i, std::vector<std::uint32_t>& rgb)
-{
-    const SavedImage& im = gif->SavedImages[i];
-    const GifImageDesc& d = im.ImageDesc;
-    GraphicsControlBlock gcb{};
-    DGifSavedExtensionToGCB(const_cast<GifFileType*>(gif), i, &gcb);
-    const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
-    for (int y = 0; y < d.Height; ++y)
-        for (int x = 0; x < d.Width; ++x) {
-            const int index = im.RasterBits[y * d.Width + x];
-            if (index == gcb.TransparentColor) continue;
-            const GifColorType c = map->Colors[index];
-            rgb[std::size_t(d.Top + y) * std::size_t(gif->SWidth) + std::size_t(d.Left + x)] =
-                std::uint32_t(c.Red) << 16 | std::uint32_t(c.Green) << 8 | c.Blue;
-        }
-}
 
 // A row of a paddle's columns as one number.
 std::uint64_t row_of(const std::vector<std::uint32_t>& rgb, int width, int x0, int y)
@@ -68,7 +52,7 @@ int main(int argc, char** argv)
     std::vector<std::vector<std::uint64_t>> rows[2];
     std::vector<std::uint32_t> rgb(std::size_t(width) * std::size_t(height));
     for (int i = 0; i < gif->ImageCount; ++i) {
-        lay(gif, i, rgb);
+        testing_support::lay_gif_frame(gif, i, rgb);
         for (int p = 0; p < 2; ++p) {
             std::vector<std::uint64_t>& r = rows[p].emplace_back(std::size_t(height));
             for (int y = 0; y < height; ++y) r[std::size_t(y)] = row_of(rgb, width, paddle_x[p], y);

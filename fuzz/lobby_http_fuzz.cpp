@@ -24,10 +24,13 @@ struct RunningRoom {
     std::string code, host, join;
 };
 
-// Opens the room again when it has gone (a room whose game runs answers its host's second
-// taking of the answer with 409); a limit met on the way leaves it for the next input.
+// Looks at the room now and then (its host's asking keeps it), and opens it again when it has
+// gone (a room whose game runs answers its host's second taking of the answer with 409); a
+// limit met on the way leaves the room as it was for a later look.
 void keep_running(lobby::Signals& signals, RunningRoom& room, std::int64_t now)
 {
+    static unsigned inputs = 0;
+    if (inputs++ % 64 != 0) return;
     lobby::Address host, joiner;
     host.bytes = {10, 0, 0, 1};
     joiner.bytes = {10, 0, 0, 2};
@@ -36,9 +39,10 @@ void keep_running(lobby::Signals& signals, RunningRoom& room, std::int64_t now)
                          const std::string& body = "") {
         return signals.handle({method, target, "", body}, a, now);
     };
-    const std::string as_host = "?code=" + room.code + "&token=" + room.host;
-    if (!room.code.empty() && ask("GET", "/answer" + as_host, host).status == 409) return;
+    const int looked = ask("GET", "/answer?code=" + room.code + "&token=" + room.host, host).status;
+    if (!room.code.empty() && (looked == 409 || looked == 429)) return;
     const lobby::HttpAnswer opened = ask("POST", "/open", host);
+    if (opened.status != 200) return;
     room = {field(opened.body, "code"), field(opened.body, "token"), ""};
     ask("POST", "/offer?code=" + room.code + "&token=" + room.host, host, "v=0");
     room.join = field(ask("POST", "/join?code=" + room.code, joiner).body, "token");

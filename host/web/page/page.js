@@ -572,12 +572,27 @@ async function seatWatchers(room, as) {
 
 // The joiner: the room's seat, the host's offer, the answer; the program starts once the
 // channel is open.
+// A seat to watch the game of the code, waited for every 2 seconds while the game has not
+// begun, at most 2 minutes.
+async function watchSeat() {
+  const notYet = 'the game of that code has not begun within 2 minutes';
+  for (const until = Date.now() + 120000; Date.now() < until; await pause(2000)) {
+    try {
+      return await askLobby('POST', '/watch?code=' + encodeURIComponent(link.code), undefined, {
+        409: notYet,
+        503: 'as many pages watch that game as can: try again in a while',
+      });
+    } catch (e) {
+      if (e.message !== notYet) throw e;
+      note('The game of the code ' + link.code + ' has not begun yet: waiting.');
+    }
+  }
+  throw new Error(notYet);
+}
+
 async function joinGame() {
   const seat = watchCode
-    ? await askLobby('POST', '/watch?code=' + encodeURIComponent(link.code), undefined, {
-      409: 'the game of that code has not begun yet',
-      503: 'as many pages watch that game as can: try again in a while',
-    })
+    ? await watchSeat()
     : await askLobby('POST', '/join?code=' + encodeURIComponent(link.code));
   const as = '?code=' + encodeURIComponent(link.code) + '&token=' + seat.token;
   const what = watchCode ? 'Watching' : 'Joining';

@@ -34,12 +34,7 @@ Met meet(host::Frontend& inner, const char* program, const Digests& mine, Sessio
         if (!watch_game(*channel, {DataChannel::other_page()}, "of the code " + v.net_watch_code,
                         mine, watched, host, line, hooks))
             no_game(program, line);
-        session.hosting = false;
-        session.peer = host;
-        session.id = 0;
-        session.delay = 2;
-        session.clock_ms = watched.clock_ms;
-        session.table = watched.table;
+        watch_session(session, watched, host);
         write_stream(Stream::error, std::string(program) + ": watching the game of the code " +
                                         v.net_watch_code + " from its start, " +
                                         std::to_string(watched.through) + " frames played\n");

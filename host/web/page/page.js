@@ -510,13 +510,7 @@ async function hostGame() {
   useChannel(connection.createDataChannel('game', { ordered: false, maxRetransmits: 0 }));
   const as = '?code=' + room.code + '&token=' + room.token;
   (async () => {
-    await connection.setLocalDescription(await connection.createOffer());
-    await gathered(connection);
-    await askLobby('POST', '/offer' + as, JSON.stringify(connection.localDescription));
-    link.state = 'offered';
-    const answer = JSON.parse(await waitAtLobby('/answer' + as));
-    await connection.setRemoteDescription(answer);
-    await opened(link.channel);
+    await offerAndAnswer(connection, link.channel, as, () => { link.state = 'offered'; });
     await sayPath(connection);
     link.state = 'open';
     seatWatchers(room, as);
@@ -525,6 +519,16 @@ async function hostGame() {
     log('The game of two pages: ' + e.message + '.');
     note('No game: ' + e.message + '.');
   });
+}
+
+// The host's side of a connection: its offer to the lobby, the answer from it, the channel open.
+async function offerAndAnswer(connection, channel, as, offered = () => {}) {
+  await connection.setLocalDescription(await connection.createOffer());
+  await gathered(connection);
+  await askLobby('POST', '/offer' + as, JSON.stringify(connection.localDescription));
+  offered();
+  await connection.setRemoteDescription(JSON.parse(await waitAtLobby('/answer' + as)));
+  await opened(channel);
 }
 
 // While the game runs, the host asks the lobby every second for pages come to watch (which
@@ -548,21 +552,19 @@ async function seatWatchers(room, as) {
       continue;
     }
     if (seat === null) continue;
-    const id = next++;
+    // Each channel its own number, and so its own address for the program; one is given again
+    // only after 60000 others.
+    let id = next;
+    while (link.watchers.has(id)) id = id % 60000 + 1;
+    next = id % 60000 + 1;
     const connection = new RTCPeerConnection({ iceServers: room.ice, iceTransportPolicy: icePolicy });
     const channel = connection.createDataChannel('watch', { ordered: false, maxRetransmits: 0 });
     channel.connection = connection;
     queueFrom(channel, id);
     link.watchers.set(id, channel);
-    const to = as + '&seat=' + seat.seat;
-    (async () => {
-      await connection.setLocalDescription(await connection.createOffer());
-      await gathered(connection);
-      await askLobby('POST', '/offer' + to, JSON.stringify(connection.localDescription));
-      await connection.setRemoteDescription(JSON.parse(await waitAtLobby('/answer' + to)));
-      await opened(channel);
+    offerAndAnswer(connection, channel, as + '&seat=' + seat.seat).then(() => {
       log('A page watches the game.');
-    })().catch((e) => {
+    }).catch((e) => {
       log('A page that came to watch: ' + e.message + '.');
       connection.close();
       link.watchers.delete(id);

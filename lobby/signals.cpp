@@ -178,7 +178,11 @@ void Signals::sweep(std::int64_t now)
 {
     if (now < next_sweep_ms_) return;
     next_sweep_ms_ = now + 1'000;
-    std::erase_if(rooms_, [&](const auto& r) { return r.second.until_ms <= now; });
+    std::erase_if(rooms_, [&](const auto& r) {
+        if (r.second.until_ms > now) return false;
+        seats_ -= r.second.seats.size();
+        return true;
+    });
     // An asker whose buckets are full again is as good as new.
     const auto full_ms =
         static_cast<std::int64_t>(1000 * std::max({limits_.request_burst / limits_.requests_per_s,
@@ -226,27 +230,23 @@ HttpAnswer Signals::answer(const HttpRequest& request, Asker& a, std::int64_t no
         return json("{\"code\":" + json_text(code) + ",\"token\":" +
                     json_text(token_text(room.host_token)) + ",\"ice\":" + ice_servers(code) + "}");
     }
-    if (path != "/offer" && path != "/join" && path != "/answer") return status(404);
+    if (path != "/offer" && path != "/join" && path != "/answer" && path != "/watch" &&
+        path != "/watcher")
+        return status(404);
     Code parsed{};
     const std::optional<std::string> given = query_value(request.target, "code");
     if (!given || !parse_code(*given, parsed)) return status(400);
     const std::string code = code_text(parsed);
-    if (path == "/join") {
+    if (path == "/join" || path == "/watch") {
         if (!post) return status(405);
-        // Out of misses, an address is told nothing of any code.
-        if (a.misses.tokens < 1) {
-            a.misses.take(limits_.misses_per_s, limits_.miss_burst, now);
-            if (a.misses.tokens < 1) return status(429);
-        }
-        const auto found = rooms_.find(code);
-        if (found == rooms_.end()) {
-            a.misses.take(limits_.misses_per_s, limits_.miss_burst, now);
-            return status(404);
-        }
-        if (found->second.join_token != 0) return status(409);
-        found->second.join_token = fresh_token();
+        int refusal = 0;
+        Room* room = seek(code, a, now, refusal);
+        if (!room) return status(refusal);
+        if (path == "/watch") return watch(*room, code, now);
+        if (room->join_token != 0) return status(409);
+        room->join_token = fresh_token();
         return json("{\"code\":" + json_text(code) +
-                    ",\"token\":" + json_text(token_text(found->second.join_token)) +
+                    ",\"token\":" + json_text(token_text(room->join_token)) +
                     ",\"ice\":" + ice_servers(code) + "}");
     }
     std::uint64_t token = 0;
@@ -255,29 +255,107 @@ HttpAnswer Signals::answer(const HttpRequest& request, Asker& a, std::int64_t no
     const auto found = rooms_.find(code);
     if (found == rooms_.end()) return status(404);
     Room& room = found->second;
+    drop_seats(room, now);
     const bool host = token == room.host_token;
     const bool joiner = room.join_token != 0 && token == room.join_token;
-    if (!host && !joiner) return status(403);
+    Seat* watcher = nullptr;
+    for (Seat& seat : room.seats)
+        if (seat.token == token) watcher = &seat;
+    if (!host && !joiner && !watcher) return status(403);
     if (host) room.until_ms = now + limits_.room_ms;
-    // The host posts the offer and takes the answer; the joiner takes the offer and posts the
-    // answer.
-    const bool theirs = path == "/offer" ? host : joiner;
-    std::optional<std::string>& part = path == "/offer" ? room.offer : room.answer;
+    if (path == "/watcher") {
+        if (!get) return status(405);
+        if (!host) return status(403);
+        for (Seat& seat : room.seats)
+            if (!seat.shown) {
+                seat.shown = true;
+                return json("{\"seat\":" + std::to_string(seat.number) + "}");
+            }
+        return status(204);
+    }
+    // The host's part with a watcher's seat, named by its number.
+    Seat* seat = watcher;
+    if (host && request.target.find("seat=") != std::string::npos) {
+        const std::optional<std::string> number = query_value(request.target, "seat");
+        if (!number || number->empty() || number->size() > 9 ||
+            number->find_first_not_of("0123456789") != std::string::npos)
+            return status(400);
+        const auto n = static_cast<std::uint32_t>(std::stoul(*number));
+        for (Seat& s : room.seats)
+            if (s.number == n && s.shown) seat = &s;
+        if (!seat) return status(404);
+    }
+    // The host posts the offer and takes the answer; the joiner and the watchers take the offer
+    // and post the answer.
+    const bool theirs = path == "/offer" ? host : !host;
+    std::optional<std::string>& part = seat ? (path == "/offer" ? seat->offer : seat->answer)
+                                            : (path == "/offer" ? room.offer : room.answer);
     if (post) {
         if (!theirs) return status(403);
-        if (part) return status(409);
+        if (part || (!seat && room.running)) return status(409);
         if (request.body.size() > limits_.max_description) return status(413);
         if (!description_text(request.body)) return status(400);
         part = request.body;
         return status(204);
     }
     if (theirs) return status(403);
+    if (!seat && room.running) return status(409);
     if (!part) return status(204);
     HttpAnswer out;
     out.type = "text/plain; charset=utf-8";
     out.body = *part;
-    if (path == "/answer") rooms_.erase(found);
+    if (path == "/answer") {
+        if (seat) {
+            std::erase_if(room.seats, [&](const Seat& s) { return &s == seat; });
+            --seats_;
+        } else {
+            // The game runs: the descriptions are done with, the room stays for watchers.
+            room.running = true;
+            room.offer.reset();
+            room.answer.reset();
+        }
+    }
     return out;
+}
+
+Signals::Room* Signals::seek(const std::string& code, Asker& a, std::int64_t now, int& refusal)
+{
+    // Out of misses, an address is told nothing of any code.
+    if (a.misses.tokens < 1) {
+        a.misses.take(limits_.misses_per_s, limits_.miss_burst, now);
+        if (a.misses.tokens < 1) {
+            refusal = 429;
+            return nullptr;
+        }
+    }
+    const auto found = rooms_.find(code);
+    if (found == rooms_.end()) {
+        a.misses.take(limits_.misses_per_s, limits_.miss_burst, now);
+        refusal = 404;
+        return nullptr;
+    }
+    return &found->second;
+}
+
+HttpAnswer Signals::watch(Room& room, const std::string& code, std::int64_t now)
+{
+    if (!room.running) return status(409);
+    drop_seats(room, now);
+    if (room.seats.size() >= limits_.seats_per_room || seats_ >= limits_.max_seats)
+        return status(503);
+    Seat& seat = room.seats.emplace_back();
+    ++seats_;
+    seat.number = room.next_seat++;
+    do seat.token = fresh_token();
+    while (seat.token == room.host_token || seat.token == room.join_token);
+    seat.until_ms = now + limits_.seat_ms;
+    return json("{\"code\":" + json_text(code) + ",\"token\":" + json_text(token_text(seat.token)) +
+                ",\"ice\":" + ice_servers(code) + "}");
+}
+
+void Signals::drop_seats(Room& room, std::int64_t now)
+{
+    seats_ -= std::erase_if(room.seats, [&](const Seat& s) { return s.until_ms <= now; });
 }
 
 bool read_http(const std::string& in, std::size_t max_body, HttpRequest& request, int& refusal)

@@ -1,8 +1,11 @@
 // The pages' signalling: two pages cannot speak the lobby's datagrams, so they meet over HTTP.
 // The hosting page opens a room and is given a code; it posts its offer (a session description
 // with its candidates), the joining page gives the code, takes the offer and posts its answer,
-// which the host takes. Each side is given the relay's servers for its connection (a STUN server,
-// and a TURN server with short-lived credentials) when the lobby names a relay.
+// which the host takes; the game then runs. While it runs, pages that watch take a seat of the
+// room by the code, and the host makes each an offer of its own (the seat's number S names it)
+// and takes its answer, as with the joiner. Each side is given the relay's servers for its
+// connection (a STUN server, and a TURN server with short-lived credentials) when the lobby names
+// a relay.
 //
 //   POST /open                          200 {"code","token","ice"}          a host opens a room
 //   POST /offer?code=C&token=T   body   204                                 the host's offer
@@ -10,11 +13,18 @@
 //   GET  /offer?code=C&token=J          200 the offer, or 204 while none    the joiner waits
 //   POST /answer?code=C&token=J  body   204                                 the joiner's answer
 //   GET  /answer?code=C&token=T         200 the answer, or 204 while none   the host waits; the
-//                                                                           room ends once taken
-// Refusals: 400 malformed, 403 a token not the room's, 404 no such room, 409 the room taken or
-// its part posted already, 413 too large, 429 limited, 503 full. As over UDP, an address out of
-// joins with codes nobody holds is answered 429 to every join, so that no answer tells a guesser
-// whether a code is held.
+//                                                                           game runs once taken
+//   POST /watch?code=C                  200 {"code","token","ice"}          a watcher takes a seat
+//   GET  /watcher?code=C&token=T        200 {"seat":S}, or 204 while none   the host, for seats
+//   POST /offer?code=C&token=T&seat=S   body  204                           the host's offer to S
+//   GET  /offer?code=C&token=W          200 the offer, or 204 while none    the watcher waits
+//   POST /answer?code=C&token=W  body   204                                 the watcher's answer
+//   GET  /answer?code=C&token=T&seat=S  200 the answer, or 204 while none   the seat ends once
+//                                                                           taken
+// Refusals: 400 malformed, 403 a token not the room's, 404 no such room or seat, 409 the room
+// taken, its game not yet running, or its part posted already, 413 too large, 429 limited, 503
+// full. As over UDP, an address out of joins and watches with codes nobody holds is answered 429
+// to every join and watch, so that no answer tells a guesser whether a code is held.
 #pragma once
 
 #include <atomic>
@@ -37,6 +47,9 @@ struct SignalLimits {
     double opens_per_s = 0.5, open_burst = 5;
     double misses_per_s = 0.5, miss_burst = 5;
     std::int64_t room_ms = 120'000;  // a room lives this long after its host last asked
+    // Seats for watchers a room holds at once (as many as a host streams to), and in all.
+    std::size_t seats_per_room = 16, max_seats = 4'096;
+    std::int64_t seat_ms = 60'000;  // a seat lives this long unless its answer is taken
 };
 
 struct HttpRequest {
@@ -64,15 +77,30 @@ public:
     HttpAnswer handle(const HttpRequest& request, const Address& from, std::int64_t now_ms);
     std::size_t rooms() const { return rooms_.size(); }
     std::size_t askers() const { return askers_.size(); }
+    std::size_t seats() const { return seats_; }
 
 private:
+    struct Seat {
+        std::uint32_t number = 0;
+        std::uint64_t token = 0;
+        bool shown = false;  // the host has been told of it
+        std::optional<std::string> offer, answer;
+        std::int64_t until_ms = 0;
+    };
     struct Room {
         std::uint64_t host_token = 0, join_token = 0;  // 0: nobody has joined
         std::optional<std::string> offer, answer;
         std::int64_t until_ms = 0;
+        bool running = false;  // the host has taken the joiner's answer
+        std::vector<Seat> seats;
+        std::uint32_t next_seat = 1;
     };
     Asker* asker(const Address& from, std::int64_t now);
     HttpAnswer answer(const HttpRequest& request, Asker& a, std::int64_t now);
+    // A join or a watch by a code: the room, or the refusal (a miss counted for a code not held).
+    Room* seek(const std::string& code, Asker& a, std::int64_t now, int& refusal);
+    HttpAnswer watch(Room& room, const std::string& code, std::int64_t now);
+    void drop_seats(Room& room, std::int64_t now);
     std::string ice_servers(const std::string& code) const;
     void sweep(std::int64_t now);
 
@@ -80,6 +108,7 @@ private:
     std::string origin_;
     std::unordered_map<std::string, Room> rooms_;
     std::unordered_map<std::string, Asker> askers_;
+    std::size_t seats_ = 0;
     Asker crowd_{};
     std::int64_t next_sweep_ms_ = 0;
     std::string relay_, relay_secret_;

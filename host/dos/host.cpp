@@ -142,8 +142,10 @@ void boot_pc(const char* program)
 #ifdef __EMSCRIPTEN__
     // In the page the browser's front end runs on real time, or on the virtual clock headless.
     std::unique_ptr<Frontend> fe = make_web_frontend();
-    // A game of two pages: the page's script has a data channel to the other page.
-    if (v.net_host_code || !v.net_join_code.empty()) fe = make_net_frontend(std::move(fe), program);
+    // A game of two pages, played or watched: the page's script has a data channel to the other
+    // page.
+    if (v.net_host_code || !v.net_join_code.empty() || !v.net_watch_code.empty())
+        fe = make_net_frontend(std::move(fe), program);
 #else
     std::unique_ptr<Frontend> fe =
         v.headless || replay ? make_headless_frontend() : make_sdl_frontend();

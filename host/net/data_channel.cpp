@@ -1,5 +1,7 @@
-// The page's data channel to the other page, as datagrams. The page's script keeps the channel
-// in Module.ruckonLink.channel and what came on it, oldest first, in Module.ruckonLink.queue.
+// The page's data channels, as datagrams. The page's script keeps the channel to the other page
+// in Module.ruckonLink.channel, those to the watchers in Module.ruckonLink.watchers by their
+// numbers, and what came on any, oldest first with the channel's number (0 for the other
+// page's), in Module.ruckonLink.queue.
 #include "data_channel.h"
 
 #include <emscripten.h>
@@ -11,19 +13,21 @@ namespace net {
 namespace {
 
 // clang-format off
-// A datagram to the other page; nothing when the channel is not open (as good as lost).
-EM_JS(void, page_channel_send, (const std::uint8_t* data, int size), {
-    const channel = Module.ruckonLink && Module.ruckonLink.channel;
+// A datagram on channel `id`; nothing when that channel is not open (as good as lost).
+EM_JS(void, page_channel_send, (int id, const std::uint8_t* data, int size), {
+    const link = Module.ruckonLink;
+    const channel = link && (id == 0 ? link.channel : link.watchers && link.watchers.get(id));
     if (channel && channel.readyState == 'open') channel.send(HEAPU8.slice(data, data + size));
 });
 
-// The oldest datagram that came: its whole length, at most `room` of its bytes into `into`;
-// -1 when none waits.
-EM_JS(int, page_channel_take, (std::uint8_t * into, int room), {
+// The oldest datagram that came: its whole length, at most `room` of its bytes into `into`, its
+// channel's number into `id`; -1 when none waits.
+EM_JS(int, page_channel_take, (std::uint8_t * into, int room, int* id), {
     const queue = Module.ruckonLink && Module.ruckonLink.queue;
     if (!queue || !queue.length) return -1;
-    const bytes = queue.shift();
+    const [from, bytes] = queue.shift();
     HEAPU8.set(bytes.subarray(0, Math.min(room, bytes.length)), into);
+    HEAP32[id >> 2] = from;
     return bytes.length;
 });
 
@@ -35,14 +39,21 @@ constexpr std::int64_t ms = 1'000'000;
 
 sockaddr_in6 DataChannel::other_page()
 {
-    // An address no socket has: the channel's other end.
-    return ipv4(0, 1);
+    return channel(0);
+}
+
+sockaddr_in6 DataChannel::channel(int id)
+{
+    // Addresses no socket has: 0.0.0.0 and the channel's number after 1 as the port.
+    return ipv4(0, 1 + id);
 }
 
 void DataChannel::send(const sockaddr_in6& to, const std::vector<std::uint8_t>& bytes) const
 {
-    if (same_address(to, other_page()))
-        page_channel_send(bytes.data(), static_cast<int>(bytes.size()));
+    std::uint32_t address = 1;
+    const int id = port_of(to) - 1;
+    if (is_ipv4(to, &address) && address == 0 && id >= 0)
+        page_channel_send(id, bytes.data(), static_cast<int>(bytes.size()));
 }
 
 bool DataChannel::receive(std::vector<std::uint8_t>& bytes, std::size_t& size, sockaddr_in6& from,
@@ -51,11 +62,12 @@ bool DataChannel::receive(std::vector<std::uint8_t>& bytes, std::size_t& size, s
     const std::int64_t until = real_now_ns() + std::max<std::int64_t>(0, timeout_ns);
     bytes.resize(max_datagram + 1);
     for (;;) {
-        const int n = page_channel_take(bytes.data(), static_cast<int>(bytes.size()));
+        int id = 0;
+        const int n = page_channel_take(bytes.data(), static_cast<int>(bytes.size()), &id);
         if (n >= 0) {
             size = static_cast<std::size_t>(n);
             bytes.resize(std::min(size, bytes.size()));
-            from = other_page();
+            from = channel(id);
             return true;
         }
         const std::int64_t left = until - real_now_ns();

@@ -51,12 +51,7 @@ void watch(Socket& socket, const char* program, const Digests& mine, Meeting& me
     }
     sockaddr_in6 host{};
     if (!watch_game(socket, hosts, label, mine, watched, host, line, hooks)) no_game(program, line);
-    session.hosting = false;
-    session.peer = host;
-    session.id = 0;
-    session.delay = 2;
-    session.clock_ms = watched.clock_ms;
-    session.table = watched.table;
+    watch_session(session, watched, host);
     write_stream(Stream::error, std::string(program) + ": watching the game of " +
                                     address_text(host) + " from its start, " +
                                     std::to_string(watched.through) + " frames played\n");

@@ -221,6 +221,16 @@ std::vector<std::uint8_t> watch_datagram(const Digests& mine, std::uint64_t cook
     return write(w);
 }
 
+void watch_session(Session& session, const Watched& watched, const sockaddr_in6& host)
+{
+    session.hosting = false;
+    session.peer = host;
+    session.id = 0;
+    session.delay = 2;
+    session.clock_ms = watched.clock_ms;
+    session.table = watched.table;
+}
+
 bool watch_game(const Datagrams& socket, const std::vector<sockaddr_in6>& addresses,
                 const std::string& label, const Digests& mine, Watched& watched, sockaddr_in6& host,
                 std::string& line, const ConnectHooks& hooks)

@@ -109,6 +109,9 @@ struct Watched {
 bool watch_game(const Datagrams& socket, const std::vector<sockaddr_in6>& addresses,
                 const std::string& label, const Digests& mine, Watched& watched, sockaddr_in6& host,
                 std::string& line, const ConnectHooks& hooks = {});
+// What a watcher plays by once it has the start data from `host`: the host's time of day and hall
+// of fame, and the rest of the session as for a machine that gives no input.
+void watch_session(Session& session, const Watched& watched, const sockaddr_in6& host);
 // The watch datagram that says how far the watcher has come: it holds the frames up to `holds`.
 std::vector<std::uint8_t> watch_datagram(const Digests& mine, std::uint64_t cookie,
                                          std::uint32_t holds);

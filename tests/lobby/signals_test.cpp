@@ -55,7 +55,7 @@ struct Pages {
 const std::string offer = "{\"type\":\"offer\",\"sdp\":\"v=0\\r\\na=candidate:1 1 udp 1 ...\"}";
 const std::string answer = "{\"type\":\"answer\",\"sdp\":\"v=0\\r\\n...\"}";
 
-TEST(LobbySignals, TwoPagesExchangeAnOfferAndAnAnswerByTheCodeAndTheRoomEnds)
+TEST(LobbySignals, TwoPagesExchangeAnOfferAndAnAnswerByTheCodeAndTheGameRuns)
 {
     Pages p;
     const lobby::Address host = at(1), joiner = at(2, 3);
@@ -85,8 +85,111 @@ TEST(LobbySignals, TwoPagesExchangeAnOfferAndAnAnswerByTheCodeAndTheRoomEnds)
     const HttpAnswer heard = p.ask("GET", "/answer" + as_host, host);
     EXPECT_EQ(heard.status, 200);
     EXPECT_EQ(heard.body, answer);
-    EXPECT_EQ(p.signals.rooms(), 0u);
-    EXPECT_EQ(p.ask("GET", "/answer" + as_host, host).status, 404);
+    // The room stays for watchers while its host asks, its descriptions done with.
+    EXPECT_EQ(p.signals.rooms(), 1u);
+    EXPECT_EQ(p.ask("GET", "/answer" + as_host, host).status, 409);
+    EXPECT_EQ(p.ask("GET", "/offer" + as_joiner, joiner).status, 409);
+    EXPECT_EQ(p.ask("POST", "/join?code=" + code, at(4)).status, 409);
+}
+
+// A room whose game runs: the host's code and token, and the query that names them.
+struct Running {
+    std::string code, as_host;
+};
+Running running_room(Pages& p, const lobby::Address& host, const lobby::Address& joiner)
+{
+    const auto [code, token] = p.open(host);
+    const std::string as_host = "?code=" + code + "&token=" + token;
+    EXPECT_EQ(p.ask("POST", "/offer" + as_host, host, offer).status, 204);
+    const std::string mine = field(p.ask("POST", "/join?code=" + code, joiner).body, "token");
+    EXPECT_EQ(p.ask("POST", "/answer?code=" + code + "&token=" + mine, joiner, answer).status, 204);
+    EXPECT_EQ(p.ask("GET", "/answer" + as_host, host).status, 200);
+    return {code, as_host};
+}
+
+TEST(LobbySignals, WatchersTakeSeatsOfARunningGameAndEachMeetsTheHostByItsOwnDescriptions)
+{
+    Pages p;
+    const lobby::Address host = at(1), joiner = at(2), viewer = at(3, 3);
+    // No game runs yet: nothing to watch.
+    EXPECT_EQ(p.ask("POST", "/watch?code=" + p.open(host).first, viewer).status, 409);
+    const Running game = running_room(p, host, joiner);
+    const std::string& code = game.code;
+    EXPECT_EQ(p.ask("GET", "/watcher" + game.as_host, host).status, 204);  // nobody yet
+    const HttpAnswer first = p.ask("POST", "/watch?code=" + code, viewer);
+    const HttpAnswer second = p.ask("POST", "/watch?code=" + code, at(4, 4));
+    ASSERT_EQ(first.status, 200);
+    ASSERT_EQ(second.status, 200);
+    EXPECT_EQ(field(first.body, "code"), code);
+    const std::string one = "?code=" + code + "&token=" + field(first.body, "token");
+    const std::string two = "?code=" + code + "&token=" + field(second.body, "token");
+    EXPECT_NE(one, two);
+    EXPECT_EQ(p.signals.seats(), 2u);
+    // The host is told of each seat once, oldest first.
+    EXPECT_EQ(p.ask("GET", "/watcher" + game.as_host, host).body, "{\"seat\":1}");
+    EXPECT_EQ(p.ask("GET", "/watcher" + game.as_host, host).body, "{\"seat\":2}");
+    EXPECT_EQ(p.ask("GET", "/watcher" + game.as_host, host).status, 204);
+    const std::string to_one = game.as_host + "&seat=1", to_two = game.as_host + "&seat=2";
+    EXPECT_EQ(p.ask("GET", "/offer" + one, viewer).status, 204);  // not yet
+    EXPECT_EQ(p.ask("POST", "/offer" + to_two, host, offer + "2").status, 204);
+    EXPECT_EQ(p.ask("POST", "/offer" + to_one, host, offer + "1").status, 204);
+    EXPECT_EQ(p.ask("GET", "/offer" + one, viewer).body, offer + "1");
+    EXPECT_EQ(p.ask("GET", "/offer" + two, viewer).body, offer + "2");
+    EXPECT_EQ(p.ask("GET", "/answer" + to_one, host).status, 204);
+    EXPECT_EQ(p.ask("POST", "/answer" + one, viewer, answer + "1").status, 204);
+    const HttpAnswer heard = p.ask("GET", "/answer" + to_one, host);
+    EXPECT_EQ(heard.status, 200);
+    EXPECT_EQ(heard.body, answer + "1");
+    // A seat ends once its answer is taken; the other waits, and goes when its time is up.
+    EXPECT_EQ(p.signals.seats(), 1u);
+    EXPECT_EQ(p.ask("GET", "/answer" + to_one, host).status, 404);
+    EXPECT_EQ(p.ask("GET", "/offer" + one, viewer).status, 403);
+    p.now += lobby::SignalLimits{}.seat_ms;
+    EXPECT_EQ(p.ask("GET", "/answer" + to_two, host).status, 404);
+    EXPECT_EQ(p.signals.seats(), 0u);
+    EXPECT_EQ(p.signals.rooms(), 2u);  // the game's and the one that never ran
+}
+
+TEST(LobbySignals, AWatcherDoesOnlyItsOwnPartAndTheSeatsAreBounded)
+{
+    lobby::SignalLimits limits;
+    limits.seats_per_room = 3;
+    limits.max_seats = 4;
+    Pages p(limits);
+    const Running game = running_room(p, at(1), at(2));
+    const std::string seat = field(p.ask("POST", "/watch?code=" + game.code, at(3)).body, "token");
+    const std::string as_watcher = "?code=" + game.code + "&token=" + seat;
+    p.ask("GET", "/watcher" + game.as_host, at(1));
+    struct Case {
+        const char* what;
+        std::string method, target, body;
+        int status;
+    };
+    const Case cases[] = {
+        {"the watcher posting an offer", "POST", "/offer" + as_watcher, offer, 403},
+        {"the watcher asking for seats", "GET", "/watcher" + as_watcher, "", 403},
+        {"the watcher reading its own answer", "GET", "/answer" + as_watcher, "", 403},
+        {"the host's offer to no seat", "POST", "/offer" + game.as_host + "&seat=9", offer, 404},
+        {"a seat not a number", "POST", "/offer" + game.as_host + "&seat=x1", offer, 400},
+        {"the host's offer to the joiner again", "POST", "/offer" + game.as_host, offer, 409},
+        {"watching by GET", "GET", "/watch?code=" + game.code, "", 405},
+        {"seats asked for by POST", "POST", "/watcher" + game.as_host, "", 405},
+        {"the host's offer to the seat", "POST", "/offer" + game.as_host + "&seat=1", offer, 204},
+        {"and again", "POST", "/offer" + game.as_host + "&seat=1", offer, 409},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(p.ask(c.method, c.target, at(1), c.body).status, c.status) << c.what;
+    // Three seats a room, four in all.
+    EXPECT_EQ(p.ask("POST", "/watch?code=" + game.code, at(4)).status, 200);
+    EXPECT_EQ(p.ask("POST", "/watch?code=" + game.code, at(5)).status, 200);
+    EXPECT_EQ(p.ask("POST", "/watch?code=" + game.code, at(6)).status, 503);
+    const Running other = running_room(p, at(7), at(8));
+    EXPECT_EQ(p.ask("POST", "/watch?code=" + other.code, at(9)).status, 200);
+    EXPECT_EQ(p.ask("POST", "/watch?code=" + other.code, at(10)).status, 503);
+    // A room that ends gives its seats back.
+    p.now += limits.room_ms;
+    running_room(p, at(11), at(12));
+    EXPECT_EQ(p.signals.seats(), 0u);
 }
 
 TEST(LobbySignals, EachSideMayDoOnlyItsOwnPartAndOnlyOnce)
@@ -143,8 +246,10 @@ TEST(LobbySignals, AGuesserRunsOutOfJoinsAndIsThenToldNothingOfAHeldCode)
         refused += s == 429;
     }
     EXPECT_GE(refused, 14);
-    // The held code is answered as a wrong one would be: the guesser learns nothing.
+    // The held code is answered as a wrong one would be, to a join or a watch: the guesser
+    // learns nothing.
     EXPECT_EQ(p.ask("POST", "/join?code=" + code, guesser).status, 429);
+    EXPECT_EQ(p.ask("POST", "/watch?code=" + code, guesser).status, 429);
     // Another address joins it, and the guesser may join again once its misses come back.
     p.now += 10'000;
     EXPECT_EQ(p.ask("POST", "/join?code=" + code, at(2)).status, 200);

@@ -7,7 +7,9 @@ The hosting page opens a room at the lobby's HTTP side and shows the code; the o
 with it; the two talk through a WebRTC data channel and play the golden two-player match, the
 host on the keys and the joiner on the mouse, each on the virtual clock of its own script. Both
 canvases must end on the same hall of fame, and one PC's run of the input the two pages merged
-must end on it too, with the same hiscores.dat. Then again with the pages allowed only the relay
+must end on it too, with the same hiscores.dat. A third page opens the host's watch link once the
+match has run for seconds: its keys do nothing, and it ends on the same hall of fame from the
+same input. Then again, without the watcher, with the pages allowed only the relay
 the lobby names (a private coturn on 127.0.0.1, its credentials from the secret it shares with the
 lobby), as where no direct path exists. Ends with 77 (skipped) as the page's test does.
 """
@@ -138,10 +140,12 @@ class TwoPagesTest(unittest.TestCase):
         self.lobby = self.coturn = None
         self.host = browser(LOOPBACK_FLAGS)
         self.joiner = browser(LOOPBACK_FLAGS)
+        self.watcher = None
 
     def tearDown(self):
-        for driver in (self.host, self.joiner):
-            driver.quit()
+        for driver in (self.host, self.joiner, self.watcher):
+            if driver:
+                driver.quit()
         for part in (self.lobby, self.coturn):
             if part:
                 part.close()
@@ -149,6 +153,7 @@ class TwoPagesTest(unittest.TestCase):
 
     def test_two_pages_play_a_match_by_a_code_and_end_on_one_hall_of_fame(self):
         self.lobby = Lobby(self.origin)
+        self.watcher = browser(LOOPBACK_FLAGS)
         self.play('', ('host', 'srflx', 'prflx'))
 
     def test_two_pages_play_it_through_the_relay_the_lobby_names(self):
@@ -165,6 +170,12 @@ class TwoPagesTest(unittest.TestCase):
         keys, mouse, shots = match_scripts()
         self.server.add('host.script', keys)
         self.server.add('join.script', mouse)
+        # The watcher's keys, which would start a match of their own and type a name, change
+        # nothing; its shot is the players'.
+        self.server.add('watch.script', ''.join(
+            'ruckon: ' + line + '\n' for line in
+            ['9000 key 1 down', '9040 key 1 up', '9500 key 57 down', '9540 key 57 up',
+             '10000 type zz', '10500 key 28 down', '10540 key 28 up', *shots]))
         lobby = '&lobby=' + self.lobby.url + query
         self.host.get(self.server.url + '?fresh&script=host.script&host' + lobby)
         code = wait_for(self.host, 'window.ruckon && ruckon.link.shownCode', 30)
@@ -178,10 +189,18 @@ class TwoPagesTest(unittest.TestCase):
             wait_for(driver, 'ruckon.link.state === "open"', 60)
         for driver in (self.host, self.joiner):
             self.assertIn(driver.execute_script('return ruckon.link.path'), paths)
-        for driver in (self.host, self.joiner):
+        watch_link = self.host.execute_script('return ruckon.link.watchLink')
+        self.assertEqual(urllib.parse.parse_qs(urllib.parse.urlsplit(watch_link).query)['watch'],
+                         [code])
+        if self.watcher:
+            # Late: the match has run for seconds.
+            wait_for(self.host, 'ruckon.frames > 600', 120)
+            self.watcher.get(watch_link.replace('?', '?fresh&script=watch.script&', 1))
+        players = [d for d in (self.host, self.joiner, self.watcher) if d]
+        for driver in players:
             wait_for(driver, 'ruckon.exitCode !== null', 240)
         logs = [d.execute_script('return document.getElementById("terminal").textContent')
-                for d in (self.host, self.joiner)]
+                for d in players]
         for driver, log in zip((self.host, self.joiner), logs):
             self.assertEqual(driver.execute_script('return ruckon.exitCode'), 0, log)
         self.assertIn('the other page joined', logs[0])
@@ -196,6 +215,19 @@ class TwoPagesTest(unittest.TestCase):
             ' catch (e) { return null; }') for d in (self.host, self.joiner)]
         self.assertIsNotNone(merged[0], logs[0])
         self.assertEqual(merged[0], merged[1])
+        if self.watcher:
+            self.assertEqual(self.watcher.execute_script('return ruckon.exitCode'), 0, logs[2])
+            played = re.search(r'watching the game of the code (\S+) from its start, (\d+) frames '
+                               r'played', logs[2])
+            self.assertIsNotNone(played, logs[2])
+            print(played.group(0))
+            self.assertEqual(played.group(1), code)
+            self.assertGreater(int(played.group(2)), 100)
+            self.assertIn('A page watches the game.', logs[0])
+            watched = shot_bytes(self.watcher, 'hall-of-fame')
+            self.assertTrue(watched == pictures[0], first_difference(watched, pictures[0]))
+            self.assertEqual(self.watcher.execute_script(
+                'return FS.readFile("/merged.script", { encoding: "utf8" })'), merged[0])
         self.assertIn(' mouse ', merged[0])
         self.assertIn(' key ', merged[0])
         expected, _, kept = native_run(with_shots(merged[0], shots))

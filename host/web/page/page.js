@@ -13,7 +13,8 @@ const playerFolder = '/player';  // the player's files: ruckon.cfg, hiscores.dat
 // Each program of the launch records itself (%p is its name); the game's is the last game's.
 const recordingPattern = 'last-%p.rec';
 const recordingName = 'last-ruckon.rec';
-// An uploaded recording, kept in the player's folder until the next one, watched at `?watch`.
+// An uploaded recording, kept in the player's folder until the next one, watched at `?watch`
+// (with no code: `?watch=CODE` watches a game between two pages).
 const watchedName = 'watched.rec';
 const recordingCap = 32 * 1024 * 1024;
 
@@ -369,7 +370,9 @@ document.getElementById('put-recording').onchange = async (event) => {
     location.search = next.toString();
   });
 };
-const watching = params.has('watch');
+// The code of a game between two pages that this page watches, or null.
+const watchCode = params.get('watch') || null;
+const watching = params.has('watch') && !watchCode;
 
 // ---- a game of two pages ----
 
@@ -377,13 +380,17 @@ const watching = params.has('watch');
 // given the code, which the other page joins with (`?join=CODE`). They exchange a session
 // description each through the lobby (`?lobby=URL`, the lobby's HTTP side, by default `lobby`
 // beside the page) and talk through a WebRTC data channel that neither orders nor sends again,
-// as the game's datagrams go between two desktops. The game's program reads the channel's
-// messages from `link.queue` (host/net/data_channel.cpp).
+// as the game's datagrams go between two desktops. While the game runs, pages that watch it
+// (`?watch=CODE`) take a seat at the lobby, and the host's page opens a channel of its own to
+// each, over which its program streams the game. The game's program reads the channels'
+// messages, each with its channel's number (0 for the other page's), from `link.queue`
+// (host/net/data_channel.cpp).
 const link = {
   hosting: params.has('host'),
-  code: params.get('join'),
+  code: params.get('join') || watchCode,
   lobby: (params.get('lobby') || new URL('lobby', location.href).href).replace(/\/+$/, ''),
   channel: null,
+  watchers: new Map(),
   queue: [],
   settings: null,
   state: 'none',
@@ -396,6 +403,8 @@ ruckon.link = link;
 // Datagrams that came and are not yet read; beyond this many the oldest are dropped, as a
 // socket's full buffer drops them.
 const linkQueueCap = 1024;
+// Pages that watch one game at once, as many as the host's program streams to.
+const maxWatchers = 16;
 
 const lobbyRefusals = {
   403: 'the lobby did not take this page for the room\'s',
@@ -406,7 +415,7 @@ const lobbyRefusals = {
   503: 'the lobby is full: try again in a while',
 };
 
-async function askLobby(method, path, body) {
+async function askLobby(method, path, body, refusals = {}) {
   let reply;
   try {
     reply = await fetch(link.lobby + path, {
@@ -418,7 +427,10 @@ async function askLobby(method, path, body) {
     throw new Error('the lobby at ' + link.lobby + ' cannot be reached');
   }
   if (reply.status === 204) return null;
-  if (!reply.ok) throw new Error(lobbyRefusals[reply.status] || 'the lobby answered ' + reply.status);
+  if (!reply.ok) {
+    throw new Error(refusals[reply.status] || lobbyRefusals[reply.status] ||
+                    'the lobby answered ' + reply.status);
+  }
   return (reply.headers.get('Content-Type') || '').startsWith('application/json')
     ? reply.json() : reply.text();
 }
@@ -434,13 +446,18 @@ function gathered(connection) {
   });
 }
 
-function useChannel(channel) {
+// What comes on a channel is queued with its number.
+function queueFrom(channel, id) {
   channel.binaryType = 'arraybuffer';
   channel.onmessage = (event) => {
     if (!(event.data instanceof ArrayBuffer)) return;
     if (link.queue.length >= linkQueueCap) link.queue.shift();
-    link.queue.push(new Uint8Array(event.data));
+    link.queue.push([id, new Uint8Array(event.data)]);
   };
+}
+
+function useChannel(channel) {
+  queueFrom(channel, 0);
   channel.onclose = () => { link.state = 'closed'; };
   link.channel = channel;
 }
@@ -483,21 +500,20 @@ async function hostGame() {
   const room = await askLobby('POST', '/open');
   link.settings = { RUCKON_NET_HOST: 'code', RUCKON_PAGE_CODE: room.code };
   link.shownCode = room.code;
-  note('The code is ' + room.code + ': the other player joins with it on their page.');
+  const watch = new URLSearchParams({ watch: room.code });
+  if (params.has('lobby')) watch.set('lobby', params.get('lobby'));
+  link.watchLink = location.origin + location.pathname + '?' + watch.toString();
+  note('The code is ' + room.code + ': the other player joins with it on their page. ' +
+       'Others watch the game at ' + link.watchLink);
   const connection = new RTCPeerConnection({ iceServers: room.ice, iceTransportPolicy: icePolicy });
   link.connection = connection;
   useChannel(connection.createDataChannel('game', { ordered: false, maxRetransmits: 0 }));
   const as = '?code=' + room.code + '&token=' + room.token;
   (async () => {
-    await connection.setLocalDescription(await connection.createOffer());
-    await gathered(connection);
-    await askLobby('POST', '/offer' + as, JSON.stringify(connection.localDescription));
-    link.state = 'offered';
-    const answer = JSON.parse(await waitAtLobby('/answer' + as));
-    await connection.setRemoteDescription(answer);
-    await opened(link.channel);
+    await offerAndAnswer(connection, link.channel, as, () => { link.state = 'offered'; });
     await sayPath(connection);
     link.state = 'open';
+    seatWatchers(room, as);
   })().catch((e) => {
     link.state = 'failed';
     log('The game of two pages: ' + e.message + '.');
@@ -505,12 +521,84 @@ async function hostGame() {
   });
 }
 
+// The host's side of a connection: its offer to the lobby, the answer from it, the channel open.
+async function offerAndAnswer(connection, channel, as, offered = () => {}) {
+  await connection.setLocalDescription(await connection.createOffer());
+  await gathered(connection);
+  await askLobby('POST', '/offer' + as, JSON.stringify(connection.localDescription));
+  offered();
+  await connection.setRemoteDescription(JSON.parse(await waitAtLobby('/answer' + as)));
+  await opened(channel);
+}
+
+// While the game runs, the host asks the lobby every second for pages come to watch (which
+// also keeps the room), and meets each through its seat with a connection of its own.
+async function seatWatchers(room, as) {
+  let next = 1;
+  while (ruckon.exitCode === null) {
+    await pause(1000);
+    for (const [id, channel] of link.watchers) {
+      if (channel.readyState === 'closed') {
+        channel.connection.close();
+        link.watchers.delete(id);
+      }
+    }
+    if (link.watchers.size >= maxWatchers) continue;
+    let seat;
+    try {
+      seat = await askLobby('GET', '/watcher' + as);
+    } catch (e) {
+      log('Watchers: ' + e.message + '.');
+      continue;
+    }
+    if (seat === null) continue;
+    // Each channel its own number, and so its own address for the program; one is given again
+    // only after 60000 others.
+    let id = next;
+    while (link.watchers.has(id)) id = id % 60000 + 1;
+    next = id % 60000 + 1;
+    const connection = new RTCPeerConnection({ iceServers: room.ice, iceTransportPolicy: icePolicy });
+    const channel = connection.createDataChannel('watch', { ordered: false, maxRetransmits: 0 });
+    channel.connection = connection;
+    queueFrom(channel, id);
+    link.watchers.set(id, channel);
+    offerAndAnswer(connection, channel, as + '&seat=' + seat.seat).then(() => {
+      log('A page watches the game.');
+    }).catch((e) => {
+      log('A page that came to watch: ' + e.message + '.');
+      connection.close();
+      link.watchers.delete(id);
+    });
+  }
+}
+
 // The joiner: the room's seat, the host's offer, the answer; the program starts once the
 // channel is open.
+// A seat to watch the game of the code, waited for every 2 seconds while the game has not
+// begun, at most 2 minutes.
+async function watchSeat() {
+  const notYet = 'the game of that code has not begun within 2 minutes';
+  for (const until = Date.now() + 120000; Date.now() < until; await pause(2000)) {
+    try {
+      return await askLobby('POST', '/watch?code=' + encodeURIComponent(link.code), undefined, {
+        409: notYet,
+        503: 'as many pages watch that game as can: try again in a while',
+      });
+    } catch (e) {
+      if (e.message !== notYet) throw e;
+      note('The game of the code ' + link.code + ' has not begun yet: waiting.');
+    }
+  }
+  throw new Error(notYet);
+}
+
 async function joinGame() {
-  const seat = await askLobby('POST', '/join?code=' + encodeURIComponent(link.code));
+  const seat = watchCode
+    ? await watchSeat()
+    : await askLobby('POST', '/join?code=' + encodeURIComponent(link.code));
   const as = '?code=' + encodeURIComponent(link.code) + '&token=' + seat.token;
-  note('Joining the game of the code ' + link.code + '...');
+  const what = watchCode ? 'Watching' : 'Joining';
+  note(what + ' the game of the code ' + link.code + '...');
   const connection = new RTCPeerConnection({ iceServers: seat.ice, iceTransportPolicy: icePolicy });
   link.connection = connection;
   connection.ondatachannel = (event) => useChannel(event.channel);
@@ -525,8 +613,8 @@ async function joinGame() {
   await sayPath(connection);
   link.state = 'open';
   // The code as the lobby shows it, whatever the player typed.
-  link.settings = { RUCKON_NET_JOIN: seat.code };
-  note('Joined the game of the code ' + link.code + '.');
+  link.settings = watchCode ? { RUCKON_NET_WATCH: seat.code } : { RUCKON_NET_JOIN: seat.code };
+  note((watchCode ? 'Watching' : 'Joined') + ' the game of the code ' + link.code + '.');
 }
 
 function playTwoPages(hosting) {
@@ -706,8 +794,8 @@ async function start() {
   }
   if (link.wanted) {
     try {
-      say(link.hosting ? 'Asking the lobby for a code...' : 'Joining the game of the code ' +
-          link.code + '...');
+      say(link.hosting ? 'Asking the lobby for a code...'
+        : (watchCode ? 'Watching' : 'Joining') + ' the game of the code ' + link.code + '...');
       await (link.hosting ? hostGame() : joinGame());
       say('');
     } catch (e) {

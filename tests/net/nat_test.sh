@@ -168,6 +168,8 @@ machine() {  # DIR: a game folder of its own
     mkdir -p "$work/$1/rt"
     chmod 700 "$work/$1/rt"
     cp "$game"/*.qbm "$work/$1/"
+    # There before the machine starts, so that a look at it finds it empty rather than missing.
+    : > "$work/$1/err"
 }
 machine h
 machine j

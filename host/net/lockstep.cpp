@@ -96,6 +96,13 @@ constexpr int max_taken_at_once = 256;
 constexpr std::int64_t local_delay = 1;
 static_assert(local_delay >= 1, "an input given while frame k runs can act at frame k + 1 at once");
 constexpr std::int64_t rollback_window = 12;
+// Rollback: a pass start's state is kept when this many frames have run since the last one kept
+// (and at a match's first pass, and where a rollback went back to). A state saved copies the
+// screen and the program's blocks, about as costly as running a frame, and a rollback runs on
+// from the newest start kept before its wrong frame: with every pass start kept, the copies were
+// half of a machine's instructions at a round trip of 250 ms; 8 frames apart they are a tenth
+// of that, for 1 to 2 more frames run again a rollback (against 1 and 4, with callgrind).
+constexpr std::int64_t start_every = 8;
 // The exit code of a game that the link ended: the other machine went or went its own way.
 constexpr int link_ended_code = 3;
 // A watcher more than this many frames (about a tenth of a second) behind the host's last sure
@@ -316,6 +323,10 @@ private:
             hold_outputs(true);
             reopen();
         }
+        // A pass start is kept every few frames (start_every).
+        if (!starts_.empty() && !start_due_ && applied_ - starts_.back().applied < start_every)
+            return;
+        start_due_ = false;
         PassStart& s = starts_.emplace_back();
         s.state.save();
         s.applied = applied_;
@@ -382,6 +393,8 @@ private:
         guessed_.erase(guessed_.upper_bound(applied_), guessed_.end());
         if (hash_due_k_ > applied_) hash_due_k_ = -1;
         starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(at - 1), starts_.end());
+        // The pass run again from here starts where one was kept.
+        start_due_ = true;
         wrong_from_ = -1;
         ++rollbacks_;
         rerunning_ = true;
@@ -838,6 +851,7 @@ private:
         HeldMarks marks;
     };
     std::vector<PassStart> starts_;
+    bool start_due_ = false;  // the next pass start is kept, however near the last kept one
     bool keeping_ = false;    // a match's passes are kept
     bool rerunning_ = false;  // they run again unseen, up to frame rerun_to_
     std::int64_t rerun_to_ = 0;

@@ -11,7 +11,9 @@ must end on it too, with the same hiscores.dat. A third page opens the host's wa
 match has run for seconds: its keys do nothing, and it ends on the same hall of fame from the
 same input. Then again, without the watcher, with the pages allowed only the relay
 the lobby names (a private coturn on 127.0.0.1, its credentials from the secret it shares with the
-lobby), as where no direct path exists. Ends with 77 (skipped) as the page's test does.
+lobby), as where no direct path exists; then again with both pages at `?net=lockstep`. The
+matches are played by rollback unless the pages say lockstep, and each page's last line tells
+which. Ends with 77 (skipped) as the page's test does.
 """
 import os
 import re
@@ -164,9 +166,14 @@ class TwoPagesTest(unittest.TestCase):
                                          '--relay-secret-file', self.coturn.secret_file])
         self.play('&ice=relay', ('relay',))
 
-    def play(self, query, paths):
+    def test_two_pages_play_the_matches_in_lockstep_when_both_say_so(self):
+        self.lobby = Lobby(self.origin)
+        self.play('&net=lockstep', ('host', 'srflx', 'prflx'), rollback=False)
+
+    def play(self, query, paths, rollback=True):
         """The scripted match between the two pages; `paths` the kinds of candidate each page's
-        channel may go from (a direct one, or the relay's)."""
+        channel may go from (a direct one, or the relay's); `rollback` whether the matches were
+        played by rollback (the default) or in lockstep."""
         keys, mouse, shots = match_scripts()
         self.server.add('host.script', keys)
         self.server.add('join.script', mouse)
@@ -205,6 +212,12 @@ class TwoPagesTest(unittest.TestCase):
             self.assertEqual(driver.execute_script('return ruckon.exitCode'), 0, log)
         self.assertIn('the other page joined', logs[0])
         self.assertIn('joined the other page', logs[1])
+        # Only a game played by rollback counts its rollbacks at its end.
+        for log in logs:
+            end = re.findall(r'\d+ late frames of \d+, .*', log)
+            self.assertEqual(len(end), 1, log)
+            self.assertEqual(bool(re.search(r', \d+ rollbacks, \d+ frames run again$', end[0])),
+                             rollback, end[0])
         # Both canvases end on the same hall of fame, with both players' scores in it.
         pictures = [shot_bytes(d, 'hall-of-fame') for d in (self.host, self.joiner)]
         self.assertIsNotNone(pictures[0], logs[0])

@@ -399,6 +399,9 @@ const link = {
 link.wanted = (link.hosting || link.code !== null) && !watching;
 // `?ice=relay` (for the tests) takes only the relay's path, as where no direct one exists.
 const icePolicy = params.get('ice') === 'relay' ? 'relay' : 'all';
+// `?net=lockstep` plays the matches in lockstep, as RUCKON_NET_MODE does on a desktop (the two
+// pages must say the same, or they do not meet); rollback, the program's default, otherwise.
+const netMode = params.get('net');
 ruckon.link = link;
 // Datagrams that came and are not yet read; beyond this many the oldest are dropped, as a
 // socket's full buffer drops them.
@@ -619,7 +622,7 @@ async function joinGame() {
 
 function playTwoPages(hosting) {
   const next = new URLSearchParams();
-  if (params.has('lobby')) next.set('lobby', params.get('lobby'));
+  for (const name of ['lobby', 'net']) if (params.has(name)) next.set(name, params.get(name));
   if (hosting) {
     next.set('host', '');
   } else {
@@ -669,6 +672,7 @@ function prepareFolders(loaded) {
   if (setupAsked) ENV.RUCKON_PAGE_SETUP = '1';
   // A game of two pages: the program plays it over the data channel.
   for (const [name, value] of Object.entries(link.settings || {})) ENV[name] = value;
+  if (link.settings && netMode !== null) ENV.RUCKON_NET_MODE = netMode;
   if (link.settings && loaded.script) ENV.RUCKON_NET_SCRIPT = '/merged.script';
   if (loaded.script) {
     // The test mode: the virtual clock and the input script, as the headless host runs.

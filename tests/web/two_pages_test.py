@@ -212,8 +212,9 @@ class TwoPagesTest(unittest.TestCase):
             self.assertEqual(driver.execute_script('return ruckon.exitCode'), 0, log)
         self.assertIn('the other page joined', logs[0])
         self.assertIn('joined the other page', logs[1])
-        # Only a game played by rollback counts its rollbacks at its end.
-        for log in logs:
+        # Only a game played by rollback counts its rollbacks at its end (a watcher counts the
+        # frames it watched instead).
+        for log in logs[:2]:
             end = re.findall(r'\d+ late frames of \d+, .*', log)
             self.assertEqual(len(end), 1, log)
             self.assertEqual(bool(re.search(r', \d+ rollbacks, \d+ frames run again$', end[0])),
